@@ -1,0 +1,188 @@
+#include "platform/device/Device.h"
+
+#include "platform/log/Log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace quill {
+
+namespace {
+struct DeviceState {
+    std::optional<SystemLanguage> language;
+    std::function<bool(const std::string&)> opener;
+    int width = 1080, height = 1920;
+    float dpi = 420;
+    std::optional<Rect> safeArea;
+    ScreenOrientation orientation = ScreenOrientation::Portrait;
+    int sleepTimeout = SleepTimeout::SystemSetting;
+    std::optional<LocalDateTime> fixedNow;
+    std::filesystem::path dataFolder;
+    bool quit = false;
+};
+DeviceState& S()
+{
+    static DeviceState state;
+    return state;
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool DesktopOpen(const std::string& url)
+{
+    // xdg-open with the link as its one argument; the child is reaped so no zombie stays.
+    const char* argv[] = { "xdg-open", url.c_str(), nullptr };
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        Log::Error("Device: cannot start xdg-open for '" + url + "'");
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+    return true;
+}
+}
+
+SystemLanguage Device::LanguageFromLocale(std::string_view locale)
+{
+    std::string l = Lower(locale);
+    auto cut = l.find_first_of(".@");
+    if (cut != std::string::npos) l.resize(cut);
+    std::string lang = l.substr(0, l.find_first_of("_-"));
+    std::string rest = l.size() > lang.size() ? l.substr(lang.size() + 1) : "";
+    if (lang == "en") return SystemLanguage::English;
+    if (lang == "ru") return SystemLanguage::Russian;
+    if (lang == "zh") {
+        if (rest == "tw" || rest == "hk" || rest == "mo" || rest.starts_with("hant")) return SystemLanguage::ChineseTraditional;
+        return SystemLanguage::ChineseSimplified;
+    }
+    if (lang == "ja") return SystemLanguage::Japanese;
+    if (lang == "de") return SystemLanguage::German;
+    if (lang == "pt") return SystemLanguage::Portuguese;
+    if (lang == "ko") return SystemLanguage::Korean;
+    if (lang == "fr") return SystemLanguage::French;
+    if (lang == "es") return SystemLanguage::Spanish;
+    if (lang == "it") return SystemLanguage::Italian;
+    if (lang == "uk") return SystemLanguage::Ukrainian;
+    if (lang == "tr") return SystemLanguage::Turkish;
+    if (lang == "pl") return SystemLanguage::Polish;
+    return SystemLanguage::Unknown;
+}
+
+SystemLanguage Device::LanguageFromEnvironment()
+{
+    for (const char* var : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const char* v = std::getenv(var);
+        if (v && *v) return LanguageFromLocale(v);
+    }
+    return SystemLanguage::Unknown;
+}
+
+std::string_view Device::LanguageName(SystemLanguage language)
+{
+    switch (language) {
+    case SystemLanguage::Unknown: return "Unknown";
+    case SystemLanguage::English: return "English";
+    case SystemLanguage::Russian: return "Russian";
+    case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
+    case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
+    case SystemLanguage::Japanese: return "Japanese";
+    case SystemLanguage::German: return "German";
+    case SystemLanguage::Portuguese: return "Portuguese";
+    case SystemLanguage::Korean: return "Korean";
+    case SystemLanguage::French: return "French";
+    case SystemLanguage::Spanish: return "Spanish";
+    case SystemLanguage::Italian: return "Italian";
+    case SystemLanguage::Ukrainian: return "Ukrainian";
+    case SystemLanguage::Turkish: return "Turkish";
+    case SystemLanguage::Polish: return "Polish";
+    }
+    return "Unknown";
+}
+
+SystemLanguage Device::Language()
+{
+    if (!S().language) S().language = LanguageFromEnvironment();
+    return *S().language;
+}
+
+void Device::SetLanguage(SystemLanguage language) { S().language = language; }
+
+bool Device::IsOpenableUrl(std::string_view url)
+{
+    std::string l = Lower(url.substr(0, std::min<size_t>(url.size(), 8)));
+    bool schemeOk = l.starts_with("http://") || l.starts_with("https://") || l.starts_with("mailto:");
+    if (!schemeOk) return false;
+    // Control characters have no place in a link handed to another program.
+    return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool Device::OpenUrl(std::string_view url)
+{
+    if (!IsOpenableUrl(url)) {
+        Log::Error("Device: refused to open '" + std::string(url) + "' (only http, https and mailto links)");
+        return false;
+    }
+    std::string link(url);
+    if (S().opener) return S().opener(link);
+    return DesktopOpen(link);
+}
+
+void Device::SetUrlOpener(std::function<bool(const std::string&)> opener) { S().opener = std::move(opener); }
+
+void Device::SetScreen(int width, int height, float dpi)
+{
+    S().width = width;
+    S().height = height;
+    S().dpi = dpi;
+}
+int Device::ScreenWidth() { return S().width; }
+int Device::ScreenHeight() { return S().height; }
+float Device::Dpi() { return S().dpi; }
+Rect Device::SafeArea()
+{
+    if (S().safeArea) return *S().safeArea;
+    return { 0, 0, static_cast<float>(S().width), static_cast<float>(S().height) };
+}
+void Device::SetSafeArea(std::optional<Rect> area) { S().safeArea = area; }
+ScreenOrientation Device::Orientation() { return S().orientation; }
+void Device::SetOrientation(ScreenOrientation orientation) { S().orientation = orientation; }
+int Device::SleepTimeoutSetting() { return S().sleepTimeout; }
+void Device::SetSleepTimeout(int value) { S().sleepTimeout = value; }
+
+LocalDateTime Device::Now()
+{
+    if (S().fixedNow) return *S().fixedNow;
+    std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return { tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec };
+}
+void Device::SetFixedNow(std::optional<LocalDateTime> now) { S().fixedNow = now; }
+
+std::filesystem::path Device::DataFolder()
+{
+    if (!S().dataFolder.empty()) return S().dataFolder;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::filesystem::path(xdg) / "quillmere";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local/share/quillmere";
+}
+void Device::SetDataFolder(std::filesystem::path folder) { S().dataFolder = std::move(folder); }
+
+void Device::Quit() { S().quit = true; }
+bool Device::QuitRequested() { return S().quit; }
+
+void Device::Reset() { S() = DeviceState {}; }
+
+} // namespace quill

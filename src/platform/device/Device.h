@@ -1,0 +1,87 @@
+// Device and app services: system language, links, screen, sleep timeout, local date and time,
+// the persistent data folder, quitting. The host sets them from the desktop (or its options);
+// tests set them directly. All state is main-thread only.
+#pragma once
+
+#include "platform/math/Vec.h"
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+enum class SystemLanguage {
+    Unknown,
+    English,
+    Russian,
+    ChineseSimplified,
+    ChineseTraditional,
+    Japanese,
+    German,
+    Portuguese,
+    Korean,
+    French,
+    Spanish,
+    Italian,
+    Ukrainian,
+    Turkish,
+    Polish,
+};
+
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+
+namespace SleepTimeout {
+constexpr int NeverSleep = -1;
+constexpr int SystemSetting = -2;
+}
+
+struct LocalDateTime {
+    int year = 2026, month = 1, day = 1; // month 1..12
+    int hour = 0, minute = 0, second = 0;
+};
+
+class Device {
+public:
+    // Language: from the locale ("ru_RU.UTF-8", "zh_TW", "pt-BR"), or from LC_ALL, LC_MESSAGES
+    // and LANG, the first that is set and not empty.
+    static SystemLanguage Language();
+    static void SetLanguage(SystemLanguage language);
+    static SystemLanguage LanguageFromLocale(std::string_view locale);
+    static SystemLanguage LanguageFromEnvironment();
+    static std::string_view LanguageName(SystemLanguage language); // "Russian", "ChineseSimplified"...
+
+    // Opens http, https and mailto links with the desktop's opener (an argument vector, never a
+    // shell). Anything else is refused with an error line. Returns whether it was handed over.
+    static bool OpenUrl(std::string_view url);
+    static bool IsOpenableUrl(std::string_view url);
+    // Replaces the opener (tests record links instead of starting a browser). Empty: the desktop's.
+    static void SetUrlOpener(std::function<bool(const std::string&)> opener);
+
+    static void SetScreen(int width, int height, float dpi);
+    static int ScreenWidth();
+    static int ScreenHeight();
+    static float Dpi();
+    static Rect SafeArea(); // in screen pixels; the whole screen unless set
+    static void SetSafeArea(std::optional<Rect> area);
+    static ScreenOrientation Orientation();
+    static void SetOrientation(ScreenOrientation orientation);
+    static int SleepTimeoutSetting();
+    static void SetSleepTimeout(int value);
+
+    static LocalDateTime Now(); // the desktop's local time unless a fixed one is set
+    static void SetFixedNow(std::optional<LocalDateTime> now);
+
+    static std::filesystem::path DataFolder(); // XDG data home + "/quillmere" unless set
+    static void SetDataFolder(std::filesystem::path folder);
+
+    static void Quit(); // asks the host to end the run after this frame
+    static bool QuitRequested();
+
+    static void Reset(); // back to defaults: 1080 x 1920 at 420 dpi, portrait, language from environment
+};
+
+} // namespace quill

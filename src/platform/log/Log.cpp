@@ -1,0 +1,118 @@
+// Log lines go to standard error (errors prefixed "error: ") and to the attached sinks.
+#include "platform/log/Log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace quill {
+
+namespace {
+struct LogState {
+    std::map<int, Log::Sink> sinks;
+    int nextId = 1;
+    bool echo = true;
+};
+LogState& State()
+{
+    static LogState state;
+    return state;
+}
+}
+
+std::mutex& Log::Mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void Log::Write(LogLevel level, std::string_view text)
+{
+    LogLine line { level, std::string(text) };
+    std::lock_guard lock(Mutex());
+    LogState& state = State();
+    if (state.echo) {
+        std::fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : "", line.text.c_str());
+    }
+    for (auto& [id, sink] : state.sinks) {
+        sink(line);
+    }
+}
+
+int Log::AddSink(Sink sink)
+{
+    std::lock_guard lock(Mutex());
+    int id = State().nextId++;
+    State().sinks.emplace(id, std::move(sink));
+    return id;
+}
+
+void Log::RemoveSink(int id)
+{
+    std::lock_guard lock(Mutex());
+    State().sinks.erase(id);
+}
+
+void Log::SetEchoToStderr(bool on)
+{
+    std::lock_guard lock(Mutex());
+    State().echo = on;
+}
+
+LogCapture::LogCapture()
+{
+    _sinkId = Log::AddSink([this](const LogLine& line) {
+        std::lock_guard lock(_mutex);
+        _lines.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(_sinkId); }
+
+std::vector<LogLine> LogCapture::Lines() const
+{
+    std::lock_guard lock(_mutex);
+    return _lines;
+}
+
+std::vector<std::string> LogCapture::Errors() const
+{
+    std::lock_guard lock(_mutex);
+    std::vector<std::string> out;
+    for (const LogLine& l : _lines) {
+        if (l.level == LogLevel::Error) out.push_back(l.text);
+    }
+    return out;
+}
+
+std::vector<std::string> LogCapture::Infos() const
+{
+    std::lock_guard lock(_mutex);
+    std::vector<std::string> out;
+    for (const LogLine& l : _lines) {
+        if (l.level == LogLevel::Info) out.push_back(l.text);
+    }
+    return out;
+}
+
+bool LogCapture::Contains(std::string_view substring) const { return Count(substring) > 0; }
+
+int LogCapture::Count(std::string_view substring) const
+{
+    std::lock_guard lock(_mutex);
+    int n = 0;
+    for (const LogLine& l : _lines) {
+        if (l.text.find(substring) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+void LogCapture::Clear()
+{
+    std::lock_guard lock(_mutex);
+    _lines.clear();
+}
+
+} // namespace quill

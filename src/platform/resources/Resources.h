@@ -1,0 +1,37 @@
+// The app's own resources, loaded by path from the assets folder: "Localization" is
+// assets/Localization.xml, "sound/click" is assets/sound/click.wav. A path names a file without
+// its extension; each loader says which extensions it accepts, in order of preference.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+class Resources {
+public:
+    static void SetRoot(std::filesystem::path root); // the assets folder
+    static const std::filesystem::path& Root();
+
+    // The file a resource path names, trying each extension in turn (an empty extension list
+    // accepts the path as it stands). Nothing found: none, and no log line.
+    static std::optional<std::filesystem::path> Find(std::string_view path,
+        std::initializer_list<std::string_view> extensions);
+
+    // Text resources (.xml, .txt, .json, .html). Missing: none and the error line
+    // "Resources: no resource at '<path>'".
+    static std::optional<std::string> LoadText(std::string_view path);
+    static std::optional<std::string> LoadText(std::string_view path,
+        std::initializer_list<std::string_view> extensions);
+    static std::optional<std::vector<std::uint8_t>> LoadBytes(std::string_view path,
+        std::initializer_list<std::string_view> extensions);
+
+    static std::optional<std::string> ReadFile(const std::filesystem::path& file); // no log line
+};
+
+} // namespace quill

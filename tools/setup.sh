@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quillmere needs to build, test and run. As root it runs apt-get;
+# otherwise it prints the one apt-get line to run and stops.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+  libpugixml-dev libsqlite3-dev libjsoncpp-dev libtweeny-dev libcli11-dev
+  fonts-dejavu-core fonts-dejavu-extra
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libxml2-dev
+)
+if [[ "${QUILL_SETUP_FUZZ:-0}" == 1 ]]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing packages. Run as root, then run this command again:"
+  echo "  apt-get install -y ${missing[*]}"
+  exit 1
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q "${missing[@]}"
