@@ -1,0 +1,59 @@
+// A sound clip: float samples, interleaved by channel, at the clip's own rate. Clips are loaded
+// from WAV resources, made in code from samples, or made empty as the target of a capture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+class AudioClip {
+public:
+    // Loads "sound/click" from the assets folder (sound/click.wav). A missing, broken or
+    // unsupported file gives none and one error line naming the file and what is wrong.
+    static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
+
+    // A clip of the given interleaved samples; the sample count is cut to whole frames.
+    // Channels 1 or 2, frequency above 0 (std::invalid_argument otherwise).
+    static std::shared_ptr<AudioClip> Create(std::string name, int channels, int frequency,
+        std::vector<float> samples);
+    // A silent clip of lengthFrames frames, as a capture writes into.
+    static std::shared_ptr<AudioClip> CreateSilent(std::string name, int lengthFrames, int channels,
+        int frequency);
+
+    const std::string& Name() const { return _name; }
+    int Channels() const { return _channels; }
+    int Frequency() const { return _frequency; }
+    int Samples() const { return _frames; } // length in frames (samples per channel)
+    float Length() const { return float(_frames) / float(_frequency); } // seconds
+
+    // Copies interleaved samples from frame offsetFrames on, wrapping round the end; false when
+    // the clip is being written by a capture (its samples belong to the mixer then).
+    bool GetData(std::span<float> out, int offsetFrames) const;
+    bool IsCaptureTarget() const { return _captureTarget; }
+
+    // The samples themselves; the mixer reads them from its own thread.
+    const float* Data() const { return _samples.data(); }
+
+    AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
+
+private:
+    friend class AudioMixer;
+    friend class Microphone;
+    float* MutableData() { return _samples.data(); }
+
+    std::string _name;
+    int _channels = 1;
+    int _frequency = 44100;
+    int _frames = 0;
+    bool _captureTarget = false;
+    std::vector<float> _samples;
+};
+
+using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+} // namespace quill

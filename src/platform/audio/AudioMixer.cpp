@@ -1,0 +1,449 @@
+// The mixer: the main thread's voice table, the command queue, and the render loop.
+#include "platform/audio/AudioMixer.h"
+
+#include "platform/log/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+namespace quill {
+
+namespace {
+constexpr std::uint64_t One = std::uint64_t(1) << 32;
+constexpr int CaptureRingChunks = 256; // about 3 s at 44.1 kHz per port
+
+float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+}
+
+AudioMixer::AudioMixer(int sampleRate, int maxVoices)
+    : _sampleRate(sampleRate)
+    , _main(std::size_t(maxVoices))
+    , _render(std::size_t(maxVoices))
+    , _shared(new SharedVoice[std::size_t(maxVoices)])
+    , _scratch(std::size_t(Channels) * MaxBlockFrames, 0.0f)
+{
+    if (sampleRate <= 0 || maxVoices <= 0) throw std::invalid_argument("AudioMixer: rate and voice count must be above 0");
+    for (int i = 0; i < maxVoices; ++i) {
+        _shared[i].history.reset(new std::atomic<float>[std::size_t(Channels) * HistoryLength]);
+        for (int k = 0; k < Channels * HistoryLength; ++k) _shared[i].history[k].store(0.0f, std::memory_order_relaxed);
+        _render[std::size_t(i)].silentHistory = HistoryLength;
+    }
+    for (int p = 0; p < CapturePorts; ++p) _capture.push_back(std::make_unique<SpscRing<CaptureChunk>>(CaptureRingChunks));
+}
+
+AudioMixer::~AudioMixer() = default;
+
+// ---- main thread -------------------------------------------------------------------------
+
+AudioMixer::MainVoice* AudioMixer::Main(VoiceId voice)
+{
+    if (!voice || voice.index >= _main.size()) return nullptr;
+    MainVoice& m = _main[voice.index];
+    return m.alive && m.generation == voice.generation ? &m : nullptr;
+}
+
+const AudioMixer::MainVoice* AudioMixer::Main(VoiceId voice) const
+{
+    return const_cast<AudioMixer*>(this)->Main(voice);
+}
+
+void AudioMixer::Push(const Command& command)
+{
+    while (!_commands.TryPush(command)) {
+        if (DeviceDriven()) std::this_thread::yield(); // the device thread drains within one buffer
+        else ApplyCommands();                          // no other renderer: apply them here
+    }
+    ++_pushed;
+    CollectGraveyard();
+}
+
+void AudioMixer::Bury(std::shared_ptr<void> keepAlive)
+{
+    if (keepAlive) _graveyard.emplace_back(_pushed, std::move(keepAlive));
+}
+
+void AudioMixer::CollectGraveyard()
+{
+    if (_graveyard.empty()) return;
+    std::uint64_t applied = _applied.load(std::memory_order_acquire);
+    std::erase_if(_graveyard, [applied](const auto& entry) { return entry.first <= applied; });
+}
+
+VoiceId AudioMixer::CreateVoice()
+{
+    for (std::uint32_t i = 0; i < _main.size(); ++i) {
+        MainVoice& m = _main[i];
+        if (m.alive) continue;
+        std::uint32_t generation = m.generation + 1;
+        if (generation == 0) generation = 1;
+        m = MainVoice {};
+        m.generation = generation;
+        m.alive = true;
+        Push({ Op::Reset, i });
+        return { i, generation };
+    }
+    Log::Error("Audio: all " + std::to_string(_main.size()) + " mixer voices are in use; the new source stays silent");
+    return {};
+}
+
+void AudioMixer::DestroyVoice(VoiceId voice)
+{
+    MainVoice* m = Main(voice);
+    if (!m) return;
+    Push({ Op::Reset, voice.index });
+    Bury(std::move(m->clip));
+    m->clip.reset();
+    m->alive = false;
+}
+
+bool AudioMixer::IsValid(VoiceId voice) const { return Main(voice) != nullptr; }
+
+void AudioMixer::SetClip(VoiceId voice, AudioClipPtr clip)
+{
+    MainVoice* m = Main(voice);
+    if (!m) return;
+    AudioClip* raw = clip.get();
+    Push({ Op::Clip, voice.index, 0, 0, raw });
+    Bury(std::move(m->clip));
+    m->clip = std::move(clip);
+    m->playing = false;
+}
+
+AudioClipPtr AudioMixer::Clip(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    return m ? m->clip : nullptr;
+}
+
+void AudioMixer::SetVolume(VoiceId voice, float volume)
+{
+    if (MainVoice* m = Main(voice)) {
+        m->volume = Clamp01(volume);
+        Push({ Op::Volume, voice.index, m->volume });
+    }
+}
+
+float AudioMixer::Volume(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    return m ? m->volume : 0.0f;
+}
+
+void AudioMixer::SetPitch(VoiceId voice, float pitch)
+{
+    if (MainVoice* m = Main(voice)) {
+        m->pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.0f, MaxPitch) : 1.0f;
+        Push({ Op::Pitch, voice.index, m->pitch });
+    }
+}
+
+float AudioMixer::Pitch(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    return m ? m->pitch : 1.0f;
+}
+
+void AudioMixer::SetLoop(VoiceId voice, bool loop)
+{
+    if (MainVoice* m = Main(voice)) {
+        m->loop = loop;
+        Push({ Op::Loop, voice.index, loop ? 1.0f : 0.0f });
+    }
+}
+
+bool AudioMixer::Loop(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    return m && m->loop;
+}
+
+void AudioMixer::SetMute(VoiceId voice, bool mute)
+{
+    if (MainVoice* m = Main(voice)) {
+        m->mute = mute;
+        Push({ Op::Mute, voice.index, mute ? 1.0f : 0.0f });
+    }
+}
+
+bool AudioMixer::Mute(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    return m && m->mute;
+}
+
+void AudioMixer::Play(VoiceId voice)
+{
+    MainVoice* m = Main(voice);
+    if (!m || !m->clip) return;
+    m->serial = m->serial + 1 == 0 ? 1 : m->serial + 1;
+    m->playing = true;
+    Push({ Op::Play, voice.index, 0, m->serial });
+    if (_logPlays) {
+        _playLog.push_back({ double(RenderedFrames()) / _sampleRate, m->clip->Name(), m->volume, m->pitch, m->loop, m->mute });
+    }
+}
+
+void AudioMixer::Stop(VoiceId voice)
+{
+    if (MainVoice* m = Main(voice)) {
+        m->playing = false;
+        Push({ Op::Stop, voice.index });
+    }
+}
+
+bool AudioMixer::IsPlaying(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    if (!m || !m->playing) return false;
+    return _shared[voice.index].finished.load(std::memory_order_acquire) != m->serial;
+}
+
+void AudioMixer::GetOutputData(VoiceId voice, std::span<float> out, int channel) const
+{
+    if (channel < 0 || channel >= Channels) throw std::invalid_argument("AudioMixer: output channel " + std::to_string(channel) + " out of range");
+    std::fill(out.begin(), out.end(), 0.0f);
+    if (!Main(voice)) return;
+    const SharedVoice& shared = _shared[voice.index];
+    std::uint64_t end = shared.historyEnd.load(std::memory_order_acquire);
+    std::size_t count = out.size();
+    std::size_t kept = std::min<std::size_t>({ count, std::size_t(HistoryLength), std::size_t(end) });
+    const std::atomic<float>* history = &shared.history[std::size_t(channel) * HistoryLength];
+    for (std::size_t k = 0; k < kept; ++k) {
+        std::uint64_t at = end - kept + k;
+        out[count - kept + k] = history[at & (HistoryLength - 1)].load(std::memory_order_relaxed);
+    }
+}
+
+void AudioMixer::SetListenerVolume(float volume)
+{
+    _listenerVolume = Clamp01(volume);
+    Push({ Op::Listener, 0, _listenerVolume });
+}
+
+void AudioMixer::SetCaptureTarget(AudioClipPtr clip, std::uint32_t generation, bool loop)
+{
+    Push({ Op::CaptureTarget, 0, loop ? 1.0f : 0.0f, clip ? generation : 0, clip.get() });
+    Bury(std::move(_captureClip));
+    _captureClip = std::move(clip);
+}
+
+// ---- render thread -----------------------------------------------------------------------
+
+void AudioMixer::UpdateStep(RenderVoice& v) const
+{
+    double step = double(v.pitch) * double(v.frequency) / double(_sampleRate);
+    v.step = std::uint64_t(std::llround(step * double(One)));
+}
+
+void AudioMixer::ApplyCommands()
+{
+    std::uint64_t applied = 0;
+    while (const Command* c = _commands.Peek()) {
+        Apply(*c);
+        _commands.Pop();
+        ++applied;
+    }
+    if (applied) _applied.fetch_add(applied, std::memory_order_release);
+}
+
+void AudioMixer::Apply(const Command& c)
+{
+    if (c.op == Op::Listener) {
+        _renderListener = c.value;
+        return;
+    }
+    if (c.op == Op::CaptureTarget) {
+        _captureData = c.clip ? c.clip->MutableData() : nullptr;
+        _captureFrames = c.clip ? std::uint32_t(c.clip->Samples()) : 0;
+        _captureGeneration = c.serial;
+        _captureLoop = c.value != 0;
+        return;
+    }
+    RenderVoice& v = _render[c.voice];
+    switch (c.op) {
+    case Op::Reset:
+        v = RenderVoice {};
+        v.silentHistory = 0; // clear what the voice's previous owner left in the history
+        UpdateStep(v);
+        break;
+    case Op::Clip:
+        v.data = c.clip ? c.clip->Data() : nullptr;
+        v.frames = c.clip ? std::uint32_t(c.clip->Samples()) : 0;
+        v.channels = c.clip ? c.clip->Channels() : 1;
+        v.frequency = c.clip ? c.clip->Frequency() : _sampleRate;
+        v.playing = false;
+        v.pos = 0;
+        UpdateStep(v);
+        break;
+    case Op::Volume: v.volume = c.value; break;
+    case Op::Pitch:
+        v.pitch = c.value;
+        UpdateStep(v);
+        break;
+    case Op::Loop: v.loop = c.value != 0; break;
+    case Op::Mute: v.mute = c.value != 0; break;
+    case Op::Play:
+        if (v.data && v.frames > 0) {
+            v.playing = true;
+            v.pos = 0;
+            v.serial = c.serial;
+        }
+        break;
+    case Op::Stop: v.playing = false; break;
+    default: break;
+    }
+    v.gain = v.mute ? 0.0f : v.volume;
+}
+
+void AudioMixer::DrainCapture()
+{
+    for (auto& port : _capture) {
+        while (const CaptureChunk* c = port->Peek()) {
+            if (_captureGeneration == 0 || c->generation > _captureGeneration) break; // its target is not set yet
+            if (c->generation == _captureGeneration && _captureData && _captureFrames > 0) {
+                std::uint32_t count = std::min(c->frames, std::uint32_t(CaptureChunk::MaxFrames));
+                if (!_captureLoop) { // a one-shot capture keeps its first clip length
+                    count = c->start >= _captureFrames ? 0 : std::uint32_t(std::min<std::uint64_t>(count, _captureFrames - c->start));
+                }
+                std::uint64_t at = c->start % _captureFrames;
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    _captureData[at] = c->samples[k];
+                    if (++at == _captureFrames) at = 0;
+                }
+            }
+            port->Pop();
+        }
+    }
+}
+
+void AudioMixer::Render(float* out, int frames)
+{
+    ApplyCommands();
+    DrainCapture();
+    int left = frames;
+    while (left > 0) {
+        int n = std::min(left, MaxBlockFrames);
+        RenderBlock(out, n);
+        out += std::size_t(n) * Channels;
+        left -= n;
+    }
+    _rendered.fetch_add(std::uint64_t(frames), std::memory_order_release);
+}
+
+void AudioMixer::RenderBlock(float* out, int frames)
+{
+    std::fill(out, out + std::size_t(frames) * Channels, 0.0f);
+    float* __restrict mix = out;
+    for (std::size_t i = 0; i < _render.size(); ++i) {
+        RenderVoice& v = _render[i];
+        SharedVoice& shared = _shared[i];
+        if (!v.playing) {
+            if (v.silentHistory < HistoryLength) { // the history catches up with the silence
+                std::fill(_scratch.begin(), _scratch.begin() + std::ptrdiff_t(frames) * Channels, 0.0f);
+                WriteHistory(shared, Channels, frames);
+                v.silentHistory += frames;
+            }
+            continue;
+        }
+        int channels = v.channels;
+        RenderVoiceSamples(v, shared, frames);
+        const float* __restrict s = _scratch.data();
+        if (channels == 1) {
+            for (int k = 0; k < frames; ++k) {
+                mix[2 * k] += s[k];
+                mix[2 * k + 1] += s[k];
+            }
+        } else {
+            for (int k = 0; k < 2 * frames; ++k) mix[k] += s[k];
+        }
+        WriteHistory(shared, channels, frames);
+        v.silentHistory = 0;
+    }
+    float master = _renderListener;
+    for (int k = 0; k < frames * Channels; ++k) mix[k] = std::clamp(mix[k] * master, -1.0f, 1.0f);
+}
+
+// Writes frames of the voice's resampled samples into _scratch (interleaved by the clip's
+// channels), zeros after its end. Returns the frames that sounded.
+int AudioMixer::RenderVoiceSamples(RenderVoice& v, SharedVoice& shared, int frames)
+{
+    const int ch = v.channels;
+    float* __restrict s = _scratch.data();
+    const float* __restrict d = v.data;
+    const float gain = v.gain;
+    const std::uint64_t step = v.step;
+    const std::uint64_t lastSafe = std::uint64_t(v.frames - 1) << 32; // below it, frame idx + 1 exists
+    const std::uint64_t length = std::uint64_t(v.frames) << 32;
+    constexpr float FracScale = 1.0f / 4294967296.0f;
+    std::uint64_t pos = v.pos;
+    int i = 0;
+    while (i < frames) {
+        if (pos < lastSafe) {
+            int run = frames - i;
+            if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
+            if (ch == 1) {
+                for (int k = 0; k < run; ++k) {
+                    std::uint32_t idx = std::uint32_t(pos >> 32);
+                    float f = float(std::uint32_t(pos)) * FracScale;
+                    float a = d[idx];
+                    s[i + k] = (a + (d[idx + 1] - a) * f) * gain;
+                    pos += step;
+                }
+            } else {
+                for (int k = 0; k < run; ++k) {
+                    std::uint32_t idx = std::uint32_t(pos >> 32) * 2;
+                    float f = float(std::uint32_t(pos)) * FracScale;
+                    float l = d[idx], r = d[idx + 1];
+                    s[2 * (i + k)] = (l + (d[idx + 2] - l) * f) * gain;
+                    s[2 * (i + k) + 1] = (r + (d[idx + 3] - r) * f) * gain;
+                    pos += step;
+                }
+            }
+            i += run;
+        } else {
+            // The last frame: it leads into the first when looping, into silence otherwise.
+            std::uint32_t idx = std::uint32_t(pos >> 32);
+            float f = float(std::uint32_t(pos)) * FracScale;
+            for (int c = 0; c < ch; ++c) {
+                float a = d[std::size_t(idx) * ch + c];
+                float b = v.loop ? d[c] : 0.0f;
+                s[std::size_t(i) * ch + c] = (a + (b - a) * f) * gain;
+            }
+            pos += step;
+            ++i;
+        }
+        if (pos >= length) {
+            if (v.loop) {
+                pos %= length;
+            } else {
+                v.playing = false;
+                shared.finished.store(v.serial, std::memory_order_release);
+                break;
+            }
+        }
+    }
+    v.pos = pos;
+    if (i < frames) std::fill(s + std::size_t(i) * ch, s + std::size_t(frames) * ch, 0.0f);
+    return i;
+}
+
+void AudioMixer::WriteHistory(SharedVoice& shared, int channels, int frames)
+{
+    std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
+    int keep = std::min(frames, int(HistoryLength));
+    int first = frames - keep;
+    const float* s = _scratch.data();
+    for (int c = 0; c < Channels; ++c) {
+        std::atomic<float>* history = &shared.history[std::size_t(c) * HistoryLength];
+        int from = channels == 1 ? 0 : c;
+        std::uint64_t at = end + std::uint64_t(first);
+        for (int k = first; k < frames; ++k, ++at) {
+            history[at & (HistoryLength - 1)].store(s[std::size_t(k) * channels + from], std::memory_order_relaxed);
+        }
+    }
+    shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
+}
+
+} // namespace quill

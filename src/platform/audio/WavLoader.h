@@ -1,0 +1,31 @@
+// Reads RIFF WAVE data into a clip: PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or 64 bits
+// (plain or extensible format tags), mono or stereo, any sample rate. Samples become floats in
+// -1..1 once, at load. Not supported: compressed formats (ADPCM, mu-law...), more than two
+// channels, RF64. Bad data gives a result with no clip and a description naming the byte offset.
+#pragma once
+
+#include "platform/audio/AudioClip.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+struct WavLoadResult {
+    std::shared_ptr<AudioClip> clip; // none on failure
+    std::string description;         // what is wrong and where; empty on success
+    explicit operator bool() const { return clip != nullptr; }
+};
+
+class WavLoader {
+public:
+    static WavLoadResult LoadFile(const std::filesystem::path& file); // the clip is named after the file's stem
+    static WavLoadResult LoadMemory(std::span<const std::uint8_t> bytes, std::string clipName);
+
+    static constexpr std::size_t MaxFileBytes = 256u << 20; // larger files are refused
+};
+
+} // namespace quill

@@ -1,0 +1,36 @@
+// PNG encoding and decoding of RGBA images (SDL2_image). Safe to call from any thread: it
+// touches no renderer and no shared state.
+#pragma once
+
+#include "platform/capture/RgbaImage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+struct PngResult {
+    bool ok = false;
+    std::string error;               // empty when ok
+    std::vector<std::uint8_t> bytes; // the encoded file
+    std::filesystem::path file;      // where it was written, when a file was asked for
+};
+
+struct PngDecodeResult {
+    bool ok = false;
+    std::string error;
+    RgbaImage image;
+};
+
+class PngCodec {
+public:
+    static PngResult Encode(const RgbaImage& image);
+    // Encodes and writes the file (its folder is created). The bytes are kept in the result.
+    static PngResult EncodeToFile(const RgbaImage& image, const std::filesystem::path& file);
+    static PngDecodeResult Decode(const std::vector<std::uint8_t>& bytes, const std::string& name = "PNG data");
+    static PngDecodeResult DecodeFile(const std::filesystem::path& file);
+};
+
+} // namespace quill

@@ -1,0 +1,22 @@
+// Reads what a renderer has drawn into an RGBA image. Areas are in screen pixels with the origin
+// at the bottom left (the engine's convention); the renderer's rows run from the top down.
+#pragma once
+
+#include "platform/capture/RgbaImage.h"
+#include "platform/math/Vec.h"
+
+struct SDL_Renderer;
+
+namespace quill {
+
+class ScreenCapture {
+public:
+    // The image is trunc(width) x trunc(height) pixels; its lower-left pixel is read from
+    // floor(area.x), floor(area.y). Parts of the area outside the drawn frame stay transparent
+    // black. An empty area, or a renderer that cannot be read, gives an empty image and an
+    // error line.
+    static RgbaImage Read(SDL_Renderer* renderer, Rect area);
+    static RgbaImage ReadAll(SDL_Renderer* renderer); // the whole current render target
+};
+
+} // namespace quill

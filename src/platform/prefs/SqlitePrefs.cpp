@@ -1,0 +1,442 @@
+// The SQLite preference file: opening (with the checks that decide whether a file is kept,
+// loaded read-only or moved aside), loading into memory, and the committed writes.
+//
+// File layout: one table prefs(key TEXT PRIMARY KEY, value) WITHOUT ROWID, user_version 1. The
+// value column has no declared type, so each value keeps the storage class it was written with:
+// INTEGER for integers, REAL for floats, TEXT for texts. That class is the value's type.
+#include "platform/prefs/SqlitePrefs.h"
+
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/PrefsText.h"
+
+#include <sqlite3.h>
+
+#include <cfloat>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace quill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SchemaVersion = 1;
+constexpr const char* SchemaSql =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+constexpr const char* ExpectedColumns = "key:TEXT:1,value::0";
+
+bool IsCorruptCode(int code)
+{
+    int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+// A file: URI for the path, so that read-only and immutable opens can be asked for and no
+// character of the path is taken as URI syntax.
+std::string UriFor(const fs::path& file, bool readOnly, bool immutable)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    if (readOnly) uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+    return uri;
+}
+
+// Makes a new or renamed directory entry durable, not only the file's contents.
+void SyncFolder(const fs::path& folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+fs::path WithSuffix(const fs::path& file, std::string_view suffix)
+{
+    fs::path out = file;
+    out += std::string(suffix);
+    return out;
+}
+
+std::string Shown(const fs::path& file) { return file.string(); }
+
+} // namespace
+
+SqlitePrefs::SqlitePrefs(fs::path file)
+    : _file(std::move(file))
+{
+    Open();
+}
+
+SqlitePrefs::~SqlitePrefs() { Close(); }
+
+const PrefsValue* SqlitePrefs::Find(std::string_view key) const { return _cache.Find(key); }
+
+std::vector<std::pair<std::string, PrefsValue>> SqlitePrefs::Entries() const
+{
+    return _cache.Entries();
+}
+
+bool SqlitePrefs::Set(std::string_view key, const PrefsValue& value)
+{
+    if (!IsStorablePrefsValue(value)) {
+        Log::Error("Prefs: refused to store " + PrefsText::Quote(key) + " in " + Shown(_file) + ": "
+            + PrefsText::Format(value) + " is not a finite number");
+        return false;
+    }
+    if (!_upsert) {
+        Log::Error("Prefs: cannot store " + PrefsText::Quote(key) + " in " + Shown(_file)
+            + ": the store could not be opened");
+        return false;
+    }
+    sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+        sqlite3_bind_int(_upsert, 2, *i);
+    } else if (const auto* f = std::get_if<float>(&value)) {
+        sqlite3_bind_double(_upsert, 2, *f);
+    } else {
+        const std::string& s = std::get<std::string>(value);
+        sqlite3_bind_text(_upsert, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    }
+    if (!Step(_upsert, "store", key)) return false;
+    _cache.Set(key, value);
+    return true;
+}
+
+bool SqlitePrefs::Delete(std::string_view key)
+{
+    if (!_cache.Find(key)) return true;
+    if (!_delete) {
+        Log::Error("Prefs: cannot delete " + PrefsText::Quote(key) + " in " + Shown(_file)
+            + ": the store could not be opened");
+        return false;
+    }
+    sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (!Step(_delete, "delete", key)) return false;
+    _cache.Delete(key);
+    return true;
+}
+
+bool SqlitePrefs::DeleteAll()
+{
+    if (_cache.Empty()) return true;
+    if (!_deleteAll) {
+        Log::Error("Prefs: cannot delete every key in " + Shown(_file) + ": the store could not be opened");
+        return false;
+    }
+    if (!Step(_deleteAll, "delete every key", std::nullopt)) return false;
+    _cache.DeleteAll();
+    return true;
+}
+
+// In autocommit mode one step is one transaction: SQLITE_DONE means committed and synced.
+bool SqlitePrefs::Step(sqlite3_stmt* statement, std::string_view what, std::optional<std::string_view> key)
+{
+    int rc = sqlite3_step(statement);
+    std::string message = rc == SQLITE_DONE ? std::string() : ErrorText();
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc == SQLITE_DONE) return true;
+    if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::string line = "Prefs: cannot " + std::string(what);
+    if (key) line += " " + PrefsText::Quote(*key);
+    Log::Error(line + " in " + Shown(_file) + ": " + message);
+    return false;
+}
+
+std::string SqlitePrefs::ErrorText() const
+{
+    std::string message = sqlite3_errmsg(_db);
+    int primary = sqlite3_extended_errcode(_db) & 0xff;
+    int systemError = sqlite3_system_errno(_db);
+    if (systemError != 0
+        && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)) {
+        message += std::string(" (") + std::strerror(systemError) + ")";
+    }
+    return message;
+}
+
+SqlitePrefs::Attempt SqlitePrefs::Failure(int code) const
+{
+    std::string message = _db ? ErrorText() : std::string(sqlite3_errstr(code));
+    return { IsCorruptCode(code) ? Outcome::Corrupt : Outcome::Inaccessible, message };
+}
+
+SqlitePrefs::Attempt SqlitePrefs::Run(const char* sql, std::vector<std::string>* firstColumn)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK) return Failure(rc);
+    if (firstColumn) firstColumn->clear();
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (firstColumn) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            firstColumn->emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    Attempt result;
+    if (rc != SQLITE_DONE) result = Failure(rc);
+    sqlite3_finalize(statement);
+    return result;
+}
+
+void SqlitePrefs::Open()
+{
+    if (_file.empty()) _file = Device::DataFolder() / DefaultFileName;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(_file, ec);
+    if (!ec) _file = absolute;
+    fs::path folder = _file.parent_path();
+    if (fs::create_directories(folder, ec)) SyncFolder(folder.parent_path());
+
+    Attempt attempt = Connect(false, false);
+    if (attempt.outcome == Outcome::Ok) attempt = CheckAndLoad(true);
+    if (attempt.outcome == Outcome::Ok) {
+        std::string message;
+        if (!PrepareStatements(message)) {
+            attempt = { Outcome::Inaccessible, message };
+        } else if (sqlite3_db_readonly(_db, "main") == 1) {
+            _status = OpenStatus::ReadOnly;
+            Log::Error("Prefs: cannot write " + Shown(_file)
+                + " (the file is read-only); loaded it read-only, changes will not be saved");
+            return;
+        } else {
+            _status = _created ? OpenStatus::Created : OpenStatus::Opened;
+            return;
+        }
+    }
+    Close();
+
+    // Not writable (read-only folder, permissions): load what is there, refuse every write.
+    const Attempt writable = attempt;
+    for (bool immutable : { false, true }) {
+        if (attempt.outcome != Outcome::Inaccessible) break;
+        attempt = Connect(true, immutable);
+        if (attempt.outcome == Outcome::Ok) attempt = CheckAndLoad(false);
+        std::string message;
+        if (attempt.outcome == Outcome::Ok && PrepareStatements(message)) {
+            _status = OpenStatus::ReadOnly;
+            Log::Error("Prefs: cannot write " + Shown(_file) + " (" + writable.message
+                + "); loaded it read-only, changes will not be saved");
+            return;
+        }
+        if (attempt.outcome == Outcome::Ok) attempt = { Outcome::Inaccessible, message };
+        Close();
+    }
+    if (attempt.outcome != Outcome::Corrupt) {
+        _cache.DeleteAll();
+        Log::Error("Prefs: cannot open " + Shown(_file) + " (" + writable.message
+            + "); running with an empty store that is not saved");
+        return;
+    }
+
+    // Unusable contents: keep the file for inspection under a new name, never overwrite it.
+    _cache.DeleteAll();
+    std::string moveError;
+    if (!KeepAside(moveError)) {
+        Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + attempt.message
+            + ") and could not be moved aside (" + moveError + "); running with an empty store that is not saved");
+        return;
+    }
+    Attempt fresh = Connect(false, false);
+    if (fresh.outcome == Outcome::Ok) fresh = CheckAndLoad(true);
+    std::string message;
+    if (fresh.outcome == Outcome::Ok && PrepareStatements(message)) {
+        _status = OpenStatus::ReplacedCorrupt;
+        Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + attempt.message
+            + "); kept it as " + Shown(_keptAside) + " and started an empty store");
+        return;
+    }
+    Close();
+    _cache.DeleteAll();
+    Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + attempt.message + "); kept it as "
+        + Shown(_keptAside) + " but could not start a new one (" + (message.empty() ? fresh.message : message)
+        + "); running with an empty store that is not saved");
+}
+
+SqlitePrefs::Attempt SqlitePrefs::Connect(bool readOnly, bool immutable)
+{
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+        | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    std::string uri = UriFor(_file, readOnly, immutable);
+    int rc = sqlite3_open_v2(uri.c_str(), &_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Attempt failure = Failure(rc);
+        Close();
+        return failure;
+    }
+    sqlite3_extended_result_codes(_db, 1);
+    sqlite3_busy_timeout(_db, 2000);
+    if (readOnly) return {};
+    Attempt attempt = Run("PRAGMA journal_mode=WAL");
+    if (attempt.outcome == Outcome::Ok) attempt = Run("PRAGMA synchronous=FULL");
+    return attempt;
+}
+
+SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool mayCreate)
+{
+    std::vector<std::string> rows;
+    Attempt attempt = Run("PRAGMA integrity_check", &rows);
+    if (attempt.outcome != Outcome::Ok) return attempt;
+    if (rows.size() != 1 || rows[0] != "ok") {
+        return { Outcome::Corrupt, "integrity check failed: " + (rows.empty() ? std::string("no result") : rows[0]) };
+    }
+    if ((attempt = Run("PRAGMA user_version", &rows)).outcome != Outcome::Ok) return attempt;
+    std::string version = rows.empty() ? "0" : rows[0];
+    if ((attempt = Run("SELECT count(*) FROM sqlite_schema", &rows)).outcome != Outcome::Ok) return attempt;
+    bool blank = !rows.empty() && rows[0] == "0";
+    if (blank && version == "0") {
+        // A new file, or one whose creation was cut short before its first commit.
+        _cache.DeleteAll();
+        return mayCreate ? CreateSchema() : Attempt {};
+    }
+    if (version != std::to_string(SchemaVersion)) {
+        return { Outcome::Corrupt, "wrong schema: version " + version };
+    }
+    attempt = Run("SELECT group_concat(name || ':' || type || ':' || pk, ',') "
+                  "FROM (SELECT * FROM pragma_table_info('prefs') ORDER BY cid)",
+        &rows);
+    if (attempt.outcome != Outcome::Ok) return attempt;
+    if (rows.empty() || rows[0] != ExpectedColumns) {
+        return { Outcome::Corrupt, "wrong schema: no prefs table of key and value" };
+    }
+
+    sqlite3_stmt* select = nullptr;
+    int rc = sqlite3_prepare_v2(_db, "SELECT key, value FROM prefs", -1, &select, nullptr);
+    if (rc != SQLITE_OK) return Failure(rc);
+    MemoryPrefs loaded;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        if (sqlite3_column_type(select, 0) != SQLITE_TEXT) {
+            attempt = { Outcome::Corrupt, "a key that is not text" };
+            break;
+        }
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+            static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+        std::optional<PrefsValue> value;
+        switch (sqlite3_column_type(select, 1)) {
+        case SQLITE_INTEGER: {
+            sqlite3_int64 i = sqlite3_column_int64(select, 1);
+            if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {
+                value = static_cast<std::int32_t>(i);
+            }
+            break;
+        }
+        case SQLITE_FLOAT: {
+            double d = sqlite3_column_double(select, 1);
+            if (std::isfinite(d) && d >= -FLT_MAX && d <= FLT_MAX) value = static_cast<float>(d);
+            break;
+        }
+        case SQLITE_TEXT:
+            value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+                static_cast<size_t>(sqlite3_column_bytes(select, 1)));
+            break;
+        default: break;
+        }
+        if (!value) {
+            attempt = { Outcome::Corrupt, "no integer, float or text under " + PrefsText::Quote(key) };
+            break;
+        }
+        loaded.Set(key, *value);
+    }
+    if (attempt.outcome == Outcome::Ok && rc != SQLITE_DONE) attempt = Failure(rc);
+    sqlite3_finalize(select);
+    if (attempt.outcome == Outcome::Ok) _cache = std::move(loaded);
+    return attempt;
+}
+
+SqlitePrefs::Attempt SqlitePrefs::CreateSchema()
+{
+    Attempt attempt = Run("BEGIN IMMEDIATE");
+    if (attempt.outcome != Outcome::Ok) return attempt;
+    std::string version = "PRAGMA user_version = " + std::to_string(SchemaVersion);
+    if ((attempt = Run(SchemaSql)).outcome == Outcome::Ok && (attempt = Run(version.c_str())).outcome == Outcome::Ok
+        && (attempt = Run("COMMIT")).outcome == Outcome::Ok) {
+        _created = true;
+        SyncFolder(_file.parent_path());
+        return attempt;
+    }
+    if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return attempt;
+}
+
+bool SqlitePrefs::PrepareStatements(std::string& message)
+{
+    const struct {
+        sqlite3_stmt** statement;
+        const char* sql;
+    } all[] = {
+        { &_upsert, "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value" },
+        { &_delete, "DELETE FROM prefs WHERE key = ?1" },
+        { &_deleteAll, "DELETE FROM prefs" },
+    };
+    for (const auto& s : all) {
+        int rc = sqlite3_prepare_v3(_db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.statement, nullptr);
+        if (rc != SQLITE_OK) {
+            message = ErrorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Renames the file (with its WAL, shared-memory and journal files, so that a new store never
+// picks up the old one's log) to the first free "<file>.corrupt-N".
+bool SqlitePrefs::KeepAside(std::string& message)
+{
+    std::error_code ec;
+    fs::path aside;
+    for (int n = 1;; ++n) {
+        aside = WithSuffix(_file, ".corrupt-" + std::to_string(n));
+        if (!fs::exists(aside, ec) && !fs::exists(WithSuffix(aside, "-wal"), ec)) break;
+        if (n == 10000) {
+            message = "no free name";
+            return false;
+        }
+    }
+    fs::rename(_file, aside, ec);
+    if (ec) {
+        message = ec.message();
+        return false;
+    }
+    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+        fs::path side = WithSuffix(_file, suffix);
+        if (!fs::exists(side, ec)) continue;
+        fs::rename(side, WithSuffix(aside, suffix), ec);
+        if (ec) fs::remove(side, ec);
+        if (ec) {
+            message = "cannot move " + Shown(side) + ": " + ec.message();
+            fs::rename(aside, _file, ec);
+            return false;
+        }
+    }
+    SyncFolder(_file.parent_path());
+    _keptAside = aside;
+    return true;
+}
+
+void SqlitePrefs::Close()
+{
+    for (sqlite3_stmt** s : { &_upsert, &_delete, &_deleteAll }) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    if (_db) sqlite3_close(_db);
+    _db = nullptr;
+}
+
+} // namespace quill

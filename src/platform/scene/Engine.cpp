@@ -1,0 +1,536 @@
+#include "platform/scene/Engine.h"
+
+#include "platform/device/Input.h"
+#include "platform/dispatch/MainThreadDispatcher.h"
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/time/Time.h"
+#include "platform/time/Timers.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+
+namespace quill {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine()
+{
+    Time::Reset();
+    Timers::Reset();
+    Input::Reset();
+    MainThreadDispatcher::Reset();
+    g_current = this;
+}
+
+Engine::~Engine()
+{
+    _tearingDownAll = true;
+    while (!_roots.empty()) {
+        GameObject& root = *_roots.back();
+        TearDown(root);
+    }
+    ProcessDestroys();
+    for (auto& r : _routines) r->Cancel();
+    _routines.clear();
+    _templates.clear();
+    Timers::Reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::Current()
+{
+    assert(g_current && "no Engine exists");
+    if (!g_current) throw std::logic_error("no Engine exists");
+    return *g_current;
+}
+
+Engine* Engine::TryCurrent() { return g_current; }
+
+// ---- frames -------------------------------------------------------------------------------
+
+void Engine::Frame(float realDelta)
+{
+    _inFrame = true;
+    Time::BeginFrame(realDelta);
+    MainThreadDispatcher::Drain();
+    Input::BeginFrame();
+    RunPhase(FramePhase::Input);
+    RunFirstFrames();
+    RunFrameHooks();
+    ResumeRoutines(false);
+    Timers::Step();
+    RunPhase(FramePhase::Late);
+    RunPhase(FramePhase::Render);
+    ResumeRoutines(true);
+    RunPhase(FramePhase::EndOfFrame);
+    ProcessDestroys();
+    if (_pendingScene) CarryOutSceneLoad();
+    _inFrame = false;
+}
+
+void Engine::Advance(float seconds, float step)
+{
+    int frames = static_cast<int>(seconds / step + 0.5f);
+    RunFrames(std::max(frames, 0), step);
+}
+
+void Engine::RunFrames(int count, float step)
+{
+    for (int i = 0; i < count; ++i) Frame(step);
+}
+
+int Engine::AddPhaseCallback(FramePhase phase, std::function<void()> fn)
+{
+    int id = _nextCallbackId++;
+    _phaseCallbacks.push_back({ id, phase, std::move(fn) });
+    return id;
+}
+
+void Engine::RemovePhaseCallback(int id)
+{
+    for (auto& cb : _phaseCallbacks) {
+        if (cb.id == id) cb.fn = nullptr;
+    }
+}
+
+void Engine::RunPhase(FramePhase phase)
+{
+    const size_t count = _phaseCallbacks.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (_phaseCallbacks[i].phase != phase || !_phaseCallbacks[i].fn) continue;
+        auto fn = _phaseCallbacks[i].fn; // the callback may remove itself
+        fn();
+    }
+    std::erase_if(_phaseCallbacks, [](const PhaseCallback& cb) { return !cb.fn; });
+}
+
+void Engine::ComponentEnabled(Component& c)
+{
+    if (!c._firstFrameDone && !c._firstFrameQueued) {
+        c._firstFrameQueued = true;
+        _firstFrameQueue.emplace_back(&c);
+    }
+    if (c._wantsFrames && c._frameSlot < 0) {
+        c._frameSlot = static_cast<int>(_frameList.size());
+        _frameList.push_back(&c);
+    }
+}
+
+void Engine::ComponentDisabled(Component& c)
+{
+    if (c._frameSlot >= 0) {
+        _frameList[c._frameSlot] = nullptr;
+        c._frameSlot = -1;
+        ++_frameHoles;
+    }
+}
+
+void Engine::ComponentFrameUpdatesChanged(Component& c)
+{
+    if (c._wantsFrames) {
+        ComponentEnabled(c);
+    } else {
+        ComponentDisabled(c);
+    }
+}
+
+void Engine::RunFirstFrames()
+{
+    // First-frame hooks may enable more components; those get theirs in this same pass.
+    while (!_firstFrameQueue.empty()) {
+        auto queue = std::move(_firstFrameQueue);
+        _firstFrameQueue.clear();
+        for (auto& h : queue) {
+            Component* c = h.Get();
+            if (!c) continue;
+            c->_firstFrameQueued = false;
+            if (c->_firstFrameDone || !c->_isEnabledNow) continue; // queued again when re-enabled
+            c->_firstFrameDone = true;
+            try {
+                c->OnFirstFrame();
+            } catch (const std::exception& e) {
+                Log::Error(std::string(c->TypeName()) + ".OnFirstFrame failed: " + e.what());
+            }
+        }
+    }
+}
+
+void Engine::RunFrameHooks()
+{
+    const size_t count = _frameList.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = _frameList[i];
+        // Components enabled during this loop have had no first frame yet; they start next frame.
+        if (!c || !c->_firstFrameDone || !c->_isEnabledNow) continue;
+        try {
+            c->OnFrame();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(c->TypeName()) + ".OnFrame failed: " + e.what());
+        }
+    }
+    if (_frameHoles > 16 && _frameHoles * 4 > static_cast<int>(_frameList.size())) {
+        std::erase(_frameList, nullptr);
+        for (size_t i = 0; i < _frameList.size(); ++i) _frameList[i]->_frameSlot = static_cast<int>(i);
+        _frameHoles = 0;
+    }
+}
+
+void Engine::AdoptRoutine(std::shared_ptr<RoutineState> state) { _routines.push_back(std::move(state)); }
+
+void Engine::ResumeRoutines(bool endOfFrame)
+{
+    const long long frame = Time::FrameCount();
+    const size_t count = _routines.size();
+    for (size_t i = 0; i < count; ++i) {
+        std::shared_ptr<RoutineState> s = _routines[i];
+        if (s->finished || !s->handle) continue;
+        if (s->ownerAlive.expired()) {
+            s->Cancel();
+            continue;
+        }
+        bool ready = false;
+        switch (s->wait) {
+        case WaitKind::EndOfFrame: ready = endOfFrame; break;
+        case WaitKind::NextFrame: ready = !endOfFrame && s->frameArmed < frame; break;
+        case WaitKind::GameSeconds: ready = !endOfFrame && s->frameArmed < frame && Time::GameTime() + 1e-9 >= s->until; break;
+        case WaitKind::RealSeconds: ready = !endOfFrame && s->frameArmed < frame && Time::RealTime() + 1e-9 >= s->until; break;
+        case WaitKind::Condition: ready = !endOfFrame && s->frameArmed < frame && (!s->condition || s->condition()); break;
+        case WaitKind::None: ready = false; break;
+        }
+        if (!ready || s->finished) continue;
+        s->wait = WaitKind::None;
+        s->running = true;
+        s->handle.resume();
+        s->running = false;
+        if (s->finished) s->Cancel();
+    }
+    std::erase_if(_routines, [](const auto& r) { return r->finished; });
+}
+
+// ---- objects ------------------------------------------------------------------------------
+
+std::unique_ptr<GameObject> Engine::NewDetachedObject(std::string name)
+{
+    return std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+}
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent)
+{
+    auto obj = NewDetachedObject(std::move(name));
+    GameObject& ref = *obj;
+    Activate(ref, parent);
+    AttachDetached(std::move(obj), parent);
+    ref._inWorld = true;
+    ref.UpdateActive(parent ? parent->_activeInHierarchy : true);
+    return ref;
+}
+
+void Engine::Activate(GameObject& root, GameObject* parent)
+{
+    (void)parent;
+    std::vector<GameObject*> all;
+    root.CollectSubtree(all, true);
+    for (GameObject* o : all) {
+        o->_inWorld = true;
+        o->_template = false;
+    }
+}
+
+void Engine::AttachDetached(std::unique_ptr<GameObject> root, GameObject* parent)
+{
+    root->_parent = parent;
+    if (parent) {
+        parent->_children.push_back(std::move(root));
+    } else {
+        _roots.push_back(std::move(root));
+    }
+}
+
+std::unique_ptr<GameObject> Engine::Detach(GameObject& object)
+{
+    auto& list = object._parent ? object._parent->_children : _roots;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+    if (it == list.end()) {
+        // A template root lives in the template cache.
+        for (auto& [path, t] : _templates) {
+            if (t.get() == &object) return std::move(t);
+        }
+        throw std::logic_error("object '" + object.Name() + "' is not attached");
+    }
+    std::unique_ptr<GameObject> self = std::move(*it);
+    list.erase(it);
+    object._parent = nullptr;
+    return self;
+}
+
+void Engine::Destroy(GameObject* object)
+{
+    if (!object || object->_destroying) return;
+    if (object->_template) {
+        Log::Error("Engine: a template cannot be destroyed ('" + object->Name() + "')");
+        return;
+    }
+    object->_destroying = true;
+    _destroyObjects.emplace_back(object);
+}
+
+void Engine::Destroy(Component* component)
+{
+    if (!component || component->_destroying) return;
+    component->_destroying = true;
+    _destroyComponents.emplace_back(component);
+}
+
+void Engine::TearDownComponent(Component& c)
+{
+    c.StopAllRoutines();
+    c.RunDisable();
+    c._destroying = true;
+    if (c._created) {
+        try {
+            c.OnDestroy();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(c.TypeName()) + ".OnDestroy failed: " + e.what());
+        }
+    }
+    c._lifeBag.Dispose();
+    if (c._frameSlot >= 0) ComponentDisabled(c);
+    c._token->target = nullptr;
+    c._alive.reset();
+}
+
+void Engine::TearDown(GameObject& root)
+{
+    std::vector<GameObject*> all;
+    root.CollectSubtree(all, true);
+    std::vector<Handle<GameObject>> handles(all.begin(), all.end());
+    for (GameObject* o : all) o->_destroying = true;
+    // Disable hooks for everything first, then destroy hooks, as one object's OnDestroy may
+    // still read another's state.
+    for (auto& h : handles) {
+        if (GameObject* o = h.Get()) {
+            for (auto& c : o->_components) {
+                c->StopAllRoutines();
+                c->RunDisable();
+            }
+            o->_activeInHierarchy = false;
+        }
+    }
+    for (auto& h : handles) {
+        if (GameObject* o = h.Get()) {
+            for (size_t i = 0; i < o->_components.size(); ++i) TearDownComponent(*o->_components[i]);
+        }
+    }
+    for (auto& h : handles) {
+        if (GameObject* o = h.Get()) o->_token->target = nullptr;
+    }
+    std::unique_ptr<GameObject> owned = Detach(root);
+    owned.reset();
+}
+
+void Engine::ProcessDestroys()
+{
+    while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
+        auto components = std::move(_destroyComponents);
+        _destroyComponents.clear();
+        for (auto& h : components) {
+            Component* c = h.Get();
+            if (!c) continue;
+            GameObject& o = c->Object();
+            TearDownComponent(*c);
+            std::erase_if(o._components, [c](const auto& p) { return p.get() == c; });
+        }
+        auto objects = std::move(_destroyObjects);
+        _destroyObjects.clear();
+        for (auto& h : objects) {
+            if (GameObject* o = h.Get()) TearDown(*o);
+        }
+    }
+}
+
+void Engine::KeepOnLoad(GameObject& object)
+{
+    if (object._parent) object.SetParent(nullptr, true);
+    object._keepOnLoad = true;
+}
+
+GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent, bool keepWorld)
+{
+    std::unique_ptr<GameObject> copy = SceneFile::CloneTree(*this, original);
+    copy->SetName(original.Name() + "(Clone)");
+    GameObject& ref = *copy;
+    if (keepWorld && parent) {
+        ref._localPosition = parent->WorldMatrix().Inverse().TransformPoint(original.WorldPosition());
+    }
+    Activate(ref, parent);
+    AttachDetached(std::move(copy), parent);
+    ref.UpdateActive(parent ? parent->_activeInHierarchy : true);
+    return ref;
+}
+
+// ---- finding ------------------------------------------------------------------------------
+
+std::vector<GameObject*> Engine::Roots() const
+{
+    std::vector<GameObject*> out;
+    for (const auto& r : _roots) out.push_back(r.get());
+    return out;
+}
+
+std::vector<GameObject*> Engine::AllObjects(bool includeInactive) const
+{
+    std::vector<GameObject*> out;
+    for (const auto& r : _roots) r->CollectSubtree(out, includeInactive);
+    return out;
+}
+
+namespace {
+GameObject* FindIn(const std::vector<GameObject*>& roots, std::string_view nameOrPath, bool includeInactive)
+{
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        size_t slash = nameOrPath.find('/');
+        std::string_view rootName = nameOrPath.substr(0, slash);
+        for (GameObject* r : roots) {
+            if (r->Name() != rootName) continue;
+            GameObject* found = r->FindChild(nameOrPath.substr(slash + 1));
+            if (found && (includeInactive || found->ActiveInHierarchy())) return found;
+        }
+        return nullptr;
+    }
+    std::vector<GameObject*> all;
+    for (GameObject* r : roots) {
+        all.clear();
+        std::vector<GameObject*> stack { r };
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (!includeInactive && !o->ActiveInHierarchy()) continue;
+            if (o->Name() == nameOrPath) return o;
+            for (int i = o->ChildCount() - 1; i >= 0; --i) stack.push_back(o->Child(i));
+        }
+    }
+    return nullptr;
+}
+}
+
+GameObject* Engine::Find(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, false); }
+GameObject* Engine::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, true); }
+
+std::vector<GameObject*> Engine::FindAllNamed(std::string_view name, bool includeInactive) const
+{
+    std::vector<GameObject*> out;
+    for (GameObject* o : AllObjects(includeInactive)) {
+        if (o->Name() == name) out.push_back(o);
+    }
+    return out;
+}
+
+// ---- scenes -------------------------------------------------------------------------------
+
+LoadResult Engine::LoadBuildOrder()
+{
+    std::filesystem::path file = Resources::Root() / "scenes" / "build-order.json";
+    std::vector<std::string> names;
+    LoadResult r = SceneFile::ReadBuildOrder(file, names);
+    if (r) _buildOrder = std::move(names);
+    return r;
+}
+
+void Engine::SetBuildOrder(std::vector<std::string> sceneNames) { _buildOrder = std::move(sceneNames); }
+
+std::filesystem::path Engine::ScenePath(int buildIndex) const
+{
+    return Resources::Root() / "scenes" / (_buildOrder.at(buildIndex) + ".json");
+}
+
+void Engine::LoadScene(int buildIndex)
+{
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        throw std::out_of_range("LoadScene: no scene " + std::to_string(buildIndex) + " in the build order");
+    }
+    _pendingScene = buildIndex;
+}
+
+void Engine::CarryOutSceneLoad()
+{
+    int index = *_pendingScene;
+    _pendingScene.reset();
+    LoadResult r = LoadSceneNow(index);
+    if (!r) Log::Error("Engine: scene " + std::to_string(index) + " not loaded: " + r.error);
+}
+
+LoadResult Engine::LoadSceneNow(int buildIndex)
+{
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        return LoadResult::Fail("no scene " + std::to_string(buildIndex) + " in the build order");
+    }
+    return LoadSceneFile(ScenePath(buildIndex), buildIndex);
+}
+
+LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildIndex)
+{
+    // Read everything first: a bad file leaves the current scene as it is.
+    std::vector<std::unique_ptr<GameObject>> roots;
+    LoadResult r = SceneFile::Load(*this, file, roots);
+    if (!r) return r;
+    std::vector<GameObject*> old;
+    for (auto& root : _roots) {
+        if (!root->_keepOnLoad) old.push_back(root.get());
+    }
+    for (GameObject* o : old) TearDown(*o);
+    ProcessDestroys();
+    _activeScene = buildIndex;
+    // Loads asked for by the new scene's creation hooks wait for the end of the next frame.
+    bool wasLoading = _loadingScene;
+    _loadingScene = true;
+    std::vector<Handle<GameObject>> added;
+    for (auto& root : roots) {
+        GameObject& ref = *root;
+        Activate(ref, nullptr);
+        AttachDetached(std::move(root), nullptr);
+        added.emplace_back(&ref);
+    }
+    for (auto& h : added) {
+        if (GameObject* o = h.Get()) o->UpdateActive(true);
+    }
+    _loadingScene = wasLoading;
+    return r;
+}
+
+const GameObject* Engine::LoadTemplate(std::string_view path)
+{
+    const GameObject* out = nullptr;
+    LoadResult r = LoadTemplateChecked(path, &out);
+    if (!r) Log::Error("Engine: template '" + std::string(path) + "' not loaded: " + r.error);
+    return out;
+}
+
+LoadResult Engine::LoadTemplateChecked(std::string_view path, const GameObject** out)
+{
+    *out = nullptr;
+    if (auto it = _templates.find(path); it != _templates.end()) {
+        *out = it->second.get();
+        return {};
+    }
+    auto file = Resources::Find("templates/" + std::string(path), { ".json" });
+    if (!file) file = Resources::Find(path, { ".json" });
+    if (!file) return LoadResult::Fail("no template file for '" + std::string(path) + "'");
+    std::vector<std::unique_ptr<GameObject>> roots;
+    LoadResult r = SceneFile::Load(*this, *file, roots);
+    if (!r) return r;
+    if (roots.size() != 1) return LoadResult::Fail(file->string() + ": a template holds exactly one root object");
+    std::vector<GameObject*> all;
+    roots[0]->CollectSubtree(all, true);
+    for (GameObject* o : all) o->_template = true;
+    *out = roots[0].get();
+    _templates.emplace(std::string(path), std::move(roots[0]));
+    return r;
+}
+
+} // namespace quill

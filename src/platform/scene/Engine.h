@@ -1,0 +1,160 @@
+// The engine: owns the scene's objects and runs the frame. One frame, in this order:
+//   1. main-thread dispatcher drained; input read (Input::BeginFrame); Input-phase callbacks
+//      (the widgets' pointer dispatch)
+//   2. first-frame hooks of components enabled since the last frame, then per-frame hooks
+//   3. routines waiting for the next frame, seconds or a condition resume; timers fire;
+//      Late-phase callbacks (tweens)
+//   4. Render-phase callbacks
+//   5. end-of-frame routines resume; EndOfFrame-phase callbacks (screen capture)
+//   6. objects destroyed during the frame are torn down (disable hooks, destroy hooks, handles
+//      read none); a scene load asked for during the frame is carried out
+// The Engine is a process-wide current instance (Engine::Current()); tests make their own.
+#pragma once
+
+#include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+enum class FramePhase { Input, Late, Render, EndOfFrame };
+
+struct LoadResult {
+    bool ok = true;
+    std::string error; // "file:line:column: object path: Type.field: what is wrong"
+    explicit operator bool() const { return ok; }
+    static LoadResult Fail(std::string message) { return { false, std::move(message) }; }
+};
+
+class Engine {
+public:
+    Engine();  // becomes the current engine; resets the clock, timers, input and dispatcher
+    ~Engine(); // tears down every object (disable and destroy hooks run)
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* TryCurrent();
+
+    // Frames
+    void Frame(float realDelta);
+    void Advance(float seconds, float step = 1.0f / 60.0f); // whole frames of step until seconds pass
+    void RunFrames(int count, float step = 1.0f / 60.0f);
+    bool InFrame() const { return _inFrame; }
+    int AddPhaseCallback(FramePhase phase, std::function<void()> fn); // returns an id
+    void RemovePhaseCallback(int id);
+
+    // Objects
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    void Destroy(GameObject* object);   // at the end of the frame, with everything below it
+    void Destroy(Component* component); // at the end of the frame
+    void KeepOnLoad(GameObject& object); // a root object survives scene loads (moved to the root)
+    // A deep copy named "<name>(Clone)", active as the original is, under parent (none: the root).
+    // Component references into the copied tree point into the copy.
+    GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr, bool keepWorld = false);
+
+    // Finding. Names match exactly; a name with '/' is a path from a scene root.
+    GameObject* Find(std::string_view nameOrPath) const;                 // active objects only
+    GameObject* FindIncludingInactive(std::string_view nameOrPath) const;
+    std::vector<GameObject*> FindAllNamed(std::string_view name, bool includeInactive) const;
+    template <class T>
+    T* FindObjectOfType() const; // on active objects only
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    std::vector<GameObject*> Roots() const;
+    std::vector<GameObject*> AllObjects(bool includeInactive) const; // depth first, scene order
+
+    // Scenes: files in the assets' scenes/ folder, in a build order.
+    LoadResult LoadBuildOrder(); // assets/scenes/build-order.json: { "scenes": ["gallery", ...] }
+    void SetBuildOrder(std::vector<std::string> sceneNames);
+    const std::vector<std::string>& BuildOrder() const { return _buildOrder; }
+    int SceneCount() const { return static_cast<int>(_buildOrder.size()); }
+    int ActiveSceneIndex() const { return _activeScene; }
+    void LoadScene(int buildIndex);            // at the end of the current (or next) frame
+    LoadResult LoadSceneNow(int buildIndex);   // outside a frame: start-up, tools and tests
+    LoadResult LoadSceneFile(const std::filesystem::path& file, int buildIndex = -1);
+    std::filesystem::path ScenePath(int buildIndex) const;
+
+    // Templates: assets/templates/<path>.json, loaded once and kept. Missing or broken: none and
+    // one error line.
+    const GameObject* LoadTemplate(std::string_view path);
+    LoadResult LoadTemplateChecked(std::string_view path, const GameObject** out);
+
+    // Engine side, for GameObject and Component.
+    void AttachDetached(std::unique_ptr<GameObject> root, GameObject* parent);
+    std::unique_ptr<GameObject> NewDetachedObject(std::string name);
+    void ComponentEnabled(Component& c);
+    void ComponentDisabled(Component& c);
+    void ComponentFrameUpdatesChanged(Component& c);
+    void AdoptRoutine(std::shared_ptr<RoutineState> state);
+
+private:
+    friend class GameObject;
+
+    void RunFirstFrames();
+    void RunFrameHooks();
+    void ResumeRoutines(bool endOfFrame);
+    void RunPhase(FramePhase phase);
+    void ProcessDestroys();
+    void TearDown(GameObject& root);
+    void TearDownComponent(Component& c);
+    void Unlink(GameObject& object); // removes from its parent or the roots; returns ownership
+    std::unique_ptr<GameObject> Detach(GameObject& object);
+    void CarryOutSceneLoad();
+    void Activate(GameObject& root, GameObject* parent);
+
+    std::vector<std::unique_ptr<GameObject>> _roots;
+    std::map<std::string, std::unique_ptr<GameObject>, std::less<>> _templates;
+    std::vector<Component*> _frameList;
+    int _frameHoles = 0;
+    std::vector<Handle<Component>> _firstFrameQueue;
+    std::vector<std::shared_ptr<RoutineState>> _routines;
+    std::vector<Handle<GameObject>> _destroyObjects;
+    std::vector<Handle<Component>> _destroyComponents;
+    struct PhaseCallback {
+        int id;
+        FramePhase phase;
+        std::function<void()> fn;
+    };
+    std::vector<PhaseCallback> _phaseCallbacks;
+    int _nextCallbackId = 1;
+    std::vector<std::string> _buildOrder;
+    int _activeScene = -1;
+    std::optional<int> _pendingScene;
+    bool _inFrame = false;
+    bool _loadingScene = false;
+    bool _tearingDownAll = false;
+};
+
+// Shorthands for component code.
+inline void Destroy(GameObject* object) { Engine::Current().Destroy(object); }
+inline void Destroy(Component* component) { Engine::Current().Destroy(component); }
+
+template <class T>
+T* Engine::FindObjectOfType() const
+{
+    for (const auto& root : _roots) {
+        if (T* t = root->GetComponentInChildren<T>(false)) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const
+{
+    std::vector<T*> out;
+    for (const auto& root : _roots) {
+        for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    }
+    return out;
+}
+
+} // namespace quill

@@ -1,0 +1,216 @@
+#include "platform/scene/GameObject.h"
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quill {
+
+GameObject::GameObject(Engine& engine, std::string name)
+    : _engine(&engine)
+    , _name(std::move(name))
+    , _token(std::make_shared<LifeToken>())
+{
+    _token->target = this;
+}
+
+GameObject::~GameObject()
+{
+    // Hooks ran already (or never will, for templates and failed loads); just release.
+    _token->target = nullptr;
+    for (auto& c : _components) c->_token->target = nullptr;
+    _children.clear();
+    _components.clear();
+}
+
+std::vector<GameObject*> GameObject::Children() const
+{
+    std::vector<GameObject*> out;
+    out.reserve(_children.size());
+    for (const auto& c : _children) out.push_back(c.get());
+    return out;
+}
+
+bool GameObject::IsChildOf(const GameObject* ancestor) const
+{
+    for (const GameObject* o = this; o; o = o->_parent) {
+        if (o == ancestor) return true;
+    }
+    return false;
+}
+
+std::string GameObject::Path() const
+{
+    std::string path = _name;
+    for (const GameObject* o = _parent; o; o = o->_parent) path = o->_name + "/" + path;
+    return path;
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const
+{
+    const GameObject* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const GameObject* next = nullptr;
+        for (const auto& c : cur->_children) {
+            if (c->_name == part) {
+                next = c.get();
+                break;
+            }
+        }
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view {} : path.substr(slash + 1);
+    }
+    return const_cast<GameObject*>(cur);
+}
+
+void GameObject::SetParent(GameObject* parent, bool keepWorld)
+{
+    if (parent == _parent) {
+        SetAsLastSibling();
+        return;
+    }
+    if (parent && parent->IsChildOf(this)) throw std::invalid_argument("SetParent: '" + _name + "' cannot go under its own child");
+    if (parent && parent->_template != _template) throw std::invalid_argument("SetParent: template and scene objects cannot mix");
+    Vec3 worldPos = WorldPosition();
+    Vec3 worldScale = WorldScale();
+    Vec3 worldRot = WorldRotation();
+    std::unique_ptr<GameObject> self = _engine->Detach(*this);
+    if (parent) {
+        _parent = parent;
+        parent->_children.push_back(std::move(self));
+    } else {
+        _parent = nullptr;
+        _engine->AttachDetached(std::move(self), nullptr);
+    }
+    if (keepWorld) {
+        Vec3 ps = _parent ? _parent->WorldScale() : Vec3 { 1, 1, 1 };
+        Vec3 pr = _parent ? _parent->WorldRotation() : Vec3 {};
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        _localScale = { div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z) };
+        _localRotation = worldRot - pr;
+        SetWorldPosition(worldPos);
+    }
+    if (_inWorld) UpdateActive(_parent ? _parent->_activeInHierarchy : true);
+}
+
+int GameObject::SiblingIndex() const
+{
+    if (_parent) {
+        for (size_t i = 0; i < _parent->_children.size(); ++i) {
+            if (_parent->_children[i].get() == this) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    auto roots = _engine->Roots();
+    auto it = std::find(roots.begin(), roots.end(), this);
+    return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
+}
+
+void GameObject::SetSiblingIndex(int index)
+{
+    auto& list = _parent ? _parent->_children : _engine->_roots;
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    if (it == list.end()) return;
+    std::unique_ptr<GameObject> self = std::move(*it);
+    list.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, std::move(self));
+}
+
+void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+void GameObject::SetActive(bool on)
+{
+    if (_activeSelf == on) return;
+    _activeSelf = on;
+    if (_inWorld && !_destroying) UpdateActive(_parent ? _parent->_activeInHierarchy : true);
+}
+
+void GameObject::UpdateActive(bool parentActive)
+{
+    bool now = parentActive && _activeSelf;
+    if (now == _activeInHierarchy) return;
+    _activeInHierarchy = now;
+    auto token = _token; // a hook may destroy this object
+    const size_t count = _components.size();
+    for (size_t i = 0; i < count && i < _components.size(); ++i) {
+        Component* c = _components[i].get();
+        if (c->_destroying) continue;
+        if (now) {
+            if (!_activeInHierarchy) break; // a hook switched it off again
+            if (!c->_created) c->RunCreate();
+            if (c->_enabled && _activeInHierarchy) c->RunEnable();
+        } else {
+            c->StopAllRoutines();
+            c->RunDisable();
+        }
+        if (!token->target) return;
+    }
+    std::vector<Handle<GameObject>> children;
+    for (auto& child : _children) children.emplace_back(child.get());
+    for (auto& h : children) {
+        if (GameObject* child = h.Get(); child && child->_parent == this) child->UpdateActive(_activeInHierarchy);
+    }
+}
+
+void GameObject::CollectSubtree(std::vector<GameObject*>& out, bool includeInactive)
+{
+    if (!includeInactive && _inWorld && !_activeInHierarchy) return;
+    out.push_back(this);
+    for (auto& c : _children) c->CollectSubtree(out, includeInactive);
+}
+
+Mat4 GameObject::WorldMatrix() const
+{
+    Mat4 m = LocalMatrix();
+    for (const GameObject* o = _parent; o; o = o->_parent) m = o->LocalMatrix() * m;
+    return m;
+}
+
+Vec3 GameObject::WorldPosition() const { return _parent ? _parent->WorldMatrix().TransformPoint(_localPosition) : _localPosition; }
+
+void GameObject::SetWorldPosition(Vec3 p)
+{
+    _localPosition = _parent ? _parent->WorldMatrix().Inverse().TransformPoint(p) : p;
+}
+
+Vec3 GameObject::WorldScale() const
+{
+    Vec3 s = _localScale;
+    for (const GameObject* o = _parent; o; o = o->_parent) s = { s.x * o->_localScale.x, s.y * o->_localScale.y, s.z * o->_localScale.z };
+    return s;
+}
+
+Vec3 GameObject::WorldRotation() const
+{
+    Vec3 r = _localRotation;
+    for (const GameObject* o = _parent; o; o = o->_parent) r = r + o->_localRotation;
+    return r;
+}
+
+Component& GameObject::AddComponent(std::unique_ptr<Component> component)
+{
+    Component& c = *component;
+    c._object = this;
+    _components.push_back(std::move(component));
+    if (_inWorld && _activeInHierarchy && !_destroying) {
+        c.RunCreate();
+        if (c._enabled && _activeInHierarchy && !c._destroying) c.RunEnable();
+    }
+    return c;
+}
+
+bool GameObject::KeepsOnLoad() const
+{
+    for (const GameObject* o = this; o; o = o->_parent) {
+        if (o->_keepOnLoad) return true;
+    }
+    return false;
+}
+
+} // namespace quill

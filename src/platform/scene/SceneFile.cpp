@@ -1,0 +1,297 @@
+#include "platform/scene/SceneFile.h"
+
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/ComponentRegistry.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+namespace quill {
+
+namespace {
+
+struct Where {
+    int line = 1, column = 1;
+};
+
+Where Locate(std::string_view text, ptrdiff_t offset)
+{
+    Where w;
+    if (offset < 0) return w;
+    size_t end = std::min<size_t>(static_cast<size_t>(offset), text.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++w.line;
+            w.column = 1;
+        } else {
+            ++w.column;
+        }
+    }
+    return w;
+}
+
+std::string Format(const std::string& file, std::string_view text, ptrdiff_t offset, const std::string& object,
+    const std::string& field, const std::string& message)
+{
+    Where w = Locate(text, offset);
+    std::string out = file + ":" + std::to_string(w.line) + ":" + std::to_string(w.column) + ": ";
+    if (!object.empty()) out += object + ": ";
+    if (!field.empty()) out += field + ": ";
+    return out + message;
+}
+
+// jsoncpp reports "* Line 3, Column 5\n  Syntax error: ..."; turn that into file:line:column.
+std::string FormatSyntaxError(const std::string& file, const std::string& errs)
+{
+    static const std::regex re(R"(Line (\d+), Column (\d+)\s*\n\s*(.*))");
+    std::smatch m;
+    if (std::regex_search(errs, m, re)) {
+        std::string message = m[3].str();
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        return file + ":" + m[1].str() + ":" + m[2].str() + ": syntax error: " + message;
+    }
+    return file + ": syntax error: " + errs;
+}
+
+bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
+{
+    Json::CharReaderBuilder b;
+    b["collectComments"] = false;
+    b["allowComments"] = true;
+    b["rejectDupKeys"] = true;
+    b["failIfExtra"] = true;
+    b["allowSpecialFloats"] = false;
+    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    return reader->parse(text.data(), text.data() + text.size(), &root, &errs);
+}
+
+} // namespace
+
+// Reads the object tree of a file; a friend of GameObject and Component to build them without hooks.
+class SceneReader {
+public:
+    SceneReader(Engine& engine, LoadContext& ctx) : _engine(engine), _ctx(ctx) {}
+
+    std::unique_ptr<GameObject> ReadObject(const Json::Value& v, GameObject* parent)
+    {
+        if (!v.isObject()) _ctx.Fail(v, "expected an object");
+        static const char* keys[] = { "name", "active", "keepOnLoad", "position", "rotation", "scale", "components", "children" };
+        for (const std::string& key : v.getMemberNames()) {
+            if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) _ctx.Fail(v[key], "unknown key \"" + key + "\"");
+        }
+        const Json::Value& name = v["name"];
+        if (!name.isString()) _ctx.Fail(name.isNull() ? v : name, "an object needs a \"name\" text");
+        auto obj = _engine.NewDetachedObject(name.asString());
+        obj->_parent = parent;
+        std::string saved = _ctx.currentObject;
+        _ctx.currentObject = parent ? parent->Path() + "/" + obj->Name() : obj->Name();
+        if (v.isMember("active")) {
+            _ctx.PushField("active");
+            FieldCodec<bool>::Read(v["active"], obj->_activeSelf, _ctx);
+            _ctx.PopField();
+        }
+        if (v.isMember("keepOnLoad")) {
+            _ctx.PushField("keepOnLoad");
+            FieldCodec<bool>::Read(v["keepOnLoad"], obj->_keepOnLoad, _ctx);
+            _ctx.PopField();
+        }
+        ReadPlacement(v, "position", obj->_localPosition);
+        ReadPlacement(v, "rotation", obj->_localRotation);
+        ReadPlacement(v, "scale", obj->_localScale);
+        if (v.isMember("components")) {
+            const Json::Value& list = v["components"];
+            if (!list.isArray()) _ctx.Fail(list, "\"components\" must be a list");
+            for (const Json::Value& cv : list) ReadComponent(cv, *obj);
+        }
+        if (v.isMember("children")) {
+            const Json::Value& list = v["children"];
+            if (!list.isArray()) _ctx.Fail(list, "\"children\" must be a list");
+            for (const Json::Value& child : list) obj->_children.push_back(ReadObject(child, obj.get()));
+        }
+        _ctx.currentObject = saved;
+        return obj;
+    }
+
+private:
+    void ReadPlacement(const Json::Value& v, const char* key, Vec3& out)
+    {
+        if (!v.isMember(key)) return;
+        _ctx.PushField(key);
+        FieldCodec<Vec3>::Read(v[key], out, _ctx);
+        _ctx.PopField();
+    }
+
+    void ReadComponent(const Json::Value& v, GameObject& obj)
+    {
+        if (!v.isObject()) _ctx.Fail(v, "expected a component object");
+        const Json::Value& type = v["type"];
+        if (!type.isString()) _ctx.Fail(type.isNull() ? v : type, "a component needs a \"type\" text");
+        const ComponentType* ct = ComponentRegistry::Find(type.asString());
+        if (!ct) _ctx.Fail(type, "unknown component type \"" + type.asString() + "\"");
+        std::unique_ptr<Component> c = ct->Create();
+        c->_object = &obj;
+        if (v.isMember("enabled")) {
+            _ctx.PushField(ct->Name() + ".enabled");
+            FieldCodec<bool>::Read(v["enabled"], c->_enabled, _ctx);
+            _ctx.PopField();
+        }
+        Component* raw = c.get();
+        obj._components.push_back(std::move(c));
+        ReadFields(ct->Fields(), raw, v, _ctx, ct->Name(), { "type", "enabled" });
+    }
+
+    Engine& _engine;
+    LoadContext& _ctx;
+};
+
+namespace {
+
+void CloneObjects(Engine& engine, const GameObject& from, std::unique_ptr<GameObject>& out, CopyContext& ctx,
+    std::vector<std::pair<const Component*, Component*>>& components)
+{
+    out = engine.NewDetachedObject(from.Name());
+    GameObject& to = *out;
+    ctx.map[&from] = &to;
+    to.SetLocalPosition(from.LocalPosition());
+    to.SetLocalRotation(from.LocalRotation());
+    to.SetLocalScale(from.LocalScale());
+    to.SetActive(from.ActiveSelf());
+    for (const auto& c : from.Components()) {
+        if (c->IsDestroying()) continue;
+        const ComponentType* type = c->Type();
+        if (!type) {
+            throw std::logic_error("Instantiate: '" + from.Path() + "' has a component type that is not registered for copying");
+        }
+        std::unique_ptr<Component> copy = type->Create();
+        ctx.map[c.get()] = copy.get();
+        components.emplace_back(c.get(), copy.get());
+        // Attached without hooks: the copy is not in the scene yet.
+        to.AddComponent(std::move(copy));
+    }
+    for (int i = 0; i < from.ChildCount(); ++i) {
+        std::unique_ptr<GameObject> child;
+        CloneObjects(engine, *from.Child(i), child, ctx, components);
+        engine.AttachDetached(std::move(child), &to);
+    }
+}
+
+void DumpObject(const GameObject& o, Json::Value& out, DumpContext& ctx)
+{
+    out["name"] = o.Name();
+    out["active"] = o.ActiveSelf();
+    if (o.KeepsOnLoad() && !o.Parent()) out["keepOnLoad"] = true;
+    out["position"] = FieldCodec<Vec3>::Write(o.LocalPosition(), ctx);
+    out["rotation"] = FieldCodec<Vec3>::Write(o.LocalRotation(), ctx);
+    out["scale"] = FieldCodec<Vec3>::Write(o.LocalScale(), ctx);
+    Json::Value comps(Json::arrayValue);
+    for (const auto& c : o.Components()) {
+        const ComponentType* type = c->Type();
+        Json::Value cv = type ? WriteFields(type->Fields(), c.get(), ctx) : Json::Value(Json::objectValue);
+        cv["type"] = type ? type->Name() : std::string("(code-only component)");
+        cv["enabled"] = c->Enabled();
+        comps.append(cv);
+    }
+    if (!comps.empty()) out["components"] = comps;
+    Json::Value children(Json::arrayValue);
+    for (int i = 0; i < o.ChildCount(); ++i) {
+        Json::Value cv;
+        DumpObject(*o.Child(i), cv, ctx);
+        children.append(cv);
+    }
+    if (!children.empty()) out["children"] = children;
+}
+
+} // namespace
+
+LoadResult SceneFile::Load(Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots)
+{
+    auto text = Resources::ReadFile(file);
+    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
+    return LoadText(engine, *text, file.string(), roots);
+}
+
+LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std::string& fileName,
+    std::vector<std::unique_ptr<GameObject>>& roots)
+{
+    roots.clear();
+    Json::Value root;
+    std::string errs;
+    if (!ParseJson(text, root, errs)) return LoadResult::Fail(FormatSyntaxError(fileName, errs));
+    LoadContext ctx;
+    std::vector<std::unique_ptr<GameObject>> built;
+    try {
+        if (!root.isObject()) ctx.Fail(root, "a scene file is an object with an \"objects\" list");
+        for (const std::string& key : root.getMemberNames()) {
+            if (key != "objects") ctx.Fail(root[key], "unknown key \"" + key + "\"");
+        }
+        const Json::Value& objects = root["objects"];
+        if (!objects.isArray()) ctx.Fail(objects.isNull() ? root : objects, "a scene file is an object with an \"objects\" list");
+        SceneReader reader(engine, ctx);
+        for (const Json::Value& o : objects) built.push_back(reader.ReadObject(o, nullptr));
+    } catch (const FieldError& e) {
+        return LoadResult::Fail(Format(fileName, text, e.offset, ctx.currentObject, e.field, e.message));
+    }
+    for (auto& b : built) ctx.roots.push_back(b.get());
+    for (auto& d : ctx.TakeDeferred()) {
+        try {
+            d.fn();
+        } catch (const FieldError& e) {
+            return LoadResult::Fail(Format(fileName, text, e.offset, d.object, d.field, e.message));
+        }
+    }
+    roots = std::move(built);
+    return {};
+}
+
+LoadResult SceneFile::ReadBuildOrder(const std::filesystem::path& file, std::vector<std::string>& names)
+{
+    auto text = Resources::ReadFile(file);
+    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
+    Json::Value root;
+    std::string errs;
+    if (!ParseJson(*text, root, errs)) return LoadResult::Fail(FormatSyntaxError(file.string(), errs));
+    const Json::Value& scenes = root["scenes"];
+    auto fail = [&](const Json::Value& at, const std::string& what) {
+        return LoadResult::Fail(Format(file.string(), *text, at.getOffsetStart(), "", "scenes", what));
+    };
+    if (!root.isObject() || !scenes.isArray()) return fail(root, "expected { \"scenes\": [names...] }");
+    names.clear();
+    for (const Json::Value& s : scenes) {
+        if (!s.isString() || s.asString().empty()) return fail(s, "expected a scene name");
+        names.push_back(s.asString());
+    }
+    return {};
+}
+
+std::unique_ptr<GameObject> SceneFile::CloneTree(Engine& engine, const GameObject& original)
+{
+    CopyContext ctx;
+    std::vector<std::pair<const Component*, Component*>> components;
+    std::unique_ptr<GameObject> out;
+    CloneObjects(engine, original, out, ctx, components);
+    for (auto& [from, to] : components) {
+        for (const FieldInfo& f : from->Type()->Fields()) f.copy(from, to, ctx);
+        to->_enabled = from->_enabled;
+    }
+    return out;
+}
+
+std::string SceneFile::Dump(const std::vector<GameObject*>& roots)
+{
+    DumpContext ctx;
+    Json::Value top(Json::objectValue);
+    Json::Value objects(Json::arrayValue);
+    for (GameObject* r : roots) {
+        Json::Value o;
+        DumpObject(*r, o, ctx);
+        objects.append(o);
+    }
+    top["objects"] = objects;
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "  ";
+    return Json::writeString(w, top) + "\n";
+}
+
+} // namespace quill
