@@ -1,0 +1,171 @@
+// Screen reads (origin bottom left, clipping, fractional areas), PNG round trips and the
+// worker that encodes off the main thread.
+#include "platform/capture/PngCodec.h"
+#include "platform/capture/PngWorker.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/log/Log.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+using namespace quill;
+
+namespace {
+// A 100 x 80 software frame, black, with a red block at SDL's (10, 10) size 20 x 5: in the
+// engine's bottom-left coordinates that block starts at (10, 65).
+struct Frame {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 100, 80, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    Frame()
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+        SDL_Rect r { 10, 10, 20, 5 };
+        SDL_RenderFillRect(renderer, &r);
+    }
+    ~Frame()
+    {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+};
+
+std::filesystem::path TempDir(const char* name)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("quill_capture_" + std::to_string(::getpid())) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+RgbaImage Gradient(int w, int h)
+{
+    RgbaImage image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.SetPixel(x, y, { Uint8(x * 7), Uint8(y * 13), Uint8(x ^ y), Uint8(255 - x) });
+    return image;
+}
+}
+
+TEST(ScreenCapture, ReadsAnAreaGivenFromTheBottomLeft)
+{
+    Frame f;
+    RgbaImage exact = ScreenCapture::Read(f.renderer, { 10, 65, 20, 5 });
+    ASSERT_EQ(exact.Width(), 20);
+    ASSERT_EQ(exact.Height(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(exact.Pixel(x, y), (Rgba8 { 255, 0, 0, 255 })) << x << "," << y;
+
+    // A larger area: red exactly where the block is, black around it (rows run top down).
+    RgbaImage around = ScreenCapture::Read(f.renderer, { 5, 60, 30, 15 });
+    EXPECT_EQ(around.Pixel(5, 5), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(around.Pixel(24, 9), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(around.Pixel(4, 5), (Rgba8 { 0, 0, 0, 255 }));
+    EXPECT_EQ(around.Pixel(25, 9), (Rgba8 { 0, 0, 0, 255 }));
+    EXPECT_EQ(around.Pixel(5, 4), (Rgba8 { 0, 0, 0, 255 }));
+    EXPECT_EQ(around.Pixel(5, 10), (Rgba8 { 0, 0, 0, 255 }));
+}
+
+TEST(ScreenCapture, TruncatesFractionalSizesAndLeavesOffScreenPartsTransparent)
+{
+    Frame f;
+    RgbaImage frac = ScreenCapture::Read(f.renderer, { 10.5f, 65.7f, 20.9f, 5.99f });
+    EXPECT_EQ(frac.Width(), 20);
+    EXPECT_EQ(frac.Height(), 5);
+    EXPECT_EQ(frac.Pixel(0, 0), (Rgba8 { 255, 0, 0, 255 }));
+
+    // Half of this area hangs off the left edge and off the top.
+    RgbaImage off = ScreenCapture::Read(f.renderer, { -10, 70, 20, 20 });
+    ASSERT_EQ(off.Width(), 20);
+    EXPECT_EQ(off.Pixel(0, 15), (Rgba8 {}));  // left of the frame
+    EXPECT_EQ(off.Pixel(15, 5), (Rgba8 {}));  // above the frame
+    EXPECT_EQ(off.Pixel(15, 15), (Rgba8 { 0, 0, 0, 255 }));
+
+    RgbaImage whole = ScreenCapture::ReadAll(f.renderer);
+    EXPECT_EQ(whole.Width(), 100);
+    EXPECT_EQ(whole.Height(), 80);
+    EXPECT_EQ(whole.Pixel(10, 10), (Rgba8 { 255, 0, 0, 255 }));
+}
+
+TEST(ScreenCapture, RefusesEmptyAreasAndMissingRenderersWithAnErrorLine)
+{
+    Frame f;
+    LogCapture log;
+    EXPECT_TRUE(ScreenCapture::Read(f.renderer, { 0, 0, 0.5f, 10 }).Empty());
+    EXPECT_TRUE(ScreenCapture::Read(f.renderer, { 0, 0, NAN, 10 }).Empty());
+    EXPECT_TRUE(ScreenCapture::Read(nullptr, { 0, 0, 10, 10 }).Empty());
+    EXPECT_EQ(log.Errors().size(), 3u);
+}
+
+TEST(PngCodec, RoundTripsEveryPixelAndNamesBrokenInput)
+{
+    RgbaImage image = Gradient(37, 23);
+    PngResult encoded = PngCodec::Encode(image);
+    ASSERT_TRUE(encoded.ok) << encoded.error;
+    ASSERT_GT(encoded.bytes.size(), 8u);
+    EXPECT_EQ(encoded.bytes[1], 'P');
+    PngDecodeResult decoded = PngCodec::Decode(encoded.bytes);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.image.Width(), 37);
+    ASSERT_EQ(decoded.image.Height(), 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) ASSERT_EQ(decoded.image.Pixel(x, y), image.Pixel(x, y));
+
+    std::vector<std::uint8_t> truncated(encoded.bytes.begin(), encoded.bytes.begin() + 40);
+    PngDecodeResult broken = PngCodec::Decode(truncated, "'shot.png'");
+    EXPECT_FALSE(broken.ok);
+    EXPECT_NE(broken.error.find("'shot.png'"), std::string::npos);
+    EXPECT_FALSE(PngCodec::Encode(RgbaImage()).ok);
+    EXPECT_FALSE(PngCodec::DecodeFile("/nonexistent/shot.png").ok);
+}
+
+TEST(PngWorker, EncodesOffTheCallerAndHandsResultsBackOnlyWhenDelivered)
+{
+    auto dir = TempDir("worker");
+    PngWorker worker;
+    int delivered = 0;
+    for (int i = 0; i < 3; ++i) {
+        worker.Encode(Gradient(64, 64), dir / ("shot" + std::to_string(i) + ".png"), [&delivered](const PngResult& r) {
+            EXPECT_TRUE(r.ok) << r.error;
+            ++delivered;
+        });
+    }
+    worker.WaitIdle();
+    EXPECT_EQ(worker.Pending(), 0);
+    EXPECT_EQ(delivered, 0); // nothing runs behind the main thread's back
+    EXPECT_EQ(worker.DeliverFinished(), 3);
+    EXPECT_EQ(delivered, 3);
+    PngDecodeResult back = PngCodec::DecodeFile(dir / "shot2.png");
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.image.Pixel(5, 9), Gradient(64, 64).Pixel(5, 9));
+}
+
+TEST(PngWorker, PostsThroughTheGivenPosterAndReportsUnwritableFiles)
+{
+    auto dir = TempDir("poster");
+    std::ofstream(dir / "file") << "x"; // a file where a folder would have to be
+    std::mutex m;
+    std::vector<std::function<void()>> posted;
+    PngWorker worker;
+    worker.SetPoster([&](std::function<void()> fn) {
+        std::lock_guard lock(m);
+        posted.push_back(std::move(fn));
+    });
+    LogCapture log;
+    PngResult seen;
+    worker.Encode(Gradient(8, 8), dir / "file" / "shot.png", [&seen](const PngResult& r) { seen = r; });
+    worker.WaitIdle();
+    EXPECT_EQ(worker.DeliverFinished(), 0);
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_FALSE(seen.ok);
+    EXPECT_NE(seen.error.find("shot.png"), std::string::npos);
+    EXPECT_TRUE(log.Contains("shot.png"));
+}
