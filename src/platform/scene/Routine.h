@@ -97,10 +97,12 @@ struct EndOfFrame : WaitBase {
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
 };
 struct WaitSeconds : WaitBase { // game time: stands still at time scale 0
+    explicit WaitSeconds(float s) : seconds(s) {}
     float seconds = 0;
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
 };
 struct WaitRealSeconds : WaitBase {
+    explicit WaitRealSeconds(float s) : seconds(s) {}
     float seconds = 0;
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
 };

@@ -63,6 +63,7 @@ bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
     b["rejectDupKeys"] = true;
     b["failIfExtra"] = true;
     b["allowSpecialFloats"] = false;
+    b["allowTrailingCommas"] = false;
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
     return reader->parse(text.data(), text.data() + text.size(), &root, &errs);
 }
@@ -87,16 +88,8 @@ public:
         obj->_parent = parent;
         std::string saved = _ctx.currentObject;
         _ctx.currentObject = parent ? parent->Path() + "/" + obj->Name() : obj->Name();
-        if (v.isMember("active")) {
-            _ctx.PushField("active");
-            FieldCodec<bool>::Read(v["active"], obj->_activeSelf, _ctx);
-            _ctx.PopField();
-        }
-        if (v.isMember("keepOnLoad")) {
-            _ctx.PushField("keepOnLoad");
-            FieldCodec<bool>::Read(v["keepOnLoad"], obj->_keepOnLoad, _ctx);
-            _ctx.PopField();
-        }
+        if (v.isMember("active")) Named("active", [&] { FieldCodec<bool>::Read(v["active"], obj->_activeSelf, _ctx); });
+        if (v.isMember("keepOnLoad")) Named("keepOnLoad", [&] { FieldCodec<bool>::Read(v["keepOnLoad"], obj->_keepOnLoad, _ctx); });
         ReadPlacement(v, "position", obj->_localPosition);
         ReadPlacement(v, "rotation", obj->_localRotation);
         ReadPlacement(v, "scale", obj->_localScale);
@@ -115,12 +108,23 @@ public:
     }
 
 private:
+    template <class F>
+    void Named(const std::string& field, F&& read)
+    {
+        _ctx.PushField(field);
+        try {
+            read();
+        } catch (FieldError& e) {
+            if (e.field.empty()) e.field = _ctx.FieldPath();
+            _ctx.PopField();
+            throw;
+        }
+        _ctx.PopField();
+    }
+
     void ReadPlacement(const Json::Value& v, const char* key, Vec3& out)
     {
-        if (!v.isMember(key)) return;
-        _ctx.PushField(key);
-        FieldCodec<Vec3>::Read(v[key], out, _ctx);
-        _ctx.PopField();
+        if (v.isMember(key)) Named(key, [&] { FieldCodec<Vec3>::Read(v[key], out, _ctx); });
     }
 
     void ReadComponent(const Json::Value& v, GameObject& obj)
@@ -132,11 +136,7 @@ private:
         if (!ct) _ctx.Fail(type, "unknown component type \"" + type.asString() + "\"");
         std::unique_ptr<Component> c = ct->Create();
         c->_object = &obj;
-        if (v.isMember("enabled")) {
-            _ctx.PushField(ct->Name() + ".enabled");
-            FieldCodec<bool>::Read(v["enabled"], c->_enabled, _ctx);
-            _ctx.PopField();
-        }
+        if (v.isMember("enabled")) Named(ct->Name() + ".enabled", [&] { FieldCodec<bool>::Read(v["enabled"], c->_enabled, _ctx); });
         Component* raw = c.get();
         obj._components.push_back(std::move(c));
         ReadFields(ct->Fields(), raw, v, _ctx, ct->Name(), { "type", "enabled" });
