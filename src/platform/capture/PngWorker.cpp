@@ -1,6 +1,7 @@
 // One worker thread draining a queue of encode jobs; each result goes back to the main thread.
 #include "platform/capture/PngWorker.h"
 
+#include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/log/Log.h"
 
 namespace quill {
@@ -18,6 +19,17 @@ PngWorker::~PngWorker()
     }
     _wake.notify_all();
     _thread.join();
+}
+
+PngWorker& PngWorker::Shared()
+{
+    static PngWorker worker;
+    static bool posting = [] {
+        worker.SetPoster([](std::function<void()> work) { MainThreadDispatcher::Post(std::move(work)); });
+        return true;
+    }();
+    (void)posting;
+    return worker;
 }
 
 void PngWorker::Encode(RgbaImage image, std::filesystem::path file, Done done)

@@ -29,6 +29,9 @@ public:
     // Queues the image; an empty file path encodes to bytes only. done may be empty.
     void Encode(RgbaImage image, std::filesystem::path file, Done done);
 
+    // The app's worker: results come back through the engine's main-thread dispatcher.
+    static PngWorker& Shared();
+
     void SetPoster(Poster poster); // empty: results wait for DeliverFinished
     int DeliverFinished();         // main thread: runs the waiting results' callbacks, returns how many
     int Pending() const;           // queued or encoding, not yet handed back

@@ -14,6 +14,8 @@
 namespace quill {
 
 namespace {
+SDL_Renderer* g_screenRenderer = nullptr;
+
 bool OutputSize(SDL_Renderer* renderer, int& w, int& h)
 {
     if (!renderer) return false;
@@ -66,5 +68,9 @@ RgbaImage ScreenCapture::ReadAll(SDL_Renderer* renderer)
     }
     return Read(renderer, { 0, 0, static_cast<float>(outW), static_cast<float>(outH) });
 }
+
+void ScreenCapture::SetScreenRenderer(SDL_Renderer* renderer) { g_screenRenderer = renderer; }
+SDL_Renderer* ScreenCapture::ScreenRenderer() { return g_screenRenderer; }
+RgbaImage ScreenCapture::ReadScreen(Rect area) { return Read(g_screenRenderer, area); }
 
 } // namespace quill

@@ -17,6 +17,13 @@ public:
     // error line.
     static RgbaImage Read(SDL_Renderer* renderer, Rect area);
     static RgbaImage ReadAll(SDL_Renderer* renderer); // the whole current render target
+
+    // The app's captures read the host's screen: the host registers its renderer once the
+    // display is open (null when it closes). Main thread; read at the end of a frame, when the
+    // frame just drawn is still in the render target.
+    static void SetScreenRenderer(SDL_Renderer* renderer);
+    static SDL_Renderer* ScreenRenderer();
+    static RgbaImage ReadScreen(Rect area);
 };
 
 } // namespace quill

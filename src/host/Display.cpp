@@ -1,0 +1,131 @@
+// Window or headless surface set-up. The window path sets SDL_FRAMEBUFFER_ACCELERATION=0 so a
+// software renderer draws straight into the window instead of through a software-GL framebuffer.
+#include "host/Display.h"
+
+#include "platform/log/Log.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace quill {
+
+namespace {
+bool DisplayAvailable()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
+    return (x && *x) || (wayland && *wayland) || (driver && *driver);
+}
+}
+
+Display::~Display() { Close(); }
+
+bool Display::Open(const DisplayConfig& config)
+{
+    Close();
+    _config = config;
+    if (_config.screenWidth < 1 || _config.screenHeight < 1) {
+        Log::Error("Display: bad screen size " + std::to_string(_config.screenWidth) + "x" + std::to_string(_config.screenHeight));
+        return false;
+    }
+    if (!config.headless) {
+        bool ok = DisplayAvailable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (ok) {
+            _videoStarted = true;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            SDL_Rect usable { 0, 0, 1280, 800 };
+            SDL_GetDisplayUsableBounds(0, &usable);
+            int w = 0, h = 0;
+            Letterbox::FitWindow(_config.screenWidth, _config.screenHeight, usable.w, usable.h, w, h);
+            _window = SDL_CreateWindow(_config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (_window) {
+                _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+                if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+            }
+            if (_renderer) {
+                _screen = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                    _config.screenWidth, _config.screenHeight);
+            }
+            ok = _window && _renderer && _screen;
+            if (!ok) {
+                if (_screen) SDL_DestroyTexture(_screen);
+                if (_renderer) SDL_DestroyRenderer(_renderer);
+                if (_window) SDL_DestroyWindow(_window);
+                _screen = nullptr;
+                _renderer = nullptr;
+                _window = nullptr;
+            }
+        }
+        if (!ok) Log::Info("no display: running headless");
+    }
+    if (!_window) {
+        _surface = SDL_CreateRGBSurfaceWithFormat(0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
+        if (!_renderer) {
+            Log::Error(std::string("Display: cannot create a software renderer: ") + SDL_GetError());
+            Close();
+            return false;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    UpdateMapping();
+    return true;
+}
+
+void Display::Close()
+{
+    if (_screen) SDL_DestroyTexture(_screen);
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+    if (_surface) SDL_FreeSurface(_surface);
+    _screen = nullptr;
+    _renderer = nullptr;
+    _window = nullptr;
+    _surface = nullptr;
+    if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    _videoStarted = false;
+}
+
+std::string Display::RendererName() const
+{
+    SDL_RendererInfo info {};
+    if (!_renderer || SDL_GetRendererInfo(_renderer, &info) != 0) return "none";
+    return info.name ? info.name : "unknown";
+}
+
+void Display::BeginFrame(Color clear)
+{
+    if (!_renderer) return;
+    if (_screen) SDL_SetRenderTarget(_renderer, _screen);
+    SDL_RenderSetViewport(_renderer, nullptr);
+    auto c = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    SDL_SetRenderDrawColor(_renderer, c(clear.r), c(clear.g), c(clear.b), c(clear.a));
+    SDL_RenderClear(_renderer);
+}
+
+void Display::Present()
+{
+    if (!_renderer || !_window) return;
+    SDL_SetRenderTarget(_renderer, nullptr);
+    UpdateMapping();
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    const Rect v = _letterbox.Viewport();
+    SDL_Rect dst { static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width), static_cast<int>(v.height) };
+    SDL_RenderCopy(_renderer, _screen, nullptr, &dst);
+    SDL_RenderPresent(_renderer);
+    SDL_SetRenderTarget(_renderer, _screen);
+}
+
+void Display::UpdateMapping()
+{
+    int w = _config.screenWidth, h = _config.screenHeight;
+    if (_window) SDL_GetRendererOutputSize(_renderer, &w, &h);
+    _letterbox = Letterbox(_config.screenWidth, _config.screenHeight, w, h);
+}
+
+} // namespace quill

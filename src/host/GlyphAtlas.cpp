@@ -1,0 +1,83 @@
+// Glyph atlas pages: each glyph is converted to ARGB8888 and uploaded into its slot once.
+#include "host/GlyphAtlas.h"
+
+#include "platform/log/Log.h"
+
+namespace quill {
+
+GlyphAtlas::GlyphAtlas(SDL_Renderer* renderer, Rasterizer rasterizer)
+    : _renderer(renderer)
+    , _rasterizer(std::move(rasterizer))
+{
+}
+
+GlyphAtlas::~GlyphAtlas() { Clear(); }
+
+void GlyphAtlas::Clear()
+{
+    for (Page& p : _pages) SDL_DestroyTexture(p.texture);
+    _pages.clear();
+    _glyphs.clear();
+}
+
+std::uint64_t GlyphAtlas::Key(int face, char32_t codepoint, int pixelSize)
+{
+    return (static_cast<std::uint64_t>(face & 0xff) << 56) | (static_cast<std::uint64_t>(pixelSize & 0xffff) << 40)
+        | static_cast<std::uint64_t>(codepoint & 0x1fffff);
+}
+
+const AtlasGlyph& GlyphAtlas::Get(int face, char32_t codepoint, int pixelSize)
+{
+    const std::uint64_t key = Key(face, codepoint, pixelSize);
+    auto it = _glyphs.find(key);
+    if (it != _glyphs.end()) return it->second;
+    AtlasGlyph glyph;
+    if (SDL_Surface* surface = _rasterizer ? _rasterizer(face, codepoint, pixelSize) : nullptr) {
+        if (!Place(surface, glyph)) glyph = {};
+        SDL_FreeSurface(surface);
+    }
+    return _glyphs.emplace(key, glyph).first->second;
+}
+
+bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
+{
+    const int w = glyph->w, h = glyph->h;
+    if (w <= 0 || h <= 0) return false;
+    if (w + 2 > PageSize || h + 2 > PageSize) {
+        Log::Error("GlyphAtlas: glyph of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than a page");
+        return false;
+    }
+    // One pixel of space around each glyph so filtering never bleeds between neighbours.
+    Page* page = _pages.empty() ? nullptr : &_pages.back();
+    if (page && page->penX + w + 1 > PageSize) {
+        page->shelfY += page->shelfHeight + 1;
+        page->shelfHeight = 0;
+        page->penX = 1;
+    }
+    if (!page || page->shelfY + h + 1 > PageSize) {
+        SDL_Texture* texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, PageSize, PageSize);
+        if (!texture) {
+            Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        std::vector<Uint32> clear(static_cast<size_t>(PageSize) * PageSize, 0);
+        SDL_UpdateTexture(texture, nullptr, clear.data(), PageSize * 4);
+        _pages.push_back({ texture, 1, 0, 1 });
+        page = &_pages.back();
+    }
+    SDL_Surface* argb = glyph->format->format == SDL_PIXELFORMAT_ARGB8888 ? glyph : SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    SDL_Rect slot { page->penX, page->shelfY, w, h };
+    SDL_LockSurface(argb);
+    SDL_UpdateTexture(page->texture, &slot, argb->pixels, argb->pitch);
+    SDL_UnlockSurface(argb);
+    if (argb != glyph) SDL_FreeSurface(argb);
+    page->penX += w + 1;
+    if (h > page->shelfHeight) page->shelfHeight = h;
+    out.texture = page->texture;
+    out.source = slot;
+    return true;
+}
+
+} // namespace quill

@@ -1,0 +1,232 @@
+// Start-up, the frame loop and shut-down of the desktop host.
+#include "host/HostApp.h"
+
+#include "host/HostScriptWorld.h"
+#include "host/ScriptRunner.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/device/Device.h"
+#include "platform/device/Input.h"
+#include "platform/device/Random.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/SqlitePrefs.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/SceneFile.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace quill {
+
+HostApp::HostApp() = default;
+
+HostApp::~HostApp() { Stop(); }
+
+void HostApp::ApplyDevice(const HostOptions& options)
+{
+    Resources::SetRoot(options.assets.empty() ? std::filesystem::path(QUILL_SOURCE_ASSETS) : std::filesystem::path(options.assets));
+    Device::SetScreen(options.screenWidth, options.screenHeight, options.dpi);
+    Device::SetSafeArea(options.safeArea);
+    if (options.language) Device::SetLanguage(*options.language);
+    if (!options.dataDir.empty()) Device::SetDataFolder(options.dataDir);
+    if (options.seed) Random::Seed(*options.seed);
+}
+
+bool HostApp::Start(const HostOptions& options)
+{
+    Stop();
+    _startLog = std::make_unique<LogCapture>();
+    ApplyDevice(options);
+    _dumpSceneFrame = options.dumpSceneFrame;
+    _fpsOverlay = options.fpsOverlay;
+    _scripted = !options.script.empty();
+    _frames = 0;
+    _quit = false;
+
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("Host: cannot start SDL events: ") + SDL_GetError());
+        return false;
+    }
+    _eventsStarted = true;
+    DisplayConfig config;
+    config.headless = options.headless;
+    config.screenWidth = options.screenWidth;
+    config.screenHeight = options.screenHeight;
+    if (!_display.Open(config)) return false;
+    ScreenCapture::SetScreenRenderer(_display.Renderer());
+    if (!_display.Headless()) {
+        Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen " + std::to_string(options.screenWidth)
+            + "x" + std::to_string(options.screenHeight));
+    }
+    _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
+
+    // Stored preferences live in the data folder; a store that will not open leaves the app on
+    // an in-memory one (SqlitePrefs logs why).
+    PrefsStore::Use(std::make_unique<SqlitePrefs>());
+    if (!_display.Headless()) AudioSystem::StartDevice();
+
+    _engine = std::make_unique<Engine>();
+    _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
+    _started = true;
+
+    LoadResult order = _engine->LoadBuildOrder();
+    if (!order) {
+        Log::Error("Host: " + order.error);
+        return false;
+    }
+    if (_engine->SceneCount() == 0) {
+        Log::Error("Host: the build order lists no scene");
+        return false;
+    }
+    LoadResult first = _engine->LoadSceneNow(0);
+    if (!first) {
+        Log::Error("Host: " + first.error);
+        return false;
+    }
+    _lastFrameTicks = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void HostApp::Stop()
+{
+    if (!_started && !_eventsStarted) return;
+    if (_engine) {
+        _engine->RemovePhaseCallback(_renderCallback);
+        _engine.reset();
+    }
+    AudioSystem::StopDevice();
+    _renderer.reset();
+    ScreenCapture::SetScreenRenderer(nullptr);
+    _display.Close();
+    _startLog.reset();
+    if (_eventsStarted) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    _eventsStarted = false;
+    _started = false;
+}
+
+bool HostApp::QuitRequested() const { return _quit || Device::QuitRequested(); }
+
+void HostApp::PumpEvents()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: _quit = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_BACKSPACE)
+                && !_scripted) {
+                Input::QueueBack();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (_scripted || !_display.Window()) break;
+            if ((e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT)) break;
+            const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            // Window points to renderer pixels (high-density displays), then into the screen.
+            int ww = 1, wh = 1, pw = 1, ph = 1;
+            SDL_GetWindowSize(_display.Window(), &ww, &wh);
+            SDL_GetRendererOutputSize(_display.Renderer(), &pw, &ph);
+            const Vec2 window { mx * static_cast<float>(pw) / std::max(ww, 1), my * static_cast<float>(ph) / std::max(wh, 1) };
+            const Vec2 screen = _display.Mapping().WindowToScreen(window);
+            const Vec2 inputPos { screen.x, _display.ScreenHeight() - screen.y }; // Input reads y down
+            const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
+                : e.type == SDL_MOUSEBUTTONUP                          ? PointerEventKind::Up
+                                                                       : PointerEventKind::Move;
+            Input::QueuePointer(kind, inputPos);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void HostApp::Draw()
+{
+    _display.BeginFrame({ 0, 0, 0, 1 });
+    _renderer->Draw(*_engine);
+    if (_fpsOverlay) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f fps", _fps);
+        const float size = _display.ScreenHeight() / 48.0f;
+        _renderer->GetPainter().FillRect({ 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
+        _renderer->DrawText(text, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
+    }
+}
+
+void HostApp::StepFrame(float seconds)
+{
+    PumpEvents();
+    _engine->Frame(seconds);
+    AudioSystem::Step(seconds);
+    _display.Present();
+    ++_frames;
+    const unsigned long long now = SDL_GetPerformanceCounter();
+    const double elapsed = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+    _lastFrameTicks = now;
+    if (elapsed > 0) _fps = _fps == 0 ? 1.0 / elapsed : _fps * 0.9 + 0.1 / elapsed;
+    if (_dumpSceneFrame >= 0 && _frames == _dumpSceneFrame + 1) {
+        std::cout << SceneFile::Dump(_engine->Roots()) << std::flush;
+    }
+}
+
+int HostApp::RunLoop(const HostOptions& options)
+{
+    // A window (or an endless headless run) keeps real time; a counted headless run goes as fast
+    // as it can at the fixed step, so it is exactly repeatable.
+    const bool paced = !_display.Headless() || options.frames == 0;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const float step = 1.0f / 60.0f;
+    unsigned long long previous = SDL_GetPerformanceCounter();
+    while (!QuitRequested() && (options.frames == 0 || _frames < options.frames)) {
+        float delta = step;
+        if (paced && options.frames == 0) {
+            const unsigned long long now = SDL_GetPerformanceCounter();
+            delta = static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
+            previous = now;
+            if (_frames == 0) delta = step;
+        }
+        const unsigned long long begin = SDL_GetPerformanceCounter();
+        StepFrame(delta);
+        if (paced) {
+            const double spent = (SDL_GetPerformanceCounter() - begin) / frequency;
+            if (spent < step) SDL_Delay(static_cast<Uint32>((step - spent) * 1000.0));
+        }
+    }
+    return 0;
+}
+
+int HostApp::RunScript(const HostOptions& options)
+{
+    HostScriptWorld world(*this);
+    ScriptRunner runner(world, TakeStartLog());
+    world.AddServiceCommands(runner);
+    ScriptOutcome outcome = runner.RunFile(options.script);
+    if (outcome.exitCode != 0) {
+        Log::Error(outcome.message);
+    } else {
+        Log::Info("Script: " + options.script + " ran to its end (" + std::to_string(outcome.frames) + " frames)");
+    }
+    return outcome.exitCode;
+}
+
+int HostApp::Run(const HostOptions& options)
+{
+    if (!Start(options)) {
+        Stop();
+        return 1;
+    }
+    const int code = options.script.empty() ? RunLoop(options) : RunScript(options);
+    Stop();
+    return code;
+}
+
+} // namespace quill

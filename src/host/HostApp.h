@@ -1,0 +1,66 @@
+// The desktop host: sets the device up from the options, opens the display (a window, or
+// headless), loads the first scene of the build order into the engine and runs the frame loop,
+// either by itself (60 frames a second, mouse and keys as input) or driven by a script at a
+// fixed step of 1/60 s. Tests drive it the same way, headless.
+#pragma once
+
+#include "host/Display.h"
+#include "host/HostOptions.h"
+#include "host/Painter.h"
+#include "host/SceneRenderer.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+
+#include <memory>
+#include <string>
+
+namespace quill {
+
+class HostApp {
+public:
+    HostApp();
+    ~HostApp();
+    HostApp(const HostApp&) = delete;
+    HostApp& operator=(const HostApp&) = delete;
+
+    // The whole run: start, loop or script, stop. Returns the process exit code.
+    int Run(const HostOptions& options);
+
+    // Pieces of a run, for tests and benchmarks.
+    bool Start(const HostOptions& options); // false: one error line said why
+    void Stop();
+    void StepFrame(float seconds); // desktop events, one engine frame, present
+    bool QuitRequested() const;
+
+    Engine& GetEngine() { return *_engine; }
+    Display& GetDisplay() { return _display; }
+    SceneRenderer& Renderer() { return *_renderer; }
+    int FramesRun() const { return _frames; }
+    bool Scripted() const { return _scripted; }
+    std::unique_ptr<LogCapture> TakeStartLog() { return std::move(_startLog); } // lines since Start
+    void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
+
+private:
+    void ApplyDevice(const HostOptions& options);
+    void PumpEvents();
+    void Draw();
+    int RunLoop(const HostOptions& options);
+    int RunScript(const HostOptions& options);
+
+    Display _display;
+    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<SceneRenderer> _renderer;
+    std::unique_ptr<LogCapture> _startLog;
+    int _renderCallback = -1;
+    int _frames = 0;
+    int _dumpSceneFrame = -1;
+    bool _fpsOverlay = false;
+    bool _scripted = false;
+    bool _quit = false;
+    bool _started = false;
+    bool _eventsStarted = false;
+    double _fps = 0;
+    unsigned long long _lastFrameTicks = 0;
+};
+
+} // namespace quill

@@ -1,0 +1,45 @@
+// The options of the quillmere executable, read with CLI11. Parsing also checks the shapes
+// ("--screen 1080x1920", "--safe-area 0,80,1080,1760") and the language code.
+#pragma once
+
+#include "platform/device/Device.h"
+#include "platform/math/Vec.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+class HostOptions {
+public:
+    bool headless = false;
+    int frames = 0; // 0: run until quit (or until the script ends)
+    std::string script;
+    std::string lang; // as given; language holds what it means
+    std::optional<SystemLanguage> language;
+    std::string dataDir;
+    std::string assets;
+    std::optional<std::uint64_t> seed;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    float dpi = 420;
+    std::optional<Rect> safeArea; // screen pixels, origin bottom left
+    bool fpsOverlay = false;
+    int dumpSceneFrame = -1; // -1: no dump
+
+    // A sub-command that takes over the run ("prefs ..."): its name and its own arguments.
+    std::string subcommand;
+    std::vector<std::string> subcommandArgs;
+
+    // Returns -1 to go on, or the exit code to end with (0 after --help). Messages go to out
+    // (help) and err (errors).
+    int Parse(int argc, const char* const* argv, std::string& out, std::string& err);
+
+    static bool ParseScreen(const std::string& text, int& width, int& height);
+    static bool ParseRect(const std::string& text, Rect& rect);
+    static std::optional<SystemLanguage> ParseLanguage(const std::string& code);
+};
+
+} // namespace quill

@@ -1,0 +1,157 @@
+// Script access to the live host.
+#include "host/HostScriptWorld.h"
+
+#include "host/HostApp.h"
+#include "host/HostOptions.h"
+#include "host/SceneQuery.h"
+#include "host/ScriptRunner.h"
+#include "platform/audio/Microphone.h"
+#include "platform/capture/PngWorker.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/device/Device.h"
+#include "platform/device/Input.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/scene/GameObject.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace quill {
+
+HostScriptWorld::HostScriptWorld(HostApp& app)
+    : _app(app)
+{
+}
+
+void HostScriptWorld::AddServiceCommands(ScriptRunner& runner)
+{
+    runner.AddCommand("mic", { 1, 1, "mic FILE | mic off", nullptr, [](const ScriptLine& l, ScriptWorld&) {
+        const std::string& arg = l.words[1];
+        if (arg == "off") {
+            Microphone::FeedOff();
+            return std::string();
+        }
+        if (!Microphone::FeedFile(arg)) return "cannot feed '" + arg + "' to the microphone";
+        return std::string();
+    } });
+}
+
+void HostScriptWorld::StepFrame()
+{
+    const float step = ScriptRunner::FrameStep;
+    const Uint64 begin = SDL_GetPerformanceCounter();
+    _app.StepFrame(step);
+    if (!_app.GetDisplay().Headless()) {
+        // In a window the script plays at the speed a person would see it.
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begin) / SDL_GetPerformanceFrequency();
+        if (spent < step) SDL_Delay(static_cast<Uint32>((step - spent) * 1000.0));
+    }
+}
+
+void HostScriptWorld::SetPointer(Vec2 screen, bool down)
+{
+    const Vec2 inputPos { screen.x, _app.GetDisplay().ScreenHeight() - screen.y };
+    PointerEventKind kind = PointerEventKind::Move;
+    if (down && !_down) kind = PointerEventKind::Down;
+    if (!down && _down) kind = PointerEventKind::Up;
+    _down = down;
+    _last = screen;
+    Input::QueuePointer(kind, inputPos);
+}
+
+void HostScriptWorld::SetBackKey(bool down)
+{
+    if (down && !_backWasDown) Input::QueueBack();
+    _backWasDown = down;
+}
+
+std::vector<GameObject*> HostScriptWorld::Matches(const std::string& target) const
+{
+    std::vector<GameObject*> out;
+    const bool isPath = target.find('/') != std::string::npos;
+    for (GameObject* o : _app.GetEngine().AllObjects(true)) {
+        if (o->IsDestroying()) continue;
+        if (isPath ? o->Path() == target : o->Name() == target) out.push_back(o);
+    }
+    return out;
+}
+
+TargetInfo HostScriptWorld::FindTarget(const std::string& target)
+{
+    TargetInfo info;
+    std::vector<GameObject*> found = Matches(target);
+    if (found.empty()) return info;
+    if (found.size() > 1) {
+        info.status = TargetStatus::Ambiguous;
+        for (size_t i = 0; i < found.size() && i < 3; ++i) info.detail += (i ? ", " : "") + found[i]->Path();
+        if (found.size() > 3) info.detail += ", ...";
+        return info;
+    }
+    GameObject& o = *found[0];
+    info.status = o.ActiveInHierarchy() ? TargetStatus::Found : TargetStatus::Inactive;
+    info.screenPoint = SceneQuery::ScreenCentre(o);
+    info.visible = o.ActiveInHierarchy() && SceneQuery::EffectiveAlpha(o) > 0.0f;
+    return info;
+}
+
+Vec2 HostScriptWorld::CanvasToScreen(Vec2 canvas) { return SceneQuery::CanvasToScreen(_app.GetEngine(), canvas); }
+Vec2 HostScriptWorld::CanvasToScreenDelta(Vec2 d) { return SceneQuery::CanvasToScreen(_app.GetEngine(), d) - SceneQuery::CanvasToScreen(_app.GetEngine(), { 0, 0 }); }
+
+std::optional<std::string> HostScriptWorld::TextOf(const std::string& target, std::string& error)
+{
+    std::vector<GameObject*> found = Matches(target);
+    if (found.size() != 1) {
+        error = found.empty() ? "no object '" + target + "'" : "'" + target + "' is ambiguous";
+        return std::nullopt;
+    }
+    std::optional<std::string> text = SceneQuery::TextOf(*found[0]);
+    if (!text) error = "'" + target + "' has no text label";
+    return text;
+}
+
+std::optional<std::string> HostScriptWorld::Pref(const std::string& key, std::string& error)
+{
+    const PrefsValue* value = PrefsStore::Backend().Find(key);
+    if (!value) return std::nullopt;
+    if (const auto* i = std::get_if<std::int32_t>(value)) return std::to_string(*i);
+    if (const auto* f = std::get_if<float>(value)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(*f));
+        return std::string(text);
+    }
+    return std::get<std::string>(*value);
+}
+
+int HostScriptWorld::SceneIndex() { return _app.GetEngine().ActiveSceneIndex(); }
+
+bool HostScriptWorld::Screenshot(const std::filesystem::path& file, std::string& error)
+{
+    // The last frame drawn is still in the screen target. The encoder runs on its worker while
+    // the script waits, so no frame goes by and the run stays repeatable.
+    RgbaImage frame = ScreenCapture::ReadAll(_app.GetDisplay().Renderer());
+    if (frame.Empty()) {
+        error = "the screen could not be read";
+        return false;
+    }
+    static PngWorker worker;
+    PngResult result;
+    worker.Encode(std::move(frame), file, [&result](const PngResult& r) { result = r; });
+    worker.WaitIdle();
+    worker.DeliverFinished();
+    if (!result.ok) error = result.error;
+    return result.ok;
+}
+
+bool HostScriptWorld::SetLanguage(const std::string& code, std::string& error)
+{
+    std::optional<SystemLanguage> language = HostOptions::ParseLanguage(code);
+    if (!language) {
+        error = "unknown language '" + code + "'";
+        return false;
+    }
+    Device::SetLanguage(*language);
+    return true;
+}
+
+} // namespace quill

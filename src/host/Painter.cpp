@@ -1,0 +1,114 @@
+// Draw calls of the painter. Colours are float 0..1 and become 8-bit at the last moment.
+#include "host/Painter.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+namespace quill {
+
+namespace {
+Uint8 Byte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); }
+SDL_Color ToSdl(Color c) { return { Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a) }; }
+}
+
+Painter::Painter(SDL_Renderer* renderer, int screenHeight)
+    : _renderer(renderer)
+    , _screenHeight(static_cast<float>(screenHeight))
+{
+}
+
+void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color)
+{
+    if (!_renderer || !texture || dst.width <= 0 || dst.height <= 0 || color.a <= 0) return;
+    const SDL_Color c = ToSdl(color);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_FRect d { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
+    SDL_RenderCopyF(_renderer, texture, src, &d);
+    ++_drawCalls;
+}
+
+void Painter::Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color)
+{
+    PaintVertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = { corners[i], uvs[i], color };
+    static const int indices[6] = { 0, 1, 2, 0, 2, 3 };
+    Triangles(texture, v, indices);
+}
+
+void Painter::Triangles(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
+{
+    if (!_renderer || vertices.empty()) return;
+    std::vector<SDL_Vertex>& out = _vertices;
+    out.resize(vertices.size());
+    bool anyVisible = false;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const PaintVertex& v = vertices[i];
+        out[i].position = { v.position.x, _screenHeight - v.position.y };
+        out[i].color = ToSdl(v.color);
+        out[i].tex_coord = { v.uv.x, v.uv.y };
+        anyVisible |= out[i].color.a > 0;
+    }
+    if (!anyVisible) return;
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    SDL_RenderGeometry(_renderer, texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
+        static_cast<int>(indices.size()));
+    ++_drawCalls;
+}
+
+void Painter::FillRect(Rect rect, Color color)
+{
+    if (!_renderer || rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+    const SDL_Color c = ToSdl(color);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
+    SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
+    SDL_RenderFillRectF(_renderer, &r);
+    ++_drawCalls;
+}
+
+void Painter::Polyline(std::span<const Vec2> points, float width, Color color, bool closed)
+{
+    if (points.size() < 2 || !(width > 0) || color.a <= 0) return;
+    const float half = width * 0.5f;
+    std::vector<PaintVertex>& v = _lineVertices;
+    std::vector<int>& idx = _lineIndices;
+    v.clear();
+    idx.clear();
+    const size_t segments = closed ? points.size() : points.size() - 1;
+    v.reserve(segments * 4);
+    idx.reserve(segments * 12);
+    Vec2 prevNormal;
+    bool havePrev = false;
+    for (size_t s = 0; s < segments; ++s) {
+        const Vec2 a = points[s];
+        const Vec2 b = points[(s + 1) % points.size()];
+        const Vec2 d = b - a;
+        const float len = std::sqrt(d.x * d.x + d.y * d.y);
+        if (len < 1e-6f) continue;
+        const Vec2 n { -d.y / len * half, d.x / len * half };
+        const int base = static_cast<int>(v.size());
+        v.push_back({ a + n, {}, color });
+        v.push_back({ b + n, {}, color });
+        v.push_back({ b - n, {}, color });
+        v.push_back({ a - n, {}, color });
+        for (int i : { 0, 1, 2, 0, 2, 3 }) idx.push_back(base + i);
+        if (havePrev) {
+            // Bevel joint: fill the wedge between the previous segment's end and this start.
+            const int j = static_cast<int>(v.size());
+            v.push_back({ a, {}, color });
+            v.push_back({ a + prevNormal, {}, color });
+            v.push_back({ a - prevNormal, {}, color });
+            for (int i : { j, j + 1, base + 0, j, j + 2, base + 3 }) idx.push_back(i);
+        }
+        prevNormal = n;
+        havePrev = true;
+    }
+    Triangles(nullptr, v, idx);
+}
+
+} // namespace quill

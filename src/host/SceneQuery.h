@@ -1,0 +1,24 @@
+// Questions about scene objects that only the widgets can answer, asked from outside the scene:
+// where an object is on the screen, how faded it is, what its label says, and where a point in
+// canvas units lies on the screen. The script runner and the renderer's tests ask them.
+#pragma once
+
+#include "platform/math/Vec.h"
+
+#include <optional>
+#include <string>
+
+namespace quill {
+
+class Engine;
+class GameObject;
+
+class SceneQuery {
+public:
+    static Vec2 ScreenCentre(const GameObject& object);      // screen pixels, origin bottom left
+    static float EffectiveAlpha(const GameObject& object);   // product of the enclosing faders' alphas
+    static std::optional<std::string> TextOf(const GameObject& object); // its label's text, if it has one
+    static Vec2 CanvasToScreen(Engine& engine, Vec2 canvas); // units of the first root canvas
+};
+
+} // namespace quill

@@ -1,0 +1,24 @@
+// quillmere: the app in a phone-shaped window, or headless for scripts and checks; "prefs" is
+// the tool for stored preferences.
+#include "host/HostApp.h"
+#include "host/HostOptions.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/PrefsCommand.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    quill::HostOptions options;
+    std::string out, err;
+    const int parsed = options.Parse(argc, argv, out, err);
+    std::cout << out;
+    std::cerr << err;
+    if (parsed >= 0) return parsed;
+
+    if (options.subcommand == "prefs") {
+        return quill::RunPrefsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
+    }
+    quill::HostApp app;
+    return app.Run(options);
+}
