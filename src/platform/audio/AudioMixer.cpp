@@ -82,6 +82,7 @@ VoiceId AudioMixer::CreateVoice()
         m.generation = generation;
         m.alive = true;
         Push({ Op::Reset, i });
+        m.resetSeq = _pushed;
         return { i, generation };
     }
     Log::Error("Audio: all " + std::to_string(_main.size()) + " mixer voices are in use; the new source stays silent");
@@ -204,7 +205,8 @@ void AudioMixer::GetOutputData(VoiceId voice, std::span<float> out, int channel)
 {
     if (channel < 0 || channel >= Channels) throw std::invalid_argument("AudioMixer: output channel " + std::to_string(channel) + " out of range");
     std::fill(out.begin(), out.end(), 0.0f);
-    if (!Main(voice)) return;
+    const MainVoice* m = Main(voice);
+    if (!m || _applied.load(std::memory_order_acquire) < m->resetSeq) return; // not rendered since it was made
     const SharedVoice& shared = _shared[voice.index];
     std::uint64_t end = shared.historyEnd.load(std::memory_order_acquire);
     std::size_t count = out.size();
@@ -263,11 +265,14 @@ void AudioMixer::Apply(const Command& c)
     }
     RenderVoice& v = _render[c.voice];
     switch (c.op) {
-    case Op::Reset:
+    case Op::Reset: {
         v = RenderVoice {};
-        v.silentHistory = 0; // clear what the voice's previous owner left in the history
+        v.silentHistory = HistoryLength;
         UpdateStep(v);
+        SharedVoice& shared = _shared[c.voice]; // nothing of the previous owner's output stays
+        for (int k = 0; k < Channels * HistoryLength; ++k) shared.history[k].store(0.0f, std::memory_order_relaxed);
         break;
+    }
     case Op::Clip:
         v.data = c.clip ? c.clip->Data() : nullptr;
         v.frames = c.clip ? std::uint32_t(c.clip->Samples()) : 0;

@@ -121,6 +121,7 @@ private:
         float volume = 1, pitch = 1;
         bool loop = false, mute = false, playing = false;
         std::uint32_t serial = 0;
+        std::uint64_t resetSeq = 0; // the command that cleared the voice for this owner
     };
     struct RenderVoice { // render thread's state
         const float* data = nullptr;
