@@ -95,8 +95,10 @@ struct FieldInfo {
 template <class Owner>
 class FieldsOf {
 public:
-    template <class M>
-    FieldsOf& Field(std::string name, M Owner::*member)
+    // The member may belong to a base class of Owner.
+    template <class M, class Base>
+        requires std::is_base_of_v<Base, Owner>
+    FieldsOf& Field(std::string name, M Base::*member)
     {
         FieldInfo f;
         f.name = std::move(name);

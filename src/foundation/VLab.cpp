@@ -1,0 +1,182 @@
+#include "foundation/VLab.h"
+
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+using namespace quill;
+
+namespace {
+
+// Length of the UTF-8 sequence starting at s[i] (1 for a stray byte, so nothing is lost).
+size_t Utf8Length(const std::string& s, size_t i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    return i + n <= s.size() ? n : 1;
+}
+
+// The number pattern "00": rounded to a whole number, half away from zero, at least two digits.
+std::string TwoDigits(double v)
+{
+    long long r = std::llround(v);
+    std::string digits = std::to_string(r < 0 ? -r : r);
+    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+    return (r < 0 ? "-" : "") + digits;
+}
+
+// The general number format of the device's culture: shortest round-trip digits, with a decimal
+// comma in the languages that write one.
+std::string GeneralNumber(float v)
+{
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string out(buf, end);
+    switch (Device::Language()) {
+    case SystemLanguage::Russian:
+    case SystemLanguage::German:
+    case SystemLanguage::Portuguese:
+    case SystemLanguage::French:
+    case SystemLanguage::Spanish:
+    case SystemLanguage::Italian:
+    case SystemLanguage::Ukrainian:
+    case SystemLanguage::Turkish:
+    case SystemLanguage::Polish:
+        for (char& c : out) {
+            if (c == '.') c = ',';
+        }
+        break;
+    default: break;
+    }
+    for (char& c : out) {
+        if (c == 'e') c = 'E';
+    }
+    return out;
+}
+
+} // namespace
+
+GameObject* VLab::findChildObj(GameObject* trans, const std::string& name)
+{
+    if (!trans) return nullptr;
+    if (trans->Name() == name) return trans;
+    for (int i = 0; i < trans->ChildCount(); ++i) {
+        if (GameObject* found = findChildObj(trans->Child(i), name)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> VLab::parseString(const std::string& sourceText, const std::string& separator)
+{
+    std::vector<std::string> result;
+    if (sourceText.empty()) {
+        Log::Error("Источник, пустая строка");
+        return result;
+    }
+    std::string token;
+    for (size_t i = 0; i < sourceText.size();) {
+        size_t n = Utf8Length(sourceText, i);
+        std::string c = sourceText.substr(i, n);
+        bool last = i + n >= sourceText.size();
+        if (c == separator) {
+            result.push_back(token);
+            token.clear();
+        } else if (!token.empty() || c != " ") {
+            token += c;
+            if (last) result.push_back(token);
+        }
+        i += n;
+    }
+    return result;
+}
+
+void VLab::destroyAllChild(GameObject* trans, GameObject* exceptObj)
+{
+    if (!trans) return;
+    std::vector<GameObject*> doomed;
+    for (GameObject* child : trans->Children()) {
+        if (exceptObj && child == exceptObj) continue;
+        doomed.push_back(child);
+    }
+    for (GameObject* o : doomed) Engine::Current().Destroy(o);
+}
+
+std::string VLab::timeString(float time, int kol)
+{
+    double minutes = std::floor(time / 60.0f);
+    long long seconds = static_cast<long long>(time) % 60;
+    double hundredths = std::fmod(time, 1.0f) * 100.0f;
+    switch (kol) {
+    case 2: return TwoDigits(minutes) + ":" + TwoDigits(static_cast<double>(seconds)) + ":" + TwoDigits(hundredths);
+    case 1: return TwoDigits(minutes) + ":" + TwoDigits(static_cast<double>(seconds));
+    case 0: return std::to_string(std::llround(time));
+    default: return GeneralNumber(time);
+    }
+}
+
+GameObject* VLab::spawnObj(const GameObject* obj, GameObject* parent, Vec3 pos, Vec3 scale, bool isLocal)
+{
+    if (!obj) throw std::invalid_argument("spawnObj: no object to copy");
+    GameObject& copy = Engine::Current().Instantiate(*obj, parent, false);
+    copy.SetLocalScale(scale);
+    copy.SetLocalRotation({});
+    if (isLocal) {
+        copy.SetLocalPosition(pos);
+    } else {
+        copy.SetWorldPosition(pos);
+    }
+    return &copy;
+}
+
+GameObject* VLab::spawnObj(const GameObject* obj, GameObject* parent)
+{
+    return spawnObj(obj, parent, { 0, 0, 0 }, { 1, 1, 1 }, true);
+}
+
+std::string VLab::StringFloat(const std::string& source)
+{
+    // Keep digits and points, then the leading digits, at most one point and the digits after it.
+    std::string kept;
+    for (size_t i = 0; i < source.size();) {
+        size_t n = Utf8Length(source, i);
+        char c = source[i];
+        if (n == 1 && ((c >= '0' && c <= '9') || c == '.')) kept += c;
+        i += n;
+    }
+    size_t i = 0;
+    while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9') ++i;
+    if (i < kept.size() && kept[i] == '.') {
+        ++i;
+        while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9') ++i;
+    }
+    return kept.substr(0, i);
+}
+
+Color VLab::Alpha(Color col, float alpha)
+{
+    col.a = alpha;
+    return col;
+}
+
+float VLab::AngleForTwoPoint(Vec2 a, Vec2 b, float dopAngle)
+{
+    return std::atan2(a.y - b.y, a.x - b.x) * 57.29578f + dopAngle;
+}
+
+float VLab::AngleForTwoPoint(Vec3 a, Vec3 b, float dopAngle) { return AngleForTwoPoint(a.XY(), b.XY(), dopAngle); }
+
+bool VLab::Rbool(float v) { return Random::Value() <= v; }
+
+int VLab::FirstSubling(const std::vector<GameObject*>& list)
+{
+    if (list.empty()) throw std::invalid_argument("FirstSubling: the list is empty");
+    int smallest = list[0]->SiblingIndex();
+    for (GameObject* o : list) smallest = std::min(smallest, o->SiblingIndex());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->SiblingIndex() == smallest) return static_cast<int>(i);
+    }
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "foundation/Singleton.h"
+
+#include "platform/scene/ComponentRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+
+namespace Ads {
+class Probe : public Singleton<Probe> {
+public:
+    int created = 0;
+
+protected:
+    void OnCreate() override { ++created; }
+};
+}
+
+class Placed : public Singleton<Placed> {
+};
+
+class FromTemplate : public Singleton<FromTemplate> {
+public:
+    static TemplateAttribute Template() { return TemplateAttribute("no/such/template"); }
+};
+
+static const bool registered = [] {
+    RegisterComponent<Ads::Probe>("Ads.Probe");
+    RegisterComponent<Placed>("Placed");
+    return true;
+}();
+
+namespace {
+
+TEST(Singleton, CreatesOneHolderNamedAfterTheFullTypeNameAndKeepsReturningIt)
+{
+    Engine engine;
+    EXPECT_FALSE(Ads::Probe::IsAwake());
+    Ads::Probe* p = Ads::Probe::Instance();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Object().Name(), "Ads.Probe");
+    EXPECT_EQ(p->created, 1); // its creation ran before Instance returned
+    EXPECT_TRUE(Ads::Probe::IsAwake());
+    EXPECT_EQ(Ads::Probe::Instance(), p);
+    EXPECT_EQ(engine.FindAllNamed("Ads.Probe", true).size(), 1u);
+    engine.Destroy(&p->Object());
+    engine.Frame(0.016f);
+    EXPECT_FALSE(Ads::Probe::IsAwake());
+    EXPECT_FALSE(Ads::Probe::IsAwake()); // reading it created nothing
+    EXPECT_EQ(engine.Find("Ads.Probe"), nullptr);
+}
+
+TEST(Singleton, AddsItselfToAnObjectOfItsNameOrCloneName)
+{
+    for (const char* name : { "Ads.Probe", "Ads.Probe(Clone)" }) {
+        Engine engine;
+        GameObject& holder = engine.CreateObject(name);
+        Ads::Probe* p = Ads::Probe::Instance();
+        EXPECT_EQ(&p->Object(), &holder) << name;
+    }
+}
+
+TEST(Singleton, TwoPlacedInstancesFailOnceThenTheFirstIsReturned)
+{
+    Engine engine;
+    GameObject& a = engine.CreateObject("a");
+    Placed& first = a.AddComponent<Placed>();
+    engine.CreateObject("b").AddComponent<Placed>();
+    EXPECT_FALSE(Placed::IsAwake()); // nothing registers at creation
+    try {
+        Placed::Instance();
+        FAIL() << "expected an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Too many (2) Placed");
+    }
+    EXPECT_EQ(Placed::Instance(), &first);
+}
+
+TEST(Singleton, AMissingTemplateIsSwallowedAndAnEmptyHolderIsMade)
+{
+    Engine engine;
+    FromTemplate* f = FromTemplate::Instance();
+    EXPECT_EQ(f->Object().Name(), "FromTemplate");
+}
+
+TEST(Singleton, AnnouncesEverySwitchOnAndOffAndActivateMovesUnderAParentInPlace)
+{
+    Engine engine;
+    std::vector<std::string> heard;
+    int a = Ads::Probe::onActivated.Add([&](bool on, const std::type_info& t) { heard.push_back(std::string(on ? "on " : "off ") + (t == typeid(Ads::Probe) ? "Probe" : "?")); });
+    int b = Ads::Probe::OnActivated.Add([&](bool on) { heard.push_back(on ? "On" : "Off"); });
+    Ads::Probe* p = Ads::Probe::Instance();
+    p->Object().SetLocalPosition({ 10, 10, 0 });
+    p->Object().SetActive(false);
+    GameObject& parent = engine.CreateObject("Parent");
+    parent.SetLocalPosition({ 4, 0, 0 });
+    EXPECT_EQ(Ads::Probe::Activate(&parent), p);
+    EXPECT_EQ(p->Object().Parent(), &parent);
+    EXPECT_EQ(p->Object().WorldPosition(), (Vec3 { 10, 10, 0 }));
+    EXPECT_EQ(heard, (std::vector<std::string> { "on Probe", "On", "off Probe", "Off", "on Probe", "On" }));
+    Ads::Probe::onActivated.Remove(a);
+    Ads::Probe::OnActivated.Remove(b);
+    p->Object().SetActive(false);
+    EXPECT_EQ(heard.size(), 6u);
+}
+
+TEST(Singleton, SetParentMakesTheNamedObjectWhenMissingAndKeepsLocalPlacement)
+{
+    Engine engine;
+    Ads::Probe* p = Ads::Probe::Instance();
+    p->Object().SetLocalPosition({ 3, 3, 0 });
+    p->SetParent(std::nullopt);
+    EXPECT_EQ(p->Object().Parent(), nullptr);
+    p->SetParent(std::string("Holder"));
+    GameObject* holder = engine.Find("Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Parent(), nullptr);
+    EXPECT_EQ(p->Object().Parent(), holder);
+    EXPECT_EQ(p->Object().LocalPosition(), (Vec3 { 3, 3, 0 }));
+}
+
+TEST(Singleton, CallbackListsTakeChangesFromManyThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> added { 0 };
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                int id = Placed::OnActivated.Add([](bool) {});
+                if (i % 2) Placed::OnActivated.Remove(id); else ++added;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    int count = 0;
+    Placed::OnActivated.Add([&](bool) { ++count; });
+    // Count the listeners by calling them all once.
+    int calls = 0;
+    Placed::OnActivated.Add([&](bool) { ++calls; });
+    Placed::OnActivated.Invoke(true);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(count, 1);
+    Placed::OnActivated.Clear();
+    EXPECT_EQ(added.load(), 400);
+}
+
+} // namespace
