@@ -13,3 +13,8 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON -DQUILL_BE
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+# The main-thread dispatcher under ThreadSanitizer: many threads post while frames drain.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TSAN=ON -DQUILL_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_platform_core
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_platform_core --gtest_filter='MainThreadDispatcher.*'

@@ -1,0 +1,136 @@
+#include "platform/device/Device.h"
+#include "platform/device/Input.h"
+#include "platform/device/Random.h"
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace quill;
+
+namespace {
+
+TEST(Device, LanguageFromLocale)
+{
+    const std::pair<const char*, SystemLanguage> cases[] = {
+        { "ru_RU.UTF-8", SystemLanguage::Russian }, { "en_US.UTF-8", SystemLanguage::English },
+        { "zh_CN.UTF-8", SystemLanguage::ChineseSimplified }, { "zh_TW", SystemLanguage::ChineseTraditional },
+        { "zh_HK.UTF-8", SystemLanguage::ChineseTraditional }, { "zh-Hant", SystemLanguage::ChineseTraditional },
+        { "ja_JP", SystemLanguage::Japanese }, { "de_DE@euro", SystemLanguage::German },
+        { "pt-BR", SystemLanguage::Portuguese }, { "ko_KR.UTF-8", SystemLanguage::Korean },
+        { "C", SystemLanguage::Unknown }, { "", SystemLanguage::Unknown }, { "xx_YY", SystemLanguage::Unknown },
+    };
+    for (auto [locale, lang] : cases) EXPECT_EQ(Device::LanguageFromLocale(locale), lang) << locale;
+}
+
+TEST(Device, LanguageFromTheFirstSetVariable)
+{
+    struct Case {
+        const char *all, *messages, *lang;
+        SystemLanguage expected;
+    };
+    const Case cases[] = {
+        { "ru_RU.UTF-8", "de_DE", "en_US", SystemLanguage::Russian },
+        { "", "de_DE", "en_US", SystemLanguage::German },
+        { nullptr, nullptr, "ja_JP", SystemLanguage::Japanese },
+        { nullptr, nullptr, nullptr, SystemLanguage::Unknown },
+    };
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
+        set("LC_ALL", c.all);
+        set("LC_MESSAGES", c.messages);
+        set("LANG", c.lang);
+        EXPECT_EQ(Device::LanguageFromEnvironment(), c.expected);
+    }
+}
+
+TEST(Device, OpensOnlyWebAndMailLinksThroughTheOpener)
+{
+    Device::Reset();
+    std::vector<std::string> opened;
+    Device::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    LogCapture log;
+    for (const char* ok : { "https://example.org/policy", "HTTP://example.org", "mailto:team@example.org" }) {
+        EXPECT_TRUE(Device::OpenUrl(ok)) << ok;
+    }
+    for (const char* bad : { "file:///etc/passwd", "javascript:alert(1)", "-e x", "", "https://a\nb", "ftp://x" }) {
+        EXPECT_FALSE(Device::OpenUrl(bad)) << bad;
+    }
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(log.Errors().size(), 6u);
+    Device::Reset();
+}
+
+TEST(Device, ScreenDefaultsAndSettings)
+{
+    Device::Reset();
+    EXPECT_EQ(Device::ScreenWidth(), 1080);
+    EXPECT_EQ(Device::ScreenHeight(), 1920);
+    EXPECT_EQ(Device::Dpi(), 420);
+    EXPECT_EQ(Device::SafeArea(), (Rect { 0, 0, 1080, 1920 }));
+    EXPECT_EQ(Device::Orientation(), ScreenOrientation::Portrait);
+    Device::SetSafeArea(Rect { 0, 80, 1080, 1760 });
+    EXPECT_EQ(Device::SafeArea().y, 80);
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(Device::DataFolder(), std::filesystem::path("/tmp/xdg/quillmere"));
+    Device::SetDataFolder("/tmp/other");
+    EXPECT_EQ(Device::DataFolder(), std::filesystem::path("/tmp/other"));
+    Device::Reset();
+}
+
+TEST(Random, IsRepeatableForASeedAndStaysInRange)
+{
+    Random::Seed(42);
+    std::vector<int> a;
+    for (int i = 0; i < 20; ++i) a.push_back(Random::Range(0, 10));
+    Random::Seed(42);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 10), a[i]);
+    for (int i = 0; i < 1000; ++i) {
+        float v = Random::Value();
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+        int r = Random::Range(3, 5);
+        EXPECT_TRUE(r == 3 || r == 4);
+    }
+    EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+TEST(Input, EdgesOfTheFrameFromQueuedEvents)
+{
+    Input::Reset();
+    Input::QueuePointer(PointerEventKind::Down, { 10, 20 });
+    Input::QueuePointer(PointerEventKind::Up, { 12, 22 });
+    Input::QueueBack();
+    Input::BeginFrame();
+    EXPECT_TRUE(Input::PointerWentDown());
+    EXPECT_TRUE(Input::PointerCameUp()); // a tap inside one frame is not lost
+    EXPECT_FALSE(Input::PointerHeld());
+    EXPECT_TRUE(Input::BackPressed());
+    EXPECT_EQ(Input::PointerPosition(), (Vec2 { 12, 22 }));
+    EXPECT_EQ(Input::FrameEvents().size(), 2u);
+    Input::BeginFrame();
+    EXPECT_FALSE(Input::PointerWentDown());
+    EXPECT_FALSE(Input::BackPressed());
+    EXPECT_TRUE(Input::FrameEvents().empty());
+}
+
+TEST(Resources, LoadsByPathAndNamesWhatIsMissing)
+{
+    Resources::SetRoot(QUILL_TEST_DATA);
+    LogCapture log;
+    auto text = Resources::LoadText("scenes/build-order");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("lifecycle_a"), std::string::npos);
+    EXPECT_FALSE(Resources::LoadText("scenes/none").has_value());
+    EXPECT_FALSE(Resources::LoadText("../core/DeviceTest").has_value()); // never outside the assets
+    EXPECT_FALSE(Resources::LoadText("/etc/passwd").has_value());
+    EXPECT_EQ(log.Errors(), (std::vector<std::string> { "Resources: no resource at 'scenes/none'",
+                               "Resources: no resource at '../core/DeviceTest'", "Resources: no resource at '/etc/passwd'" }));
+}
+
+} // namespace
