@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace quill {
@@ -35,20 +36,42 @@ std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, int lengthF
     return Create(std::move(name), channels, frequency, std::move(samples));
 }
 
+namespace {
+// Loaded clips by resource path, as long as someone holds them. Main thread only.
+std::map<std::string, std::weak_ptr<AudioClip>, std::less<>>& Loaded()
+{
+    static std::map<std::string, std::weak_ptr<AudioClip>, std::less<>> loaded;
+    return loaded;
+}
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(std::string_view resourcePath)
 {
+    std::string error;
+    auto clip = LoadQuiet(resourcePath, error);
+    if (!clip) Log::Error("Audio: " + error);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, std::string& error)
+{
+    auto& loaded = Loaded();
+    if (auto it = loaded.find(resourcePath); it != loaded.end()) {
+        if (auto clip = it->second.lock()) return clip;
+    }
     auto file = Resources::Find(resourcePath, { ".wav" });
     if (!file) {
-        Log::Error("Audio: no sound resource at '" + std::string(resourcePath) + "' (looked for "
-            + (Resources::Root() / (std::string(resourcePath) + ".wav")).string() + ")");
+        error = "no sound resource at '" + std::string(resourcePath) + "' (looked for "
+            + (Resources::Root() / (std::string(resourcePath) + ".wav")).string() + ")";
         return nullptr;
     }
     WavLoadResult result = WavLoader::LoadFile(*file);
     if (!result) {
-        Log::Error("Audio: cannot load '" + std::string(resourcePath) + "' (" + file->string()
-            + "): " + result.description);
+        error = "cannot load '" + std::string(resourcePath) + "' (" + file->string() + "): " + result.description;
         return nullptr;
     }
+    result.clip->_resourcePath = std::string(resourcePath);
+    loaded[std::string(resourcePath)] = result.clip;
     return result.clip;
 }
 

@@ -15,7 +15,10 @@ class AudioClip {
 public:
     // Loads "sound/click" from the assets folder (sound/click.wav). A missing, broken or
     // unsupported file gives none and one error line naming the file and what is wrong.
+    // While a loaded clip is in use, loading its path again gives that same clip.
     static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
+    // The same without the error line: what is wrong goes to error.
+    static std::shared_ptr<AudioClip> LoadQuiet(std::string_view resourcePath, std::string& error);
 
     // A clip of the given interleaved samples; the sample count is cut to whole frames.
     // Channels 1 or 2, frequency above 0 (std::invalid_argument otherwise).
@@ -26,6 +29,7 @@ public:
         int frequency);
 
     const std::string& Name() const { return _name; }
+    const std::string& ResourcePath() const { return _resourcePath; } // empty unless loaded by path
     int Channels() const { return _channels; }
     int Frequency() const { return _frequency; }
     int Samples() const { return _frames; } // length in frames (samples per channel)
@@ -47,6 +51,7 @@ private:
     float* MutableData() { return _samples.data(); }
 
     std::string _name;
+    std::string _resourcePath;
     int _channels = 1;
     int _frequency = 44100;
     int _frames = 0;

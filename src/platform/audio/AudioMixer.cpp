@@ -14,11 +14,18 @@ namespace {
 constexpr std::uint64_t One = std::uint64_t(1) << 32;
 constexpr int CaptureRingChunks = 256; // about 3 s at 44.1 kHz per port
 
+std::uint64_t NextMixerId()
+{
+    static std::atomic<std::uint64_t> next { 1 };
+    return next.fetch_add(1);
+}
+
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 }
 
 AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     : _sampleRate(sampleRate)
+    , _id(NextMixerId())
     , _main(std::size_t(maxVoices))
     , _render(std::size_t(maxVoices))
     , _shared(new SharedVoice[std::size_t(maxVoices)])

@@ -50,16 +50,17 @@ class AudioMixer {
 public:
     static constexpr int Channels = 2;
     static constexpr int MaxBlockFrames = 512;
-    static constexpr int HistoryLength = 4096; // output samples kept per voice and channel
+    static constexpr int HistoryLength = 2048; // output samples kept per voice and channel
     static constexpr int CapturePorts = 2;     // one ring per capture source kind
     static constexpr float MaxPitch = 8.0f;
 
-    explicit AudioMixer(int sampleRate = 48000, int maxVoices = 128);
+    explicit AudioMixer(int sampleRate = 48000, int maxVoices = 256);
     ~AudioMixer();
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
     int SampleRate() const { return _sampleRate; }
+    std::uint64_t Id() const { return _id; } // unique per mixer made in this run, so old handles can tell
 
     // Main thread: voices.
     VoiceId CreateVoice(); // none, with an error line, when every voice is taken
@@ -155,6 +156,7 @@ private:
     void UpdateStep(RenderVoice& v) const;
 
     int _sampleRate = 48000;
+    std::uint64_t _id = 0;
     std::vector<MainVoice> _main;
     std::vector<RenderVoice> _render;
     std::unique_ptr<SharedVoice[]> _shared;

@@ -3,6 +3,8 @@
 
 #include "platform/audio/Microphone.h"
 #include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/time/Time.h"
 
 #include <SDL.h>
 
@@ -90,6 +92,11 @@ void AudioSystem::Step(float seconds)
     if (frames <= 0) return;
     Microphone::OnMixerStep(frames, SampleRate); // a fed file delivers at the pace of the mix
     s.mixer->Render(s.lastOutput.data(), frames);
+}
+
+int AudioSystem::StepWithEngine(Engine& engine)
+{
+    return engine.AddPhaseCallback(FramePhase::Render, [] { Step(Time::RealDeltaTime()); });
 }
 
 std::span<const float> AudioSystem::LastStepOutput() { return State().lastOutput; }

@@ -10,6 +10,8 @@
 
 namespace quill {
 
+class Engine;
+
 class AudioSystem {
 public:
     static constexpr int SampleRate = 48000;
@@ -28,6 +30,9 @@ public:
     // over to the next call). Does nothing while a device pulls the mix.
     static void Step(float seconds);
     static std::span<const float> LastStepOutput(); // what the last Step rendered, interleaved stereo
+    // Steps the mixer in the engine's render phase of every frame by the frame's real delta
+    // (the headless host and the tests' engines); returns the phase callback's id.
+    static int StepWithEngine(Engine& engine);
 
     static void Reset(); // tests: stops the device and the microphone, starts a fresh mixer
 };

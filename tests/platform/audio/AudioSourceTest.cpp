@@ -1,0 +1,103 @@
+#include "AudioTestUtil.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::test;
+
+namespace {
+
+struct SourceFixture : ::testing::Test {
+    void SetUp() override
+    {
+        AudioSystem::Reset();
+        Resources::SetRoot(QUILL_SOURCE_ASSETS);
+        AudioSystem::StepWithEngine(engine);
+    }
+    void TearDown() override { AudioSystem::Reset(); }
+    Engine engine;
+};
+
+} // namespace
+
+TEST_F(SourceFixture, PlaysOnWakeWhenEnabledAndStopsWhenSwitchedOff)
+{
+    GameObject& object = engine.CreateObject("Speaker");
+    object.SetActive(false);
+    auto& source = object.AddComponent<AudioSource>();
+    source.SetClip(ConstantClip("hum", 48000, 0.5f));
+    source.SetLoop(true);
+    EXPECT_FALSE(source.IsPlaying());
+    object.SetActive(true);
+    EXPECT_TRUE(source.IsPlaying());
+    engine.RunFrames(3, 0.01f);
+    std::vector<float> out(128);
+    source.GetOutputData(out, 0);
+    EXPECT_FLOAT_EQ(out[127], 0.5f);
+
+    object.SetActive(false);
+    EXPECT_FALSE(source.IsPlaying());
+    source.SetPlayOnAwake(false);
+    object.SetActive(true);
+    EXPECT_FALSE(source.IsPlaying());
+    source.Play();
+    EXPECT_TRUE(source.IsPlaying());
+
+    // Destroyed at the end of the frame: its voice goes back to the mixer.
+    engine.Destroy(&object);
+    engine.RunFrames(1, 0.01f);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_TRUE(AudioSystem::Mixer().CreateVoice()) << "voice " << i << " still taken";
+    }
+}
+
+TEST_F(SourceFixture, TheEngineClockDecidesWhenAClipEnds)
+{
+    GameObject& object = engine.CreateObject("Speaker");
+    auto& source = object.AddComponent<AudioSource>();
+    source.SetPlayOnAwake(false);
+    source.SetClip(ConstantClip("beep", 4800, 0.5f)); // 0.1 s
+    source.SetPitch(2.0f);
+    source.Play();
+    engine.RunFrames(4, 0.0125f); // 0.05 s: exactly the clip's length at pitch 2
+    EXPECT_FALSE(source.IsPlaying());
+    source.Play();
+    engine.RunFrames(3, 0.0125f);
+    EXPECT_TRUE(source.IsPlaying());
+}
+
+TEST_F(SourceFixture, SceneFilesSetTheFieldsAndNameABadClip)
+{
+    std::vector<std::unique_ptr<GameObject>> roots;
+    LoadResult ok = SceneFile::LoadText(engine, R"({ "objects": [ { "name": "Click", "components": [
+        { "type": "AudioSource", "clip": "sound/click", "volume": 0.5, "pitch": 1.25, "loop": true, "mute": true, "playOnAwake": false } ] } ] })",
+        "ok.json", roots);
+    ASSERT_TRUE(ok) << ok.error;
+    auto* source = roots[0]->GetComponent<AudioSource>();
+    ASSERT_TRUE(source->Clip());
+    EXPECT_EQ(source->Clip()->Name(), "click");
+    EXPECT_EQ(source->Clip(), AudioClip::Load("sound/click")); // one clip per resource path
+    EXPECT_FLOAT_EQ(source->Volume(), 0.5f);
+    EXPECT_FLOAT_EQ(source->Pitch(), 1.25f);
+    EXPECT_TRUE(source->Loop());
+    EXPECT_TRUE(source->Mute());
+    EXPECT_FALSE(source->PlayOnAwake());
+    EXPECT_NE(SceneFile::Dump({ roots[0].get() }).find("\"sound/click\""), std::string::npos);
+
+    roots.clear();
+    LogCapture log;
+    LoadResult bad = SceneFile::LoadText(engine, R"({ "objects": [ { "name": "Click", "components": [
+        { "type": "AudioSource", "clip": "sound/nothing" } ] } ] })", "bad.json", roots);
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.error.find("bad.json:2"), std::string::npos) << bad.error;
+    EXPECT_NE(bad.error.find("AudioSource.clip"), std::string::npos) << bad.error;
+    EXPECT_NE(bad.error.find("sound/nothing"), std::string::npos) << bad.error;
+    EXPECT_TRUE(log.Errors().empty());
+}
