@@ -1,0 +1,34 @@
+// The message table and its look-up; the system language is read at every call.
+#include "localization/LanguageController.h"
+
+#include "platform/device/Device.h"
+
+const std::array<LanguageController::Trans, 10>& LanguageController::Translations()
+{
+    static const std::array<Trans, 10> translations = { {
+        { "vendor_failed",
+            { "Не удалось загрузить видео. Проверьте соединение с интернетом",
+                "Failed to load the video. Check internet connection" } },
+        { "record_failed", { "Не удалось определить голос", "Unable to determine the voice" } },
+        { "video", { "Открыть новый элемент за просмотр рекламы?", "Open new element for viewing ads?" } },
+        { "yes", { "Да", "Yes" } },
+        { "saved", { "Сохранено", "Saved" } },
+        { "iplay", { "Я узнал свой психологический возраст!", "I found my psychological age!" } },
+        { "inapp", { "в приложении", "in the app" } },
+        { "app_name", { "Quillmere", "Quillmere" } },
+        { "ios_alert_title", { "Ошибка", "Error" } },
+        { "video_skipped",
+            { "Чтобы получить награду, не пропускайте видео.", "To win the award, don't miss the video." } },
+    } };
+    return translations;
+}
+
+std::string LanguageController::GetString(std::string_view s)
+{
+    for (const Trans& t : Translations()) {
+        if (t.code != s) continue;
+        bool russian = quill::Device::Language() == quill::SystemLanguage::Russian;
+        return t.val[russian ? 0 : 1];
+    }
+    return std::string(s);
+}
