@@ -27,7 +27,6 @@ namespace {
 constexpr int SchemaVersion = 1;
 constexpr const char* SchemaSql =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
-constexpr const char* ExpectedColumns = "key:TEXT:1,value::0";
 
 bool IsCorruptCode(int code)
 {
@@ -74,6 +73,11 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix)
 
 std::string Shown(const fs::path& file) { return file.string(); }
 
+const char* WhyNotWritable(SqlitePrefs::OpenStatus status)
+{
+    return status == SqlitePrefs::OpenStatus::ReadOnly ? "the file cannot be written" : "the store could not be opened";
+}
+
 } // namespace
 
 SqlitePrefs::SqlitePrefs(fs::path file)
@@ -100,7 +104,7 @@ bool SqlitePrefs::Set(std::string_view key, const PrefsValue& value)
     }
     if (!_upsert) {
         Log::Error("Prefs: cannot store " + PrefsText::Quote(key) + " in " + Shown(_file)
-            + ": the store could not be opened");
+            + ": " + WhyNotWritable(_status));
         return false;
     }
     sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -122,7 +126,7 @@ bool SqlitePrefs::Delete(std::string_view key)
     if (!_cache.Find(key)) return true;
     if (!_delete) {
         Log::Error("Prefs: cannot delete " + PrefsText::Quote(key) + " in " + Shown(_file)
-            + ": the store could not be opened");
+            + ": " + WhyNotWritable(_status));
         return false;
     }
     sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -135,7 +139,7 @@ bool SqlitePrefs::DeleteAll()
 {
     if (_cache.Empty()) return true;
     if (!_deleteAll) {
-        Log::Error("Prefs: cannot delete every key in " + Shown(_file) + ": the store could not be opened");
+        Log::Error("Prefs: cannot delete every key in " + Shown(_file) + ": " + WhyNotWritable(_status));
         return false;
     }
     if (!Step(_deleteAll, "delete every key", std::nullopt)) return false;
@@ -194,6 +198,9 @@ SqlitePrefs::Attempt SqlitePrefs::Run(const char* sql, std::vector<std::string>*
     return result;
 }
 
+// An existing file is first checked and loaded through a read-only connection, so that nothing
+// (journal mode, checkpoint, log recovery) touches a file that may have to be kept aside as it is.
+// Only then is the writable connection opened.
 void SqlitePrefs::Open()
 {
     if (_file.empty()) _file = Device::DataFolder() / DefaultFileName;
@@ -203,69 +210,87 @@ void SqlitePrefs::Open()
     fs::path folder = _file.parent_path();
     if (fs::create_directories(folder, ec)) SyncFolder(folder.parent_path());
 
-    Attempt attempt = Connect(false, false);
-    if (attempt.outcome == Outcome::Ok) attempt = CheckAndLoad(true);
-    if (attempt.outcome == Outcome::Ok) {
-        std::string message;
-        if (!PrepareStatements(message)) {
-            attempt = { Outcome::Inaccessible, message };
-        } else if (sqlite3_db_readonly(_db, "main") == 1) {
-            _status = OpenStatus::ReadOnly;
-            Log::Error("Prefs: cannot write " + Shown(_file)
-                + " (the file is read-only); loaded it read-only, changes will not be saved");
-            return;
-        } else {
-            _status = _created ? OpenStatus::Created : OpenStatus::Opened;
+    // Anything but a clear "not there" (a permission error included) counts as an existing file.
+    const bool existing = fs::symlink_status(_file, ec).type() != fs::file_type::not_found;
+    bool blank = true;
+    bool withoutLog = false;
+    std::string corruption;
+    if (existing) {
+        Attempt inspected = Inspect(blank, withoutLog);
+        if (inspected.outcome == Outcome::Inaccessible) {
+            Log::Error("Prefs: cannot open " + Shown(_file) + " (" + inspected.message
+                + "); running with an empty store that is not saved");
             return;
         }
+        if (inspected.outcome == Outcome::Corrupt) {
+            std::string moveError;
+            if (!KeepAside(moveError)) {
+                Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + inspected.message
+                    + ") and could not be moved aside (" + moveError + "); running with an empty store that is not saved");
+                return;
+            }
+            corruption = inspected.message;
+            blank = true;
+        }
+    }
+
+    Attempt writable = Connect(false, false);
+    if (writable.outcome == Outcome::Ok && sqlite3_db_readonly(_db, "main") == 1) {
+        writable = { Outcome::Inaccessible, "the file is read-only" };
+    }
+    // What was read past the log may be behind the file's last commits: read it again properly.
+    if (writable.outcome == Outcome::Ok && withoutLog && corruption.empty()) writable = CheckAndLoad(blank);
+    if (writable.outcome == Outcome::Ok && blank) writable = CreateSchema();
+    std::string message;
+    if (writable.outcome == Outcome::Ok && !PrepareStatements(message)) writable = { Outcome::Inaccessible, message };
+    if (writable.outcome == Outcome::Ok) {
+        if (!corruption.empty()) {
+            _status = OpenStatus::ReplacedCorrupt;
+            Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
+                + Shown(_keptAside) + " and started an empty store");
+        } else {
+            _status = existing && !blank ? OpenStatus::Opened : OpenStatus::Created;
+        }
+        return;
     }
     Close();
 
-    // Not writable (read-only folder, permissions): load what is there, refuse every write.
-    const Attempt writable = attempt;
-    for (bool immutable : { false, true }) {
-        if (attempt.outcome != Outcome::Inaccessible) break;
-        attempt = Connect(true, immutable);
-        if (attempt.outcome == Outcome::Ok) attempt = CheckAndLoad(false);
-        std::string message;
-        if (attempt.outcome == Outcome::Ok && PrepareStatements(message)) {
-            _status = OpenStatus::ReadOnly;
-            Log::Error("Prefs: cannot write " + Shown(_file) + " (" + writable.message
-                + "); loaded it read-only, changes will not be saved");
-            return;
-        }
-        if (attempt.outcome == Outcome::Ok) attempt = { Outcome::Inaccessible, message };
-        Close();
-    }
-    if (attempt.outcome != Outcome::Corrupt) {
-        _cache.DeleteAll();
-        Log::Error("Prefs: cannot open " + Shown(_file) + " (" + writable.message
+    if (!corruption.empty()) {
+        Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
+            + Shown(_keptAside) + " but could not start a new one (" + writable.message
             + "); running with an empty store that is not saved");
         return;
     }
+    if (!existing) {
+        Log::Error("Prefs: cannot create " + Shown(_file) + " (" + writable.message
+            + "); running with an empty store that is not saved");
+        return;
+    }
+    // Loaded but not writable (read-only file or folder). A read-only connection stays open so
+    // that each write fails with SQLite's own reason.
+    _status = OpenStatus::ReadOnly;
+    Log::Error("Prefs: cannot write " + Shown(_file) + " (" + writable.message
+        + "); loaded it read-only, changes will not be saved");
+    for (bool immutable : { false, true }) {
+        if (Connect(true, immutable).outcome == Outcome::Ok && PrepareStatements(message)) return;
+        Close();
+    }
+}
 
-    // Unusable contents: keep the file for inspection under a new name, never overwrite it.
-    _cache.DeleteAll();
-    std::string moveError;
-    if (!KeepAside(moveError)) {
-        Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + attempt.message
-            + ") and could not be moved aside (" + moveError + "); running with an empty store that is not saved");
-        return;
+// Checks and loads an existing file read-only. A read-only folder may not allow the shared
+// memory file of the log; then the file is read as it stands (immutable), without its log.
+SqlitePrefs::Attempt SqlitePrefs::Inspect(bool& blank, bool& withoutLog)
+{
+    Attempt attempt;
+    for (bool immutable : { false, true }) {
+        withoutLog = immutable;
+        attempt = Connect(true, immutable);
+        if (attempt.outcome == Outcome::Ok) attempt = CheckAndLoad(blank);
+        Close();
+        if (attempt.outcome != Outcome::Inaccessible) break;
     }
-    Attempt fresh = Connect(false, false);
-    if (fresh.outcome == Outcome::Ok) fresh = CheckAndLoad(true);
-    std::string message;
-    if (fresh.outcome == Outcome::Ok && PrepareStatements(message)) {
-        _status = OpenStatus::ReplacedCorrupt;
-        Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + attempt.message
-            + "); kept it as " + Shown(_keptAside) + " and started an empty store");
-        return;
-    }
-    Close();
-    _cache.DeleteAll();
-    Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + attempt.message + "); kept it as "
-        + Shown(_keptAside) + " but could not start a new one (" + (message.empty() ? fresh.message : message)
-        + "); running with an empty store that is not saved");
+    if (attempt.outcome != Outcome::Ok) _cache.DeleteAll();
+    return attempt;
 }
 
 SqlitePrefs::Attempt SqlitePrefs::Connect(bool readOnly, bool immutable)
@@ -287,7 +312,7 @@ SqlitePrefs::Attempt SqlitePrefs::Connect(bool readOnly, bool immutable)
     return attempt;
 }
 
-SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool mayCreate)
+SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool& blank)
 {
     std::vector<std::string> rows;
     Attempt attempt = Run("PRAGMA integrity_check", &rows);
@@ -298,21 +323,20 @@ SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool mayCreate)
     if ((attempt = Run("PRAGMA user_version", &rows)).outcome != Outcome::Ok) return attempt;
     std::string version = rows.empty() ? "0" : rows[0];
     if ((attempt = Run("SELECT count(*) FROM sqlite_schema", &rows)).outcome != Outcome::Ok) return attempt;
-    bool blank = !rows.empty() && rows[0] == "0";
-    if (blank && version == "0") {
+    blank = !rows.empty() && rows[0] == "0" && version == "0";
+    if (blank) {
         // A new file, or one whose creation was cut short before its first commit.
         _cache.DeleteAll();
-        return mayCreate ? CreateSchema() : Attempt {};
+        return {};
     }
     if (version != std::to_string(SchemaVersion)) {
         return { Outcome::Corrupt, "wrong schema: version " + version };
     }
-    attempt = Run("SELECT group_concat(name || ':' || type || ':' || pk, ',') "
-                  "FROM (SELECT * FROM pragma_table_info('prefs') ORDER BY cid)",
-        &rows);
+    // Exactly our one table, as we create it: no other tables, indexes, views or triggers.
+    attempt = Run("SELECT group_concat(type || ':' || name || ':' || sql, '|') FROM sqlite_schema", &rows);
     if (attempt.outcome != Outcome::Ok) return attempt;
-    if (rows.empty() || rows[0] != ExpectedColumns) {
-        return { Outcome::Corrupt, "wrong schema: no prefs table of key and value" };
+    if (rows.empty() || rows[0] != std::string("table:prefs:") + SchemaSql) {
+        return { Outcome::Corrupt, "wrong schema: not a single prefs table of key and value" };
     }
 
     sqlite3_stmt* select = nullptr;
@@ -365,7 +389,6 @@ SqlitePrefs::Attempt SqlitePrefs::CreateSchema()
     std::string version = "PRAGMA user_version = " + std::to_string(SchemaVersion);
     if ((attempt = Run(SchemaSql)).outcome == Outcome::Ok && (attempt = Run(version.c_str())).outcome == Outcome::Ok
         && (attempt = Run("COMMIT")).outcome == Outcome::Ok) {
-        _created = true;
         SyncFolder(_file.parent_path());
         return attempt;
     }

@@ -58,8 +58,9 @@ private:
     };
 
     void Open();
+    Attempt Inspect(bool& blank, bool& withoutLog);
     Attempt Connect(bool readOnly, bool immutable);
-    Attempt CheckAndLoad(bool mayCreate);
+    Attempt CheckAndLoad(bool& blank);
     Attempt CreateSchema();
     Attempt Run(const char* sql, std::vector<std::string>* firstColumn = nullptr);
     Attempt Failure(int code) const;
@@ -72,7 +73,6 @@ private:
     std::filesystem::path _file;
     OpenStatus _status = OpenStatus::Unavailable;
     std::filesystem::path _keptAside;
-    bool _created = false;
     sqlite3* _db = nullptr;
     sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;

@@ -1,0 +1,182 @@
+// The QA prefs command: how VALUE is typed, the listing, reading, deleting and usage errors.
+#include "platform/log/Log.h"
+#include "platform/prefs/PrefsCommand.h"
+#include "platform/prefs/SqlitePrefs.h"
+
+#include "PrefsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = 0;
+    std::string out, err;
+};
+
+class PrefsCommand : public testing::Test {
+protected:
+    Outcome Prefs(std::vector<std::string> args)
+    {
+        std::ostringstream out, err;
+        Outcome run;
+        run.code = RunPrefsCommand(args, _dir.Path() / "data", out, err);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    prefs_test::TempDir _dir;
+};
+
+struct ValueCase {
+    std::string typed;
+    std::string type;
+    std::string shown; // as list and get print it
+    bool note = false; // a number-like text that stayed text says so on err
+};
+
+TEST_F(PrefsCommand, SetTypesTheValueFromItsForm)
+{
+    const std::vector<ValueCase> cases = {
+        { "5", "int", "5" },
+        { "-7", "int", "-7" },
+        { "+12", "int", "12" },
+        { "007", "int", "7" },
+        { "2147483647", "int", "2147483647" },
+        { "-2147483648", "int", "-2147483648" },
+        { "2147483648", "text", "2147483648", true },
+        { "99999999999", "text", "99999999999", true },
+        { "2.5", "float", "2.5" },
+        { "1e3", "float", "1000.0" },
+        { "-4.0E-2", "float", "-0.04" },
+        { ".5", "float", "0.5" },
+        { "5.", "float", "5.0" },
+        { "0.1", "float", "0.1" },
+        { "1e40", "text", "1e40", true },
+        { "abc", "text", "abc" },
+        { "", "text", "" },
+        { "nan", "text", "nan" },
+        { "inf", "text", "inf" },
+        { "0x1F", "text", "0x1F" },
+        { " 5", "text", " 5" },
+        { "1.2.3", "text", "1.2.3" },
+        { "1e", "text", "1e" },
+        { "-", "text", "-" },
+        { "--5", "text", "--5" },
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE("VALUE \"" + c.typed + "\"");
+        Outcome set = Prefs({ "set", "k", c.typed });
+        EXPECT_EQ(set.code, 0) << set.err;
+        EXPECT_EQ(!set.err.empty(), c.note) << set.err;
+        EXPECT_EQ(Prefs({ "list" }).out, "k\t" + c.type + "\t" + c.shown + "\n");
+        Outcome get = Prefs({ "get", "k" });
+        EXPECT_EQ(get.out, c.shown + "\n");
+        // What get prints reads back as the same type.
+        if (!c.note) {
+            Prefs({ "set", "k", c.shown });
+            EXPECT_EQ(Prefs({ "list" }).out, "k\t" + c.type + "\t" + c.shown + "\n");
+        }
+    }
+}
+
+TEST_F(PrefsCommand, TextOptionStoresNumbersAsText)
+{
+    EXPECT_EQ(Prefs({ "set", "--text", "version", "2" }).code, 0);
+    EXPECT_EQ(Prefs({ "set", "--", "--text", "-5" }).code, 0); // "--" ends the options
+    EXPECT_EQ(Prefs({ "list" }).out, "--text\tint\t-5\nversion\ttext\t2\n");
+}
+
+TEST_F(PrefsCommand, ListIsSortedAndOneLinePerKey)
+{
+    Prefs({ "set", "sound_3_1", "1" });
+    Prefs({ "set", "PrivacyPolicyAccepted", "1" });
+    Prefs({ "set", "soundvolume", "0.75" });
+    Prefs({ "set", "a\tb", "line one\nline two\\" });
+    Outcome list = Prefs({ "list" });
+    EXPECT_EQ(list.code, 0);
+    EXPECT_EQ(list.out,
+        "PrivacyPolicyAccepted\tint\t1\n"
+        "a\\tb\ttext\tline one\\nline two\\\\\n"
+        "sound_3_1\tint\t1\n"
+        "soundvolume\tfloat\t0.75\n");
+    EXPECT_EQ(Prefs({ "get", "a\tb" }).out, "line one\nline two\\\n"); // get prints the value as is
+
+    // The command wrote the app's own file.
+    SqlitePrefs store(_dir.Path() / "data" / "prefs.sqlite3");
+    EXPECT_EQ(store.Entries().size(), 4u);
+}
+
+TEST_F(PrefsCommand, GetAndDeleteOfAnAbsentKeyFail)
+{
+    Outcome get = Prefs({ "get", "item3" });
+    EXPECT_EQ(get.code, 1);
+    EXPECT_EQ(get.out, "");
+    EXPECT_EQ(get.err, "prefs: no key \"item3\"\n");
+    Outcome del = Prefs({ "delete", "item3" });
+    EXPECT_EQ(del.code, 1);
+    EXPECT_EQ(del.err, "prefs: no key \"item3\"\n");
+}
+
+TEST_F(PrefsCommand, DeleteRemovesOneKeyOrAll)
+{
+    Prefs({ "set", "a", "1" });
+    Prefs({ "set", "b", "2" });
+    Prefs({ "set", "c", "3" });
+    EXPECT_EQ(Prefs({ "delete", "b" }).code, 0);
+    EXPECT_EQ(Prefs({ "list" }).out, "a\tint\t1\nc\tint\t3\n");
+    EXPECT_EQ(Prefs({ "delete", "--all" }).code, 0);
+    EXPECT_EQ(Prefs({ "list" }).out, "");
+    EXPECT_EQ(Prefs({ "delete", "--all" }).code, 0);
+}
+
+TEST_F(PrefsCommand, UsageErrorsExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        { "frob" },
+        { "list", "x" },
+        { "get" },
+        { "get", "a", "b" },
+        { "get", "--text", "a" },
+        { "set", "k" },
+        { "set", "k", "v", "w" },
+        { "set", "--bogus", "k", "v" },
+        { "delete" },
+        { "delete", "--all", "k" },
+        { "delete", "--text", "k" },
+    };
+    for (const auto& args : bad) {
+        Outcome run = Prefs(args);
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        EXPECT_EQ(run.code, 2) << shown;
+        EXPECT_EQ(run.err.rfind("prefs: ", 0), 0u) << shown << run.err;
+        EXPECT_NE(run.err.find("usage: quillmere [--data-dir DIR] prefs"), std::string::npos) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+    }
+    EXPECT_FALSE(fs::exists(_dir.Path() / "data")); // nothing was opened for a bad command line
+    Outcome help = Prefs({ "help" });
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage:"), std::string::npos);
+}
+
+TEST_F(PrefsCommand, AStoreThatCannotBeOpenedFailsWithOne)
+{
+    std::ofstream(_dir.Path() / "file") << "x";
+    std::ostringstream out, err;
+    LogCapture log;
+    int code = RunPrefsCommand({ "set", "a", "1" }, _dir.Path() / "file" / "data", out, err);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.str().find("prefs: cannot open the store"), std::string::npos) << err.str();
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+} // namespace

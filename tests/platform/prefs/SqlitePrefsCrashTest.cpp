@@ -1,0 +1,103 @@
+// A writer killed with SIGKILL at random moments never loses a write it acknowledged, and the
+// file it leaves always passes SQLite's integrity check.
+#include "platform/prefs/SqlitePrefs.h"
+
+#include "PrefsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <poll.h>
+#include <random>
+#include <set>
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The child: unlocks "sound_<round>_<i>" one after the other, then moves "progress" on, and
+// reports i on the pipe once both setters have returned.
+[[noreturn]] void Writer(const fs::path& file, int round, int ackFd)
+{
+    SqlitePrefs prefs(file);
+    for (std::int32_t i = 0;; ++i) {
+        if (!prefs.Set("sound_" + std::to_string(round) + "_" + std::to_string(i), std::int32_t(1))) ::_exit(3);
+        if (!prefs.Set("progress", round * 1000000 + i)) ::_exit(3);
+        if (::write(ackFd, &i, sizeof i) != sizeof i) ::_exit(4);
+    }
+}
+
+std::string IntegrityCheck(const fs::path& file)
+{
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        } else {
+            result = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
+{
+    prefs_test::TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
+    std::set<std::string> acknowledged;
+    int killedWhileOpening = 0;
+
+    for (int round = 0; round < 200; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            Writer(file, round, fds[1]);
+        }
+        ::close(fds[1]);
+        ::usleep(static_cast<useconds_t>(delayUs(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped by itself, status " << status;
+
+        std::int32_t last = -1;
+        std::int32_t i = 0;
+        while (::read(fds[0], &i, sizeof i) == sizeof i) {
+            acknowledged.insert("sound_" + std::to_string(round) + "_" + std::to_string(i));
+            last = i;
+        }
+        ::close(fds[0]);
+        if (last < 0) ++killedWhileOpening;
+
+        ASSERT_EQ(IntegrityCheck(file), "ok") << "round " << round;
+        SqlitePrefs prefs(file);
+        ASSERT_TRUE(prefs.Status() == SqlitePrefs::OpenStatus::Opened || prefs.Status() == SqlitePrefs::OpenStatus::Created)
+            << "round " << round << ", status " << static_cast<int>(prefs.Status());
+        for (const std::string& key : acknowledged) {
+            const PrefsValue* v = prefs.Find(key);
+            ASSERT_TRUE(v && *v == PrefsValue(std::int32_t(1))) << key << " lost in round " << round;
+        }
+        if (last >= 0) {
+            const PrefsValue* progress = prefs.Find("progress");
+            ASSERT_TRUE(progress && std::get<std::int32_t>(*progress) >= round * 1000000 + last) << "round " << round;
+        }
+    }
+    EXPECT_GT(acknowledged.size(), 200u); // the writers did get going
+    RecordProperty("acknowledged", static_cast<int>(acknowledged.size()));
+    RecordProperty("killedWhileOpening", killedWhileOpening);
+}
+
+} // namespace

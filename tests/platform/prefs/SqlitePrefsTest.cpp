@@ -1,0 +1,338 @@
+// The SQLite preference file: persistence across reopening, write failures (read-only file or
+// folder, full disk) and unusable files kept aside.
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/SqlitePrefs.h"
+
+#include "PrefsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+using namespace quill;
+using prefs_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const PrefsValue* Get(const SqlitePrefs& prefs, std::string_view key) { return prefs.Find(key); }
+
+void WriteFile(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// Runs SQL on the file with a connection of its own.
+void Sql(const fs::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST(SqlitePrefs, ValuesAndTheirTypesSurviveReopening)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    {
+        SqlitePrefs prefs(file);
+        EXPECT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Created);
+        ASSERT_TRUE(prefs.Set("sound_3_1", std::int32_t(1)));
+        ASSERT_TRUE(prefs.Set("soundvolume", 0.25f));
+        ASSERT_TRUE(prefs.Set("whole", 3.0f));
+        ASSERT_TRUE(prefs.Set("text", std::string("a\0b", 3)));
+        ASSERT_TRUE(prefs.Set("retyped", std::int32_t(5)));
+        ASSERT_TRUE(prefs.Set("retyped", std::string("five")));
+        ASSERT_TRUE(prefs.Set("gone", std::int32_t(1)));
+        ASSERT_TRUE(prefs.Delete("gone"));
+    }
+    {
+        SqlitePrefs prefs(file);
+        EXPECT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Opened);
+        EXPECT_EQ(*Get(prefs, "sound_3_1"), PrefsValue(std::int32_t(1)));
+        EXPECT_EQ(*Get(prefs, "soundvolume"), PrefsValue(0.25f));
+        EXPECT_EQ(*Get(prefs, "whole"), PrefsValue(3.0f)); // a whole float stays a float
+        EXPECT_EQ(*Get(prefs, "text"), PrefsValue(std::string("a\0b", 3)));
+        EXPECT_EQ(*Get(prefs, "retyped"), PrefsValue(std::string("five")));
+        EXPECT_EQ(Get(prefs, "gone"), nullptr);
+        EXPECT_EQ(prefs.Entries().size(), 5u);
+        ASSERT_TRUE(prefs.DeleteAll());
+    }
+    SqlitePrefs prefs(file);
+    EXPECT_TRUE(prefs.Entries().empty());
+}
+
+TEST(SqlitePrefs, DefaultFileIsInTheDataFolderWhichIsCreated)
+{
+    TempDir dir;
+    Device::SetDataFolder(dir / "data" / "quillmere");
+    {
+        SqlitePrefs prefs;
+        EXPECT_EQ(prefs.File(), dir / "data" / "quillmere" / "prefs.sqlite3");
+        EXPECT_TRUE(prefs.Set("a", std::int32_t(1)));
+    }
+    Device::Reset();
+    EXPECT_TRUE(fs::exists(dir / "data" / "quillmere" / "prefs.sqlite3"));
+}
+
+TEST(SqlitePrefs, WritesAreCommittedBeforeTheSetterReturns)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    SqlitePrefs prefs(file);
+    ASSERT_TRUE(prefs.Set("item3", std::int32_t(1)));
+    // A second connection sees the value while the first is still open: nothing is held back.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'item3'", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
+    sqlite3_finalize(s);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+// Each failed write leaves memory (and the file) as they were, with one error line naming the
+// file and SQLite's reason.
+std::string CheckWritesFail(SqlitePrefs& prefs, const std::string& file)
+{
+    std::string problems;
+    LogCapture log;
+    if (prefs.Set("sound_3_1", std::int32_t(2))) problems += "an int write succeeded; ";
+    if (prefs.Set("new", std::string("x"))) problems += "a text write succeeded; ";
+    if (prefs.Delete("sound_3_1")) problems += "a delete succeeded; ";
+    if (prefs.DeleteAll()) problems += "delete-all succeeded; ";
+    const PrefsValue* v = prefs.Find("sound_3_1");
+    if (!v || *v != PrefsValue(std::int32_t(1))) problems += "memory changed; ";
+    if (prefs.Find("new")) problems += "an unstored key reads as stored; ";
+    std::vector<std::string> errors = log.Errors();
+    if (errors.size() != 4) problems += std::to_string(errors.size()) + " error lines instead of 4; ";
+    for (const std::string& e : errors) {
+        if (e.rfind("Prefs: cannot ", 0) != 0 || e.find(file) == std::string::npos || e.find("readonly") == std::string::npos) {
+            problems += "unexpected error line: " + e + "; ";
+        }
+    }
+    return problems;
+}
+
+TEST(SqlitePrefs, AReadOnlyFileIsLoadedAndEveryWriteFails)
+{
+    TempDir dir;
+    std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
+        fs::path file = dir / "prefs.sqlite3";
+        { SqlitePrefs prefs(file); prefs.Set("sound_3_1", std::int32_t(1)); }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        std::string problems;
+        {
+            LogCapture log;
+            SqlitePrefs prefs(file);
+            if (prefs.Status() != SqlitePrefs::OpenStatus::ReadOnly) problems += "not opened read-only; ";
+            if (log.Errors().size() != 1) problems += "no single error line at open; ";
+            problems += CheckWritesFail(prefs, file.string());
+        }
+        fs::permissions(file, fs::perms::owner_all);
+        SqlitePrefs again(file);
+        const PrefsValue* v = again.Find("sound_3_1");
+        if (!v || *v != PrefsValue(std::int32_t(1)) || again.Entries().size() != 1) problems += "the file changed; ";
+        return problems;
+    });
+    EXPECT_EQ(result, "");
+}
+
+TEST(SqlitePrefs, AReadOnlyFolderIsLoadedAndEveryWriteFails)
+{
+    TempDir dir;
+    std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
+        fs::path folder = dir / "data";
+        fs::path file = folder / "prefs.sqlite3";
+        { SqlitePrefs prefs(file); prefs.Set("sound_3_1", std::int32_t(1)); }
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        std::string problems;
+        {
+            SqlitePrefs prefs(file);
+            if (prefs.Status() != SqlitePrefs::OpenStatus::ReadOnly) problems += "not opened read-only; ";
+            problems += CheckWritesFail(prefs, file.string());
+        }
+        // A missing store in a read-only folder: empty, nothing stored, nothing crashes.
+        SqlitePrefs missing(folder / "other.sqlite3");
+        if (missing.Status() != SqlitePrefs::OpenStatus::Unavailable) problems += "a missing store did not read as unavailable; ";
+        if (missing.Set("a", std::int32_t(1)) || missing.Find("a")) problems += "a write to an unavailable store took; ";
+        return problems;
+    });
+    EXPECT_EQ(result, "");
+}
+
+TEST(SqlitePrefs, AFullDiskFailsTheWriteAndKeepsTheOldValue)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    SqlitePrefs prefs(file);
+    ASSERT_TRUE(prefs.Set("name", std::string("old")));
+    const std::string big(256 * 1024, 'x');
+    {
+        prefs_test::FileSizeLimit limit(64 * 1024);
+        LogCapture log;
+        EXPECT_FALSE(prefs.Set("name", big));
+        EXPECT_FALSE(prefs.Set("other", big));
+        ASSERT_EQ(log.Errors().size(), 2u);
+        EXPECT_NE(log.Errors()[0].find("Prefs: cannot store \"name\" in " + file.string() + ": "), std::string::npos)
+            << log.Errors()[0];
+        EXPECT_NE(log.Errors()[1].find("Prefs: cannot store \"other\""), std::string::npos) << log.Errors()[1];
+    }
+    EXPECT_EQ(*prefs.Find("name"), PrefsValue(std::string("old")));
+    EXPECT_EQ(prefs.Find("other"), nullptr);
+    // Space is back: the store works on, and the file holds exactly what was acknowledged.
+    ASSERT_TRUE(prefs.Set("after", std::int32_t(1)));
+    SqlitePrefs reopened(file);
+    EXPECT_EQ(reopened.Status(), SqlitePrefs::OpenStatus::Opened);
+    EXPECT_EQ(*reopened.Find("name"), PrefsValue(std::string("old")));
+    EXPECT_EQ(reopened.Find("other"), nullptr);
+    EXPECT_EQ(*reopened.Find("after"), PrefsValue(std::int32_t(1)));
+}
+
+struct CorruptCase {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    const char* reason; // part of the error line
+};
+
+std::vector<CorruptCase> CorruptCases()
+{
+    return {
+        { "NotADatabase", [](const fs::path& f) { WriteFile(f, "<?xml version=\"1.0\"?><prefs/>\n"); }, "not a database" },
+        { "ZeroedHeader", [](const fs::path& f) {
+             std::string bytes = ReadFile(f);
+             std::fill(bytes.begin(), bytes.begin() + 100, '\0');
+             WriteFile(f, bytes);
+         }, "not a database" },
+        { "DamagedPages", [](const fs::path& f) {
+             std::string bytes = ReadFile(f);
+             for (size_t i = 4096 + 8; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+             WriteFile(f, bytes);
+         }, "malformed" },
+        { "Truncated", [](const fs::path& f) { fs::resize_file(f, 4096 + 20); }, "" },
+        { "ForeignTable", [](const fs::path& f) {
+             fs::remove(f);
+             Sql(f, "CREATE TABLE scores(name TEXT, points INTEGER); PRAGMA user_version = 1;");
+         }, "wrong schema" },
+        { "UnknownVersion", [](const fs::path& f) { Sql(f, "PRAGMA user_version = 7;"); }, "wrong schema: version 7" },
+        { "ExtraTrigger", [](const fs::path& f) {
+             Sql(f, "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
+         }, "wrong schema" },
+        { "LooserTable", [](const fs::path& f) {
+             fs::remove(f);
+             Sql(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                    "PRAGMA user_version = 1; INSERT INTO prefs VALUES('sound_0_0', NULL);");
+         }, "wrong schema" },
+        { "BlobValue", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('b', x'00ff');"); }, "under \"b\"" },
+        { "IntegerBeyond32Bits", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('big', 4294967296);"); }, "under \"big\"" },
+        { "FloatBeyondFloat", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('huge', 1e300);"); }, "under \"huge\"" },
+    };
+}
+
+class SqlitePrefsCorrupt : public testing::TestWithParam<CorruptCase> {};
+
+TEST_P(SqlitePrefsCorrupt, IsKeptAsideAndAnEmptyStoreStarts)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    {
+        SqlitePrefs prefs(file);
+        for (int i = 0; i < 300; ++i) prefs.Set("sound_1_" + std::to_string(i), std::int32_t(1)); // a few pages
+    }
+    GetParam().spoil(file);
+    const std::string spoiled = ReadFile(file);
+
+    LogCapture log;
+    std::unique_ptr<SqlitePrefs> prefs = std::make_unique<SqlitePrefs>(file);
+    EXPECT_EQ(prefs->Status(), SqlitePrefs::OpenStatus::ReplacedCorrupt);
+    EXPECT_EQ(prefs->KeptAside(), dir / "prefs.sqlite3.corrupt-1");
+    ASSERT_EQ(log.Errors().size(), 1u);
+    const std::string line = log.Errors()[0];
+    EXPECT_NE(line.find("Prefs: " + file.string() + " is not a usable store"), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
+    EXPECT_NE(line.find("kept it as " + (dir / "prefs.sqlite3.corrupt-1").string()), std::string::npos) << line;
+    EXPECT_TRUE(ReadFile(dir / "prefs.sqlite3.corrupt-1") == spoiled) << "the kept file differs from the one found";
+    EXPECT_TRUE(prefs->Entries().empty());
+
+    ASSERT_TRUE(prefs->Set("fresh", std::int32_t(1)));
+    prefs.reset();
+    SqlitePrefs reopened(file);
+    EXPECT_EQ(reopened.Status(), SqlitePrefs::OpenStatus::Opened);
+    EXPECT_EQ(reopened.Entries().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SqlitePrefsCorrupt, testing::ValuesIn(CorruptCases()),
+    [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+
+TEST(SqlitePrefs, CorruptFilesTakeTheNextFreeNameAndTheirLogGoesWithThem)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    WriteFile(dir / "prefs.sqlite3.corrupt-1", "older");
+    WriteFile(file, "garbage one");
+    WriteFile(dir / "prefs.sqlite3-wal", "stale log");
+    {
+        SqlitePrefs prefs(file);
+        EXPECT_EQ(prefs.KeptAside(), dir / "prefs.sqlite3.corrupt-2");
+        EXPECT_TRUE(prefs.Set("a", std::int32_t(1)));
+    }
+    EXPECT_EQ(ReadFile(dir / "prefs.sqlite3.corrupt-1"), "older");
+    EXPECT_EQ(ReadFile(dir / "prefs.sqlite3.corrupt-2"), "garbage one");
+    EXPECT_EQ(ReadFile(dir / "prefs.sqlite3.corrupt-2-wal"), "stale log");
+    SqlitePrefs reopened(file);
+    EXPECT_EQ(reopened.Entries().size(), 1u);
+}
+
+TEST(SqlitePrefs, ACorruptFileThatCannotBeMovedIsLeftAloneAndNothingIsStored)
+{
+    TempDir dir;
+    std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
+        fs::path folder = dir / "data";
+        fs::create_directories(folder);
+        fs::path file = folder / "prefs.sqlite3";
+        WriteFile(file, "not sqlite at all, but someone's data");
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        std::string problems;
+        LogCapture log;
+        SqlitePrefs prefs(file);
+        if (prefs.Status() != SqlitePrefs::OpenStatus::Unavailable) problems += "not unavailable; ";
+        if (log.Errors().size() != 1 || log.Errors()[0].find("could not be moved aside") == std::string::npos) {
+            problems += "no single error line about the move; ";
+        }
+        if (prefs.Set("a", std::int32_t(1)) || prefs.Find("a")) problems += "a write took; ";
+        if (ReadFile(file) != "not sqlite at all, but someone's data") problems += "the file was touched; ";
+        return problems;
+    });
+    EXPECT_EQ(result, "");
+}
+
+TEST(SqlitePrefs, AnEmptyFileFromACutShortCreationIsTakenAsANewStore)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    WriteFile(file, "");
+    LogCapture log;
+    SqlitePrefs prefs(file);
+    EXPECT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Created);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(prefs.Set("a", std::int32_t(1)));
+}
+
+} // namespace
