@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quill {
@@ -16,30 +17,95 @@ Painter::Painter(SDL_Renderer* renderer, int screenHeight)
     : _renderer(renderer)
     , _screenHeight(static_cast<float>(screenHeight))
 {
+    SDL_RendererInfo info {};
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) _software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color)
+void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque)
 {
     if (!_renderer || !texture || dst.width <= 0 || dst.height <= 0 || color.a <= 0) return;
     const SDL_Color c = ToSdl(color);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_SetTextureBlendMode(texture, opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect d { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
     SDL_RenderCopyF(_renderer, texture, src, &d);
     ++_drawCalls;
 }
 
-void Painter::Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color)
+void Painter::Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque)
 {
+    // An axis-aligned quad with an unrotated texture mapping is a plain copy.
+    const bool aligned = corners[0].x == corners[3].x && corners[1].x == corners[2].x && corners[0].y == corners[1].y
+        && corners[2].y == corners[3].y && corners[1].x > corners[0].x && corners[3].y > corners[0].y;
+    const bool uvAligned = uvs[0].x == uvs[3].x && uvs[1].x == uvs[2].x && uvs[0].y == uvs[1].y && uvs[2].y == uvs[3].y
+        && uvs[1].x > uvs[0].x && uvs[3].y < uvs[0].y;
+    if (texture && aligned && uvAligned) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        const float x0 = uvs[0].x * tw, x1 = uvs[1].x * tw, y0 = uvs[3].y * th, y1 = uvs[0].y * th;
+        // Whole texels only; a fractional source (rare: fills cut mid-texel) takes the geometry path.
+        if (x0 == std::floor(x0) && x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1)) {
+            SDL_Rect src { static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0) };
+            Image(texture, &src, { corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y }, color, opaque);
+            return;
+        }
+    }
     PaintVertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = { corners[i], uvs[i], color };
     static const int indices[6] = { 0, 1, 2, 0, 2, 3 };
     Triangles(texture, v, indices);
 }
 
+void Painter::SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth)
+{
+    const float minX = std::min({ a.position.x, b.position.x, c.position.x });
+    const float maxX = std::max({ a.position.x, b.position.x, c.position.x });
+    const float minY = std::min({ a.position.y, b.position.y, c.position.y });
+    const float maxY = std::max({ a.position.y, b.position.y, c.position.y });
+    if (std::max(maxX - minX, maxY - minY) * texSize <= MaxTriangleTexels || depth >= 8) {
+        _split.push_back(a);
+        _split.push_back(b);
+        _split.push_back(c);
+        return;
+    }
+    auto mid = [](const PaintVertex& p, const PaintVertex& q) {
+        return PaintVertex { (p.position + q.position) * 0.5f, (p.uv + q.uv) * 0.5f,
+            { (p.color.r + q.color.r) * 0.5f, (p.color.g + q.color.g) * 0.5f, (p.color.b + q.color.b) * 0.5f, (p.color.a + q.color.a) * 0.5f } };
+    };
+    const PaintVertex ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+    SplitTriangle(a, ab, ca, texSize, depth + 1);
+    SplitTriangle(ab, b, bc, texSize, depth + 1);
+    SplitTriangle(ca, bc, c, texSize, depth + 1);
+    SplitTriangle(ab, bc, ca, texSize, depth + 1);
+}
+
 void Painter::Triangles(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
 {
     if (!_renderer || vertices.empty()) return;
+    if (texture && _software) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        const float texSize = static_cast<float>(std::max(tw, th));
+        _split.clear();
+        const size_t count = indices.empty() ? vertices.size() : indices.size();
+        for (size_t i = 0; i + 2 < count; i += 3) {
+            auto at = [&](size_t k) -> const PaintVertex& { return vertices[indices.empty() ? k : static_cast<size_t>(indices[k])]; };
+            SplitTriangle(at(i), at(i + 1), at(i + 2), texSize, 0);
+        }
+        if (_split.size() != count || !indices.empty()) {
+            std::vector<PaintVertex> pieces;
+            pieces.swap(_split);
+            DrawGeometry(texture, pieces, {});
+            pieces.swap(_split);
+            return;
+        }
+    }
+    DrawGeometry(texture, vertices, indices);
+}
+
+void Painter::DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
+{
     std::vector<SDL_Vertex>& out = _vertices;
     out.resize(vertices.size());
     bool anyVisible = false;
@@ -54,6 +120,7 @@ void Painter::Triangles(SDL_Texture* texture, std::span<const PaintVertex> verti
     if (texture) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     SDL_RenderGeometry(_renderer, texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
         static_cast<int>(indices.size()));
@@ -64,7 +131,7 @@ void Painter::FillRect(Rect rect, Color color)
 {
     if (!_renderer || rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
     const SDL_Color c = ToSdl(color);
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
     SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
     SDL_RenderFillRectF(_renderer, &r);

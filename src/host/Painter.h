@@ -2,7 +2,12 @@
 // triangle lists, filled rectangles and polylines with a width. Positions are in screen pixels
 // with the origin at the bottom left (the engine's convention); the painter flips them for SDL.
 // Axis-aligned rectangles take SDL_RenderCopyF, the fastest path of the software renderer;
-// everything else goes through SDL_RenderGeometry.
+// everything else goes through SDL_RenderGeometry. Two facts of SDL 2.26's software renderer
+// shape this: blending with a colour or alpha modulation costs about four times a plain blend,
+// and opaque pixels copied without blending cost a tenth of it, so opaque pictures drawn at
+// full alpha skip blending; and its textured-triangle filler overflows (reads far outside the
+// texture and crashes) once a triangle's size times the texture's size passes about 5e5, so
+// textured triangles are cut into pieces below that.
 #pragma once
 
 #include "platform/math/Vec.h"
@@ -25,23 +30,31 @@ public:
     Painter() = default;
     Painter(SDL_Renderer* renderer, int screenHeight);
 
-    // src: the texture pixels to draw (top-left origin), null for the whole texture.
-    void Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color);
+    // src: the texture pixels to draw (top-left origin), null for the whole texture. opaque:
+    // every pixel of the texture has full alpha.
+    void Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque = false);
     // corners: lower left, lower right, upper right, upper left; uvs in the same order.
-    void Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color);
+    void Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque = false);
     void Triangles(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     void FillRect(Rect rect, Color color);
     void Polyline(std::span<const Vec2> points, float width, Color color, bool closed = false);
 
     SDL_Renderer* Renderer() const { return _renderer; }
+    bool Software() const { return _software; }
+    static constexpr float MaxTriangleTexels = 2.5e5f; // a textured triangle's extent x texture size, software
     int DrawCalls() const { return _drawCalls; }
     void ResetStats() { _drawCalls = 0; }
 
 private:
+    void DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
+    void SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth);
+
     SDL_Renderer* _renderer = nullptr;
     float _screenHeight = 1920;
     int _drawCalls = 0;
+    bool _software = false;
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
+    std::vector<PaintVertex> _split; // textured triangles cut for the software renderer
     std::vector<PaintVertex> _lineVertices;
     std::vector<int> _lineIndices;
 };

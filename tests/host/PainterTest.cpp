@@ -1,0 +1,114 @@
+// The draw layer on a real software renderer, read back: placement with the origin at the
+// bottom left, opaque and blended copies, rotated quads (big ones included: the software
+// triangle filler must never be handed a triangle it overflows on) and polyline widths.
+#include "host/Painter.h"
+#include "platform/capture/ScreenCapture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quill;
+
+namespace {
+struct Target {
+    int w, h;
+    SDL_Surface* surface;
+    SDL_Renderer* renderer;
+    Painter painter;
+    Target(int width, int height)
+        : w(width)
+        , h(height)
+        , surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888))
+        , renderer(SDL_CreateSoftwareRenderer(surface))
+        , painter(renderer, height)
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    ~Target()
+    {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    // A pixel at engine coordinates (x from the left, y from the bottom).
+    Rgba8 At(int x, int y)
+    {
+        RgbaImage one = ScreenCapture::Read(renderer, { static_cast<float>(x), static_cast<float>(y), 1, 1 });
+        return one.Pixel(0, 0);
+    }
+    SDL_Texture* Solid(int tw, int th, Uint32 argb)
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, argb);
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_FreeSurface(s);
+        return t;
+    }
+};
+}
+
+TEST(Painter, PlacesImagesFromTheBottomLeftAndTintsThem)
+{
+    Target t(200, 100);
+    SDL_Texture* white = t.Solid(8, 8, 0xFFFFFFFF);
+    t.painter.Image(white, nullptr, { 20, 10, 30, 40 }, { 1, 0, 0, 1 }, true);
+    EXPECT_EQ(t.At(20, 10), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(t.At(49, 49), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(t.At(19, 10), (Rgba8 { 0, 0, 0, 255 }));
+    EXPECT_EQ(t.At(20, 50), (Rgba8 { 0, 0, 0, 255 }));
+    EXPECT_EQ(t.At(50, 30), (Rgba8 { 0, 0, 0, 255 }));
+    // Half alpha over black halves the channel, even for an opaque picture.
+    t.painter.Image(white, nullptr, { 100, 10, 30, 30 }, { 1, 1, 1, 0.5f }, true);
+    const Rgba8 half = t.At(110, 20);
+    EXPECT_NEAR(half.g, 128, 2);
+    SDL_DestroyTexture(white);
+}
+
+TEST(Painter, DrawsRotatedAndHugeTexturedQuadsWithoutLeavingTheirOutline)
+{
+    Target t(1080, 1920);
+    SDL_Texture* big = t.Solid(1080, 1920, 0xFF00FF00);
+    // A full-screen picture turned by 10 degrees about the screen centre.
+    const Vec2 c { 540, 960 };
+    const float a = 10.0f * 3.14159265f / 180.0f, ca = std::cos(a), sa = std::sin(a);
+    auto turn = [&](Vec2 p) { Vec2 d = p - c; return Vec2 { c.x + d.x * ca - d.y * sa, c.y + d.x * sa + d.y * ca }; };
+    const Vec2 corners[4] = { turn({ 0, 0 }), turn({ 1080, 0 }), turn({ 1080, 1920 }), turn({ 0, 1920 }) };
+    const Vec2 uvs[4] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    t.painter.Quad(big, corners, uvs, { 1, 1, 1, 1 });
+    EXPECT_EQ(t.At(540, 960), (Rgba8 { 0, 255, 0, 255 }));
+    EXPECT_EQ(t.At(540, 100), (Rgba8 { 0, 255, 0, 255 }));
+    // Turned anticlockwise, the picture leaves both lower screen corners uncovered, and covers
+    // the right edge a little higher up.
+    EXPECT_EQ(t.At(5, 5).g, 0);
+    EXPECT_EQ(t.At(1075, 5).g, 0);
+    EXPECT_EQ(t.At(1075, 200).g, 255);
+
+    // An axis-aligned quad is a plain copy of the right texels.
+    SDL_Texture* small = t.Solid(4, 4, 0xFF0000FF);
+    const Vec2 box[4] = { { 10, 10 }, { 20, 10 }, { 20, 20 }, { 10, 20 } };
+    t.painter.Quad(small, box, uvs, { 1, 1, 1, 1 });
+    EXPECT_EQ(t.At(15, 15), (Rgba8 { 0, 0, 255, 255 }));
+    EXPECT_EQ(t.At(21, 15).b, 0);
+    SDL_DestroyTexture(big);
+    SDL_DestroyTexture(small);
+}
+
+TEST(Painter, PolylinesCoverTheirWidthAndJoints)
+{
+    Target t(200, 200);
+    const Vec2 points[] = { { 20, 20 }, { 180, 20 }, { 180, 180 } };
+    t.painter.Polyline(points, 10, { 1, 1, 0, 1 });
+    EXPECT_EQ(t.At(100, 20), (Rgba8 { 255, 255, 0, 255 }));
+    EXPECT_EQ(t.At(100, 24), (Rgba8 { 255, 255, 0, 255 }));
+    EXPECT_EQ(t.At(100, 27), (Rgba8 { 0, 0, 0, 255 }));
+    EXPECT_EQ(t.At(180, 100), (Rgba8 { 255, 255, 0, 255 }));
+    EXPECT_EQ(t.At(184, 21), (Rgba8 { 255, 255, 0, 255 })); // the bevel at the corner
+    EXPECT_EQ(t.At(100, 100), (Rgba8 { 0, 0, 0, 255 }));
+    // Degenerate input draws nothing and does not fail.
+    const Vec2 same[] = { { 50, 50 }, { 50, 50 } };
+    t.painter.Polyline(same, 4, { 1, 0, 0, 1 });
+    t.painter.Polyline(std::span<const Vec2>(points, 1), 4, { 1, 0, 0, 1 });
+    EXPECT_EQ(t.At(50, 50), (Rgba8 { 0, 0, 0, 255 }));
+}
