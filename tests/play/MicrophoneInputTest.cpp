@@ -1,0 +1,142 @@
+#include "play/MicrophoneInput.h"
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Microphone.h"
+#include "platform/audio/WavLoader.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include <unistd.h>
+
+using namespace quill;
+
+namespace {
+
+// A 16-bit mono WAV file of the samples.
+std::filesystem::path WriteWav(const std::string& name, const std::vector<float>& samples, int rate)
+{
+    auto file = std::filesystem::temp_directory_path() / ("quill-mic-" + std::to_string(::getpid()) + "-" + name + ".wav");
+    std::vector<std::uint8_t> b;
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    tag("RIFF"), put(36 + std::uint32_t(samples.size()) * 2, 4), tag("WAVE");
+    tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(std::uint32_t(rate), 4), put(std::uint32_t(rate) * 2, 4), put(2, 2), put(16, 2);
+    tag("data"), put(std::uint32_t(samples.size()) * 2, 4);
+    for (float s : samples) put(std::uint16_t(std::int16_t(std::lround(s * 32767.0f))), 2);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return file;
+}
+
+// Starts and never delivers, as a microphone that hangs.
+struct HungDevice : CaptureSource {
+    HungDevice() : CaptureSource(1) {}
+    std::string Name() const override { return "hung"; }
+    bool Begin(AudioMixer&, std::uint32_t, int) override { return true; }
+    void Finish() override {}
+};
+
+struct MeterFixture : ::testing::Test {
+    Engine engine;
+    MicrophoneInput* meter = nullptr;
+    void SetUp() override
+    {
+        AudioSystem::Reset();
+        AudioSystem::StepWithEngine(engine);
+        GameObject& object = engine.CreateObject("Microphone");
+        object.AddComponent<AudioSource>().SetPlayOnAwake(false);
+        meter = &object.AddComponent<MicrophoneInput>();
+    }
+    void TearDown() override { AudioSystem::Reset(); }
+    // Frames of 1/60 s; the highest loudness seen.
+    float Run(float seconds)
+    {
+        float max = 0;
+        for (int i = 0; i < int(std::lround(seconds * 60)); ++i) {
+            engine.Frame(1.0f / 60.0f);
+            max = std::max(max, meter->loudness.Value());
+        }
+        return max;
+    }
+};
+
+} // namespace
+
+TEST_F(MeterFixture, ASineGivesTheSumOfAbsoluteValuesOver256TimesSensitivity)
+{
+    std::vector<float> sine(44100);
+    for (int i = 0; i < 44100; ++i) sine[std::size_t(i)] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 750.0f * float(i) / 44100.0f);
+    ASSERT_TRUE(Microphone::FeedFile(WriteWav("sine", sine, 44100)));
+    meter->Record();
+    ASSERT_TRUE(meter->isRecord);
+    ASSERT_TRUE(meter->audio);
+    EXPECT_TRUE(meter->audio->Loop());
+    EXPECT_EQ(meter->audio->Clip()->Samples(), 44100);
+    Run(0.2f);
+
+    std::vector<float> out(256);
+    meter->audio->GetOutputData(out, 0);
+    float sum = 0;
+    for (float s : out) sum += std::fabs(s);
+    EXPECT_FLOAT_EQ(meter->GetAveragedVolume(), sum / 256.0f); // the window the next frame reads
+    EXPECT_NEAR(meter->loudness.Value(), 0.5f * 2 / std::numbers::pi_v<float> * 100, 0.5f);
+
+    meter->sensitivity = 50;
+    Run(1.0f / 60);
+    EXPECT_NEAR(meter->loudness.Value(), 0.5f * 2 / std::numbers::pi_v<float> * 50, 0.25f);
+
+    meter->StopRecord();
+    float held = meter->loudness.Value();
+    Microphone::FeedFile(WriteWav("quiet", std::vector<float>(4410, 0.0f), 44100));
+    Run(0.2f);
+    EXPECT_EQ(meter->loudness.Value(), held); // no updates once stopped
+}
+
+TEST_F(MeterFixture, ARecordedVoiceRisesAboveTheThresholdAndSilenceStaysBelow)
+{
+    ASSERT_TRUE(Microphone::FeedFile(std::string(QUILL_TEST_DATA) + "/audio/voice.wav"));
+    meter->Record();
+    ASSERT_TRUE(meter->isRecord);
+    float voiceMax = Run(2.3f);
+    EXPECT_GT(voiceMax, 0.5f);
+    Run(0.3f); // past the end of the recording the feed is silent
+    float afterMax = Run(0.5f);
+    EXPECT_LT(afterMax, 0.5f);
+
+    ASSERT_TRUE(Microphone::FeedFile(WriteWav("silence", std::vector<float>(44100, 0.0f), 44100)));
+    meter->Record();
+    EXPECT_LT(Run(1.5f), 0.5f);
+}
+
+TEST_F(MeterFixture, AMicrophoneThatNeverDeliversGivesUpAfterItsBound)
+{
+    Microphone::SetSource(std::make_unique<HungDevice>());
+    meter->loudness = 7.0f;
+    LogCapture log;
+    meter->Record();
+    EXPECT_FALSE(meter->isRecord);
+    EXPECT_EQ(meter->loudness.Value(), 0.0f); // the hold then fails like a silent one
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("within 1 s"), std::string::npos);
+    Run(0.1f);
+    EXPECT_EQ(meter->loudness.Value(), 0.0f);
+}
+
+TEST_F(MeterFixture, WithoutAnAudioSourceRecordSaysSoAndStaysOff)
+{
+    GameObject& bare = engine.CreateObject("Bare");
+    auto& lone = bare.AddComponent<MicrophoneInput>();
+    LogCapture log;
+    lone.Record();
+    EXPECT_FALSE(lone.isRecord);
+    EXPECT_EQ(lone.GetAveragedVolume(), 0.0f);
+    EXPECT_EQ(log.Count("has no audio source"), 1);
+}
