@@ -31,14 +31,18 @@ Component::Component()
 Component::~Component()
 {
     _token->target = nullptr;
-    for (auto& r : _routines) r->Cancel();
+    if (_extras) {
+        for (auto& r : _extras->routines) r->Cancel();
+    }
 }
 
-const ComponentType* Component::Type() const
+Component::Extras& Component::GetExtras()
 {
-    if (!_type) const_cast<Component*>(this)->_type = ComponentRegistry::Find(typeid(*this));
-    return _type;
+    if (!_extras) _extras = std::make_unique<Extras>();
+    return *_extras;
 }
+
+const ComponentType* Component::Type() const { return ComponentRegistry::Find(typeid(*this)); }
 
 std::string_view Component::TypeName() const
 {
@@ -100,9 +104,10 @@ RoutineHandle Component::StartRoutine(Routine routine)
         return RoutineHandle(state);
     }
     state->owner = this;
-    state->ownerAlive = _alive;
-    std::erase_if(_routines, [](const auto& r) { return r->finished; });
-    _routines.push_back(state);
+    Extras& extras = GetExtras();
+    state->ownerAlive = extras.alive;
+    std::erase_if(extras.routines, [](const auto& r) { return r->finished; });
+    extras.routines.push_back(state);
     _object->Owner().AdoptRoutine(state);
     // Run at once up to the first wait.
     state->running = true;
@@ -114,8 +119,9 @@ RoutineHandle Component::StartRoutine(Routine routine)
 
 void Component::StopAllRoutines()
 {
-    auto routines = std::move(_routines);
-    _routines.clear();
+    if (!_extras) return;
+    auto routines = std::move(_extras->routines);
+    _extras->routines.clear();
     for (auto& r : routines) r->Cancel();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/reactive/Subscription.h"
+#include "platform/scene/ComponentPool.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/Routine.h"
@@ -27,6 +28,9 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
+    static void* operator new(std::size_t size) { return ComponentPool::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) { ComponentPool::Free(p, size); }
+
     GameObject& Object() const { return *_object; }
     bool Enabled() const { return _enabled; }
     void SetEnabled(bool on);
@@ -40,7 +44,7 @@ public:
     RoutineHandle StartRoutine(Routine routine);
     void StopAllRoutines();
 
-    SubscriptionBag& LifeBag() { return _lifeBag; } // cleared when the component is destroyed
+    SubscriptionBag& LifeBag() { return GetExtras().lifeBag; } // cleared when the component is destroyed
 
     const ComponentType* Type() const; // the registered type, or none for code-only components
     std::string_view TypeName() const;
@@ -67,7 +71,9 @@ private:
     void RunEnable();
     void RunDisable();
 
+    // Hot fields first: the per-frame loop reads them next to the vtable pointer.
     GameObject* _object = nullptr;
+    int _frameSlot = -1;
     bool _enabled = true;
     bool _created = false;
     bool _isEnabledNow = false; // OnEnable ran and OnDisable has not yet
@@ -75,12 +81,15 @@ private:
     bool _firstFrameQueued = false;
     bool _wantsFrames = false;
     bool _destroying = false;
-    int _frameSlot = -1;
-    const ComponentType* _type = nullptr;
-    SubscriptionBag _lifeBag;
-    std::vector<std::shared_ptr<RoutineState>> _routines;
     std::shared_ptr<LifeToken> _token;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0); // routines watch it
+    // Made on first use, so that components without routines or bound subscriptions stay small.
+    struct Extras {
+        SubscriptionBag lifeBag;
+        std::vector<std::shared_ptr<RoutineState>> routines;
+        std::shared_ptr<int> alive = std::make_shared<int>(0); // routines watch it
+    };
+    Extras& GetExtras();
+    std::unique_ptr<Extras> _extras;
 };
 
 inline void Subscription::AddTo(Component& owner) { owner.LifeBag().Add(std::move(*this)); }

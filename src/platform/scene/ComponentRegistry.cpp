@@ -48,9 +48,7 @@ std::vector<std::string> ComponentRegistry::Names()
 
 std::unique_ptr<Component> ComponentType::Create() const
 {
-    auto c = _create();
-    c->_type = this;
-    return c;
+    return _create();
 }
 
 std::unique_ptr<Component> ComponentType::Clone(const Component& original, CopyContext& ctx) const

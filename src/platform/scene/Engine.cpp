@@ -116,7 +116,8 @@ void Engine::ComponentEnabled(Component& c)
         c._firstFrameQueued = true;
         _firstFrameQueue.emplace_back(&c);
     }
-    if (c._wantsFrames && c._frameSlot < 0) {
+    // The per-frame list holds only components whose first frame ran, so its loop checks nothing.
+    if (c._wantsFrames && c._firstFrameDone && c._frameSlot < 0) {
         c._frameSlot = static_cast<int>(_frameList.size());
         _frameList.push_back(&c);
     }
@@ -157,6 +158,7 @@ void Engine::RunFirstFrames()
             } catch (const std::exception& e) {
                 Log::Error(std::string(c->TypeName()) + ".OnFirstFrame failed: " + e.what());
             }
+            if (h.Get() && c->_isEnabledNow) ComponentEnabled(*c); // now it joins the per-frame list
         }
     }
 }
@@ -165,9 +167,9 @@ void Engine::RunFrameHooks()
 {
     const size_t count = _frameList.size();
     for (size_t i = 0; i < count; ++i) {
+        // Components that join during this loop are past 'count'; they start next frame.
         Component* c = _frameList[i];
-        // Components enabled during this loop have had no first frame yet; they start next frame.
-        if (!c || !c->_firstFrameDone || !c->_isEnabledNow) continue;
+        if (!c) continue;
         try {
             c->OnFrame();
         } catch (const std::exception& e) {
@@ -299,10 +301,12 @@ void Engine::TearDownComponent(Component& c)
             Log::Error(std::string(c.TypeName()) + ".OnDestroy failed: " + e.what());
         }
     }
-    c._lifeBag.Dispose();
+    if (c._extras) {
+        c._extras->lifeBag.Dispose();
+        c._extras->alive.reset();
+    }
     if (c._frameSlot >= 0) ComponentDisabled(c);
     c._token->target = nullptr;
-    c._alive.reset();
 }
 
 void Engine::TearDown(GameObject& root)
