@@ -161,10 +161,10 @@ void DTextSource::Init(bool forced)
     Build(std::move(*text), resource);
 }
 
-void DTextSource::InitFromText(std::string text, std::string_view sourceName)
+bool DTextSource::InitFromText(std::string text, std::string_view sourceName)
 {
     if (runtimeLanguageDefinition) TakeDeviceLanguage();
-    Build(std::move(text), sourceName);
+    return Build(std::move(text), sourceName);
 }
 
 void DTextSource::Clear()
@@ -175,7 +175,7 @@ void DTextSource::Clear()
     languageCodes.clear();
 }
 
-void DTextSource::Build(std::string text, std::string_view sourceName)
+bool DTextSource::Build(std::string text, std::string_view sourceName)
 {
     Clear();
     inited = true; // a broken resource gives an empty dictionary, not a reload at every look-up
@@ -188,12 +188,12 @@ void DTextSource::Build(std::string text, std::string_view sourceName)
     if (!parsed) {
         quill::Log::Error("DTextSource: '" + name + "' is not well-formed XML at " + PlaceOf(text, parsed.offset)
             + ": " + parsed.description() + "; the dictionary is empty");
-        return;
+        return false;
     }
     if (DepthOf(doc, MAX_XML_DEPTH) > MAX_XML_DEPTH) {
         quill::Log::Error("DTextSource: '" + name + "' is nested deeper than " + std::to_string(MAX_XML_DEPTH)
             + " levels; the dictionary is empty");
-        return;
+        return false;
     }
     pugi::xml_node root = doc.document_element();
 
@@ -242,6 +242,7 @@ void DTextSource::Build(std::string text, std::string_view sourceName)
         }
         _loadOrder.push_back(&*it);
     }
+    return true;
 }
 
 void DTextSource::ChangeLanguage(const std::string& other)

@@ -57,7 +57,7 @@ public:
 
     // Builds from an XML text in place of the resource (the dict command reads a file this way;
     // such a dictionary needs no scene object); `sourceName` is what the error lines call it.
-    void InitFromText(std::string text, std::string_view sourceName);
+    bool InitFromText(std::string text, std::string_view sourceName); // false: no XML it can read
 
     const std::vector<std::string>& ExtraKeys() const { return extraKeys; }
     const std::vector<std::string>& LanguageCodes() const { return languageCodes; }
@@ -72,7 +72,7 @@ public:
 
 private:
     std::string GetLocalText(const Key& key) const; // the look-up alone; does not build
-    void Build(std::string text, std::string_view sourceName);
+    bool Build(std::string text, std::string_view sourceName);
     void Clear();
     void TakeDeviceLanguage(); // its code, or "EN" when the table has no row for it
 

@@ -1,0 +1,131 @@
+// The dict command: a dictionary read from a file, printed as JSON.
+#include "localization/DictCommand.h"
+
+#include "localization/DTextSource.h"
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+
+#include <json/json.h>
+
+#include <memory>
+
+namespace {
+
+// Sends the log lines to err while it lives (and not to the process's standard error too).
+class LogToStream {
+public:
+    explicit LogToStream(std::ostream& err)
+    {
+        quill::Log::SetEchoToStderr(false);
+        _id = quill::Log::AddSink([&err](const quill::LogLine& line) {
+            err << (line.level == quill::LogLevel::Error ? "error: " : "") << line.text << "\n";
+        });
+    }
+    ~LogToStream()
+    {
+        quill::Log::RemoveSink(_id);
+        quill::Log::SetEchoToStderr(true);
+    }
+
+private:
+    int _id = -1;
+};
+
+Json::Value List(const std::vector<std::string>& items)
+{
+    Json::Value a(Json::arrayValue);
+    for (const std::string& s : items) a.append(s);
+    return a;
+}
+
+std::vector<std::string> SplitKey(const std::string& key)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = key.find(',', start);
+        parts.push_back(key.substr(start, comma - start));
+        if (comma == std::string::npos) return parts;
+        start = comma + 1;
+    }
+}
+
+} // namespace
+
+int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::string file, code;
+    std::vector<std::string> keys;
+    bool haveLang = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--lang" && i + 1 < args.size()) {
+            code = args[++i];
+            haveLang = true;
+        } else if (a.rfind("--lang=", 0) == 0) {
+            code = a.substr(7);
+            haveLang = true;
+        } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+            err << "dict: unknown option '" << a << "'\n";
+            return 2;
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            keys.push_back(a);
+        }
+    }
+    if (file.empty() || !haveLang || code.empty()) {
+        err << "usage: quillmere dict FILE --lang CODE [KEY...]\n";
+        return 2;
+    }
+    std::optional<std::string> text = quill::Resources::ReadFile(file);
+    if (!text) {
+        err << "dict: cannot read '" << file << "'\n";
+        return 1;
+    }
+
+    LogToStream logToErr(err);
+    DTools::DTextSource dictionary;
+    dictionary.runtimeLanguageDefinition = false;
+    dictionary.language = code;
+    if (!dictionary.InitFromText(std::move(*text), file)) return 1;
+    if (dictionary.language != code) {
+        err << "dict: '" << code << "' is no language column of '" << file << "'; showing "
+            << dictionary.language << "\n";
+    }
+
+    Json::Value root(Json::objectValue);
+    root["file"] = file;
+    root["language"] = dictionary.language;
+    root["languageCodes"] = List(dictionary.LanguageCodes());
+    root["extraKeys"] = List(dictionary.ExtraKeys());
+    root["keysTotal"] = dictionary.KeysTotal();
+    if (keys.empty()) {
+        Json::Value entries(Json::arrayValue);
+        for (const auto* entry : dictionary.EntriesInLoadOrder()) {
+            Json::Value e(Json::objectValue);
+            e["key"] = List(entry->first);
+            e["text"] = entry->second;
+            entries.append(e);
+        }
+        root["entries"] = entries;
+    } else {
+        Json::Value texts(Json::arrayValue);
+        for (const std::string& key : keys) {
+            std::vector<std::string> parts = SplitKey(key);
+            std::vector<std::string> more(parts.begin() + 1, parts.end());
+            Json::Value e(Json::objectValue);
+            e["key"] = List(parts);
+            e["text"] = dictionary.GetLocalText(parts.front(), more);
+            texts.append(e);
+        }
+        root["texts"] = texts;
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "  ";
+    writer["emitUTF8"] = true;
+    std::unique_ptr<Json::StreamWriter> w(writer.newStreamWriter());
+    w->write(root, &out);
+    out << "\n";
+    return 0;
+}

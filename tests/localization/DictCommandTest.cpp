@@ -1,0 +1,85 @@
+// The dict command: entries or looked-up texts as JSON, log lines on err, exit codes.
+#include "localization/DictCommand.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <sstream>
+
+namespace {
+struct Outcome {
+    int code;
+    Json::Value json;
+    std::string err;
+};
+
+Outcome Dict(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    Outcome r { RunDictCommand(args, out, err), {}, err.str() };
+    if (!out.str().empty()) {
+        std::istringstream in(out.str());
+        in >> r.json;
+    }
+    return r;
+}
+
+const std::string kData = QUILL_TEST_DATA "/localization/";
+}
+
+TEST(DictCommand, PrintsEntriesInLoadOrder)
+{
+    Outcome r = Dict({ kData + "ExtraKeys.xml", "--lang", "RU" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.json["language"].asString(), "RU");
+    EXPECT_EQ(r.json["extraKeys"].size(), 2u);
+    ASSERT_EQ(r.json["entries"].size(), 3u);
+    EXPECT_EQ(r.json["entries"][1]["key"][1].asString(), "menu");
+    EXPECT_EQ(r.json["entries"][1]["key"][2].asString(), "2");
+    EXPECT_EQ(r.json["entries"][1]["text"].asString(), "Настройки");
+    // The skipped entry and the duplicate are reported with the load's own lines.
+    EXPECT_NE(r.err.find("error: DTextSource: entry 'label' at " + kData + "ExtraKeys.xml:6:4 has no key attribute"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("дубликаты"), std::string::npos);
+}
+
+TEST(DictCommand, LooksUpKeysAndReportsMisses)
+{
+    Outcome r = Dict({ kData + "ExtraKeys.xml", "--lang=EN", "label,play,1", "label" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.json["texts"].size(), 2u);
+    EXPECT_EQ(r.json["texts"][0]["text"].asString(), "Back");
+    EXPECT_EQ(r.json["texts"][1]["text"].asString(), "");
+    EXPECT_NE(r.err.find("error: Не найден ключ локализации: [label]\n"), std::string::npos) << r.err;
+}
+
+TEST(DictCommand, UnknownColumnFallsBackToEnglish)
+{
+    Outcome r = Dict({ kData + "Columns.xml", "--lang", "JP", "title" });
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.json["language"].asString(), "EN");
+    EXPECT_EQ(r.json["texts"][0]["text"].asString(), "Title");
+    EXPECT_NE(r.err.find("'JP' is no language column"), std::string::npos);
+}
+
+TEST(DictCommand, FailsClearlyOnBadFilesAndUsage)
+{
+    struct {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        { { kData + "Missing.xml", "--lang", "EN" }, 1, "dict: cannot read '" },
+        { { kData + "Broken.xml", "--lang", "EN" }, 1, "is not well-formed XML at 4:1" },
+        { { kData + "Columns.xml" }, 2, "usage: quillmere dict FILE --lang CODE [KEY...]" },
+        { { "--lang", "EN" }, 2, "usage:" },
+        { { kData + "Columns.xml", "--lang", "EN", "--keys" }, 2, "unknown option '--keys'" },
+    };
+    for (const auto& c : cases) {
+        Outcome r = Dict(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.json.isNull());
+    }
+}

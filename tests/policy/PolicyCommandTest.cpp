@@ -1,0 +1,85 @@
+// The policy command: a page file converted as the loader converts its cache, printed as JSON.
+#include "policy/PolicyCommand.h"
+
+#include "platform/scene/Engine.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+struct Outcome {
+    int code;
+    Json::Value json;
+    std::string err;
+};
+
+Outcome Policy(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    Outcome r { RunPolicyCommand(args, out, err), {}, err.str() };
+    if (!out.str().empty()) {
+        std::istringstream in(out.str());
+        in >> r.json;
+    }
+    return r;
+}
+
+std::string Write(const std::string& name, const std::string& text)
+{
+    std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+}
+
+TEST(PolicyCommand, PrintsTheConversionAndLinkRanges)
+{
+    std::string file = Write("page.html",
+        "<div id=\"contents\"><style type=\"text/css\">.b{font-weight:700}</style><p>Head</p>"
+        "<p><span class=\"b\">x</span><a href=\"https://a.example/?q=1&amp;r=2\">link</a></p></div>");
+    Outcome r = Policy({ file });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.json["Result"].asBool(), true);
+    EXPECT_EQ(r.json["LoadedHeader"].asString(), "Head");
+    EXPECT_EQ(r.json["LoadedText"].asString(), "<b>x</b><color=#0000FFFF>link</color>");
+    ASSERT_EQ(r.json["links"].size(), 1u);
+    EXPECT_EQ(r.json["links"][0]["first"].asInt(), 8);
+    EXPECT_EQ(r.json["links"][0]["last"].asInt(), 8 + 17 + 4 + 8 - 1);
+    EXPECT_EQ(r.json["links"][0]["href"].asString(), "https://a.example/?q=1&amp;r=2");
+}
+
+TEST(PolicyCommand, WorksBesideARunningEngine)
+{
+    quill::Engine engine;
+    Outcome r = Policy({ QUILL_SOURCE_ASSETS "/../tests/data/policy/Redirect.html" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.json["textUrl"].asString(), "https://quillmere.example/privacy/v2");
+    EXPECT_EQ(r.json["divId"].asString(), "v2");
+    EXPECT_EQ(r.json["LoadedHeader"].asString(), "Privacy policy, second edition");
+}
+
+TEST(PolicyCommand, FailsClearly)
+{
+    struct {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+        bool json;
+    } cases[] = {
+        { { testing::TempDir() + "none.html" }, 1, "policy: cannot read '", false },
+        { { Write("empty.html", "") }, 1, "is empty: nothing to convert", true },
+        { { Write("nostyle.html", "<div id=\"contents\"><p>x</p></div>") }, 1, "was not converted (Result false)", true },
+        { { Write("nodiv.html", "<p>x</p>") }, 1, "error: DocLoader: ", true },
+        { {}, 2, "usage: quillmere policy FILE", false },
+        { { "a.html", "b.html" }, 2, "usage:", false },
+    };
+    for (const auto& c : cases) {
+        Outcome r = Policy(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(!r.json.isNull(), c.json) << c.message;
+    }
+}
