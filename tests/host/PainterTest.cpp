@@ -77,6 +77,10 @@ TEST(Painter, DrawsRotatedAndHugeTexturedQuadsWithoutLeavingTheirOutline)
     const Vec2 corners[4] = { turn({ 0, 0 }), turn({ 1080, 0 }), turn({ 1080, 1920 }), turn({ 0, 1920 }) };
     const Vec2 uvs[4] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
     t.painter.Quad(big, corners, uvs, { 1, 1, 1, 1 });
+    // The same quad wound the other way round: the filler's overflow depends on the winding.
+    const Vec2 reversed[4] = { corners[0], corners[3], corners[2], corners[1] };
+    const Vec2 reversedUvs[4] = { uvs[0], uvs[3], uvs[2], uvs[1] };
+    t.painter.Quad(big, reversed, reversedUvs, { 1, 1, 1, 1 });
     EXPECT_EQ(t.At(540, 960), (Rgba8 { 0, 255, 0, 255 }));
     EXPECT_EQ(t.At(540, 100), (Rgba8 { 0, 255, 0, 255 }));
     // Turned anticlockwise, the picture leaves both lower screen corners uncovered, and covers
