@@ -64,8 +64,16 @@ bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
     b["failIfExtra"] = true;
     b["allowSpecialFloats"] = false;
     b["allowTrailingCommas"] = false;
+    b["stackLimit"] = 256; // objects nest two levels a generation: 128 generations
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errs);
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errs);
+    } catch (const std::exception& e) {
+        // The reader throws when nesting passes the limit; report it like any syntax error.
+        errs = e.what();
+        root = Json::Value();
+        return false;
+    }
 }
 
 } // namespace
