@@ -63,8 +63,18 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");
     app.add_option("--dump-scene", dumpSceneFrame, "Print the scene tree as JSON after this frame")->check(CLI::NonNegativeNumber);
 
-    CLI::App* prefs = app.add_subcommand("prefs", "List, read, write or delete stored preferences: prefs list|get|set|delete [KEY [VALUE]]");
-    prefs->prefix_command();
+    // Tools that take over the run; each reads its own arguments.
+    const std::pair<const char*, const char*> tools[] = {
+        { "prefs", "List, read, write or delete stored preferences: prefs list|get|set|delete [KEY [VALUE]]" },
+        { "policy", "Convert a policy page as the app does and print the result as JSON: policy FILE" },
+        { "dict", "Load a dictionary resource for a language and print its entries as JSON: dict FILE --lang CODE [KEY...]" },
+    };
+    std::vector<CLI::App*> toolCommands;
+    for (const auto& [name, help] : tools) {
+        CLI::App* sub = app.add_subcommand(name, help);
+        sub->prefix_command();
+        toolCommands.push_back(sub);
+    }
 
     try {
         app.parse(argc, argv);
@@ -75,9 +85,10 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         err += e2.str();
         return code;
     }
-    if (prefs->parsed()) {
-        subcommand = "prefs";
-        subcommandArgs = prefs->remaining();
+    for (CLI::App* sub : toolCommands) {
+        if (!sub->parsed()) continue;
+        subcommand = sub->get_name();
+        subcommandArgs = sub->remaining();
     }
     if (!screen.empty() && !ParseScreen(screen, screenWidth, screenHeight)) {
         err += "--screen: expected WxH in pixels, like 1080x1920, not '" + screen + "'\n";

@@ -1,9 +1,11 @@
-// quillmere: the app in a phone-shaped window, or headless for scripts and checks; "prefs" is
-// the tool for stored preferences.
+// quillmere: the app in a phone-shaped window, or headless for scripts and checks; "prefs",
+// "policy" and "dict" are the tools for stored preferences, policy pages and dictionaries.
 #include "host/HostApp.h"
 #include "host/HostOptions.h"
 #include "platform/device/Device.h"
+#include "localization/DictCommand.h"
 #include "platform/prefs/PrefsCommand.h"
+#include "policy/PolicyCommand.h"
 
 #include <iostream>
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     if (options.subcommand == "prefs") {
         return quill::RunPrefsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
     }
+    if (options.subcommand == "policy") return RunPolicyCommand(options.subcommandArgs, std::cout, std::cerr);
+    if (options.subcommand == "dict") return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
     quill::HostApp app;
     return app.Run(options);
 }

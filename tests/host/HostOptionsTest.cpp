@@ -69,3 +69,23 @@ TEST(HostOptions, RejectsBadValuesWithOneMessage)
     EXPECT_EQ(Parse(o, { "--help" }, out, err), 0);
     EXPECT_NE(out.find("--script"), std::string::npos);
 }
+
+TEST(HostOptions, HandsToolArgumentsOverWhole)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* tool;
+        std::vector<std::string> rest;
+    } cases[] = {
+        { { "--data-dir", "/tmp/q", "prefs", "set", "--text", "k", "3" }, "prefs", { "set", "--text", "k", "3" } },
+        { { "dict", "Localization.xml", "--lang", "ru", "header_text" }, "dict", { "Localization.xml", "--lang", "ru", "header_text" } },
+        { { "policy", "page.html" }, "policy", { "page.html" } },
+    };
+    for (const Case& c : cases) {
+        HostOptions o;
+        std::string out, err;
+        ASSERT_EQ(Parse(o, c.args, out, err), -1) << err;
+        EXPECT_EQ(o.subcommand, c.tool);
+        EXPECT_EQ(o.subcommandArgs, c.rest);
+    }
+}
