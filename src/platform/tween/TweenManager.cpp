@@ -163,19 +163,21 @@ void TweenManager::SetPaused(std::uint32_t slot, bool paused)
     if (r.paused == paused)
         return;
     r.paused = paused;
-    const PausedKey key { r.target->Object(), r.target->Property() };
-    if (!key.first)
-        return;
     if (paused) {
-        _pausedIndex.emplace(key, slot);
-    } else {
-        auto [first, last] = _pausedIndex.equal_range(key);
-        for (auto it = first; it != last; ++it)
-            if (it->second == slot) {
-                _pausedIndex.erase(it);
-                break;
-            }
+        r.pausedKey = { r.target->Object(), r.target->Property() };
+        if (r.pausedKey.first)
+            _pausedIndex.emplace(r.pausedKey, slot);
+        return;
     }
+    if (!r.pausedKey.first)
+        return;
+    auto [first, last] = _pausedIndex.equal_range(r.pausedKey);
+    for (auto it = first; it != last; ++it)
+        if (it->second == slot) {
+            _pausedIndex.erase(it);
+            break;
+        }
+    r.pausedKey = { nullptr, 0 };
 }
 
 void TweenManager::MarkDead(std::uint32_t slot)

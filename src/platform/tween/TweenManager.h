@@ -72,6 +72,7 @@ private:
         bool dead = false;
         bool paused = false;
         bool realTime = false;
+        std::pair<const void*, int> pausedKey { nullptr, 0 }; // where it sits in _pausedIndex
     };
 
     using PausedKey = std::pair<const void*, int>;

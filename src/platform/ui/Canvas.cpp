@@ -1,0 +1,78 @@
+// Canvas scaling: the log-space blend of the width and height ratios, as phone layouts use.
+#include "platform/ui/Canvas.h"
+
+#include "platform/device/Device.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill {
+
+static const bool registered = RegisterComponent<Canvas>("Canvas", [](auto& t) {
+    t.Field("referenceResolution", &Canvas::referenceResolution);
+    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    t.Field("sortingLayer", &Canvas::sortingLayer);
+    t.Field("sortingOrder", &Canvas::sortingOrder);
+});
+
+float Canvas::ScaleFactor() const
+{
+    const float w = static_cast<float>(std::max(Device::ScreenWidth(), 1));
+    const float h = static_cast<float>(std::max(Device::ScreenHeight(), 1));
+    const float rw = referenceResolution.x > 0 ? referenceResolution.x : 1080.0f;
+    const float rh = referenceResolution.y > 0 ? referenceResolution.y : 1920.0f;
+    const float match = std::clamp(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0.0f, 0.0f, 1.0f);
+    const float logW = std::log2(w / rw), logH = std::log2(h / rh);
+    return std::exp2(logW + (logH - logW) * match);
+}
+
+Rect Canvas::PixelRect() const
+{
+    return { 0, 0, static_cast<float>(Device::ScreenWidth()), static_cast<float>(Device::ScreenHeight()) };
+}
+
+Rect Canvas::CanvasRect() const
+{
+    const float s = ScaleFactor();
+    const float w = static_cast<float>(Device::ScreenWidth()) / s, h = static_cast<float>(Device::ScreenHeight()) / s;
+    return { -w * 0.5f, -h * 0.5f, w, h };
+}
+
+bool Canvas::IsRootCanvas() const
+{
+    for (GameObject* p = Object().Parent(); p; p = p->Parent())
+        if (p->GetComponent<Canvas>())
+            return false;
+    return true;
+}
+
+Canvas* Canvas::RootOf(const GameObject& object)
+{
+    Canvas* found = nullptr;
+    for (const GameObject* o = &object; o; o = o->Parent())
+        if (auto* c = o->GetComponent<Canvas>())
+            found = c;
+    return found;
+}
+
+void Canvas::UpdateFromScreen()
+{
+    if (!IsRootCanvas())
+        return;
+    const float s = ScaleFactor();
+    Object().SetLocalScale({ s, s, 1 });
+    const Vec3 p = Object().LocalPosition();
+    Object().SetLocalPosition({ static_cast<float>(Device::ScreenWidth()) * 0.5f,
+        static_cast<float>(Device::ScreenHeight()) * 0.5f, p.z });
+}
+
+void Canvas::OnCreate()
+{
+    UiSystem::EnsureInstalled();
+    RectTransform::ApplyTree(Object());
+}
+
+} // namespace quill

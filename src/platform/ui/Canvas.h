@@ -1,0 +1,30 @@
+// The root of a widget tree: scales a reference layout (1080 x 1920 by default) to the screen,
+// matching its width, its height or a blend of the two, and covers the whole screen. World
+// space below it is screen pixels; its own rectangle is the screen in canvas units.
+#pragma once
+
+#include "platform/math/Vec.h"
+#include "platform/scene/Component.h"
+
+namespace quill {
+
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution { 1080, 1920 };
+    float matchWidthOrHeight = 0.0f; // 0 matches the width, 1 the height, between blends
+    int sortingLayer = 0;            // drawing order among canvases and polylines
+    int sortingOrder = 0;
+
+    float ScaleFactor() const;      // screen pixels per canvas unit
+    Rect PixelRect() const;         // the screen, in pixels
+    Rect CanvasRect() const;        // the screen in canvas units, measured from the centre
+    bool IsRootCanvas() const;      // no canvas above it
+    static Canvas* RootOf(const GameObject& object); // the root canvas at or above the object
+
+    void UpdateFromScreen();        // places and scales its object to the screen (the layout pass does this)
+
+protected:
+    void OnCreate() override;
+};
+
+} // namespace quill

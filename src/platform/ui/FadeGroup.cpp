@@ -1,0 +1,45 @@
+// Fade groups and their combined alpha up the hierarchy.
+#include "platform/ui/FadeGroup.h"
+
+#include "platform/scene/ComponentRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill {
+
+static const bool registered = RegisterComponent<FadeGroup>("FadeGroup", [](auto& t) {
+    t.Field("alpha", &FadeGroup::alpha);
+    t.Field("blocksInput", &FadeGroup::blocksInput);
+});
+
+float FadeGroup::Alpha() const
+{
+    return std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+}
+
+void FadeGroup::SetAlpha(float value)
+{
+    alpha = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : alpha;
+}
+
+float FadeGroup::AlphaAt(const GameObject& object)
+{
+    float a = 1.0f;
+    for (const GameObject* o = &object; o; o = o->Parent())
+        for (FadeGroup* g : o->GetComponents<FadeGroup>())
+            if (g->Enabled())
+                a *= g->Alpha();
+    return a;
+}
+
+bool FadeGroup::BlocksInputAt(const GameObject& object)
+{
+    for (const GameObject* o = &object; o; o = o->Parent())
+        for (FadeGroup* g : o->GetComponents<FadeGroup>())
+            if (g->Enabled() && !g->blocksInput)
+                return false;
+    return true;
+}
+
+} // namespace quill

@@ -1,0 +1,24 @@
+// The fader of a screen or panel: an alpha from 0 to 1 that multiplies the colour of every
+// widget below it, whether it blocks pointer input, and its object's on/off switch.
+#pragma once
+
+#include "platform/scene/Component.h"
+
+namespace quill {
+
+class FadeGroup : public Component {
+public:
+    float alpha = 1.0f;        // read clamped to 0..1
+    bool blocksInput = true;   // false: the widgets below it are not hit-tested
+
+    float Alpha() const;
+    void SetAlpha(float value);
+    void SetActive(bool on) { Object().SetActive(on); }
+    bool IsActive() const { return Object().ActiveSelf(); }
+
+    // The product of the alphas of the groups at and above the object.
+    static float AlphaAt(const GameObject& object);
+    static bool BlocksInputAt(const GameObject& object); // every group at and above blocks input
+};
+
+} // namespace quill

@@ -1,0 +1,72 @@
+// Reading and writing sprite fields of scene files.
+#include "platform/ui/SpriteField.h"
+
+
+namespace quill {
+
+void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::shared_ptr<const Sprite>& out, LoadContext& ctx)
+{
+    if (v.isNull()) {
+        out = nullptr;
+        return;
+    }
+    auto load = [&](const Json::Value& at, const std::string& path) {
+        std::string error; // goes into the load error, which names the scene file and line
+        auto texture = Texture::Load(path, error);
+        if (!texture)
+            ctx.Fail(at, error);
+        return texture;
+    };
+    if (v.isString()) {
+        const std::string path = v.asString();
+        auto texture = load(v, path);
+        auto sprite = std::const_pointer_cast<Sprite>(Sprite::Create(texture,
+            { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) }, {}, path));
+        sprite->SetSource(path);
+        out = sprite;
+        return;
+    }
+    if (!v.isObject())
+        ctx.Fail(v, "expected a picture path, an object with \"texture\", or null");
+    for (const auto& key : v.getMemberNames())
+        if (key != "texture" && key != "rect" && key != "border")
+            ctx.Fail(v[key], "unknown key \"" + key + "\"");
+    const Json::Value& path = v["texture"];
+    if (!path.isString())
+        ctx.Fail(path.isNull() ? v : path, "\"texture\" must be a picture path");
+    auto texture = load(path, path.asString());
+    Rect rect { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) };
+    if (v.isMember("rect"))
+        ReadFloats(v["rect"], &rect.x, 4, 4, ctx);
+    SpriteBorder border;
+    if (v.isMember("border"))
+        ReadFloats(v["border"], &border.left, 4, 4, ctx);
+    auto sprite = std::const_pointer_cast<Sprite>(Sprite::Create(texture, rect, border, path.asString()));
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    sprite->SetSource(Json::writeString(w, v));
+    out = sprite;
+}
+
+Json::Value FieldCodec<std::shared_ptr<const Sprite>>::Write(const std::shared_ptr<const Sprite>& v, DumpContext&)
+{
+    if (!v)
+        return Json::Value();
+    Json::Value out(Json::objectValue);
+    out["texture"] = v->GetTexture() ? v->GetTexture()->Name() : std::string();
+    const Rect r = v->TextureRect();
+    Json::Value rect(Json::arrayValue);
+    for (float f : { r.x, r.y, r.width, r.height })
+        rect.append(f);
+    out["rect"] = rect;
+    const SpriteBorder b = v->Border();
+    if (!(b == SpriteBorder {})) {
+        Json::Value border(Json::arrayValue);
+        for (float f : { b.left, b.bottom, b.right, b.top })
+            border.append(f);
+        out["border"] = border;
+    }
+    return out;
+}
+
+} // namespace quill

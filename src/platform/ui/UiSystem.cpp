@@ -1,0 +1,128 @@
+// Frame wiring of the widgets and the drawing order walk.
+#include "platform/ui/UiSystem.h"
+
+#include "platform/scene/Engine.h"
+#include "platform/time/Time.h"
+#include "platform/tween/TweenManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LineRenderer.h"
+#include "platform/ui/PointerDispatcher.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace quill {
+
+namespace {
+
+struct Installation {
+    const Engine* engine = nullptr;
+    std::weak_ptr<int> alive; // expires with the engine's callbacks
+};
+
+Installation& Installed()
+{
+    static Installation installation;
+    return installation;
+}
+
+constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+// `canvasItem` is the index of the enclosing canvas's item (indices survive the list growing).
+void Walk(GameObject& object, std::size_t canvasItem, std::vector<DrawItem>& items)
+{
+    if (!object.ActiveInHierarchy() || object.IsDestroying())
+        return;
+    std::size_t target = canvasItem;
+    if (Canvas* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Canvas;
+        item.canvas = canvas;
+        item.sortingLayer = canvas->sortingLayer;
+        item.sortingOrder = canvas->sortingOrder;
+        items.push_back(std::move(item));
+        target = items.size() - 1;
+    }
+    for (const auto& c : object.Components()) {
+        if (!c->IsActiveAndEnabled() || c->IsDestroying())
+            continue;
+        if (auto* line = dynamic_cast<LineRenderer*>(c.get())) {
+            DrawItem item;
+            item.kind = DrawItem::Kind::Polyline;
+            item.line = line;
+            item.sortingLayer = line->sortingLayer;
+            item.sortingOrder = line->sortingOrder;
+            items.push_back(std::move(item));
+        } else if (auto* g = dynamic_cast<Graphic*>(c.get()); g && target != None) {
+            items[target].graphics.push_back(g);
+        }
+    }
+    for (int i = 0; i < object.ChildCount(); ++i)
+        Walk(*object.Child(i), target, items);
+}
+
+} // namespace
+
+void UiSystem::Install(Engine& engine)
+{
+    if (IsInstalled(engine))
+        return;
+    auto token = std::make_shared<int>(0);
+    Installed() = { &engine, token };
+    TweenManager::Main().KillAll(); // tweens of an earlier engine's objects
+    PointerDispatcher::Reset();
+    Engine* e = &engine;
+    engine.AddPhaseCallback(FramePhase::Input, [e, token] {
+        UpdateLayout(*e);
+        PointerDispatcher::ProcessFrame(*e);
+    });
+    engine.AddPhaseCallback(FramePhase::Late, [e, token] {
+        TweenManager::Main().Step(Time::DeltaTime(), Time::RealDeltaTime());
+        UpdateLayout(*e);
+    });
+}
+
+void UiSystem::EnsureInstalled()
+{
+    if (Engine* engine = Engine::TryCurrent())
+        Install(*engine);
+}
+
+bool UiSystem::IsInstalled(const Engine& engine)
+{
+    const Installation& i = Installed();
+    return i.engine == &engine && !i.alive.expired();
+}
+
+void UiSystem::UpdateLayout(Engine& engine)
+{
+    for (GameObject* root : engine.Roots())
+        RectTransform::ApplyTree(*root);
+    for (GameObject* o : engine.AllObjects(false)) {
+        for (Button* b : o->GetComponents<Button>())
+            if (b->IsActiveAndEnabled())
+                b->UpdateTint();
+        for (Label* l : o->GetComponents<Label>())
+            if (l->IsActiveAndEnabled())
+                l->Mesh();
+    }
+}
+
+std::vector<DrawItem> UiSystem::DrawList(const Engine& engine)
+{
+    std::vector<DrawItem> items;
+    for (GameObject* root : engine.Roots())
+        Walk(*root, None, items);
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortingLayer != b.sortingLayer)
+            return a.sortingLayer < b.sortingLayer;
+        return a.sortingOrder < b.sortingOrder;
+    });
+    return items;
+}
+
+} // namespace quill

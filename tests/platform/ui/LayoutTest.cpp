@@ -1,0 +1,104 @@
+// Rectangle layout on a scaled canvas, and conversions between screen pixels and local
+// coordinates.
+#include "UiFixture.h"
+
+#include <cmath>
+
+using namespace quill;
+using quilltest::UiWorld;
+
+namespace {
+
+void ExpectCorners(const RectTransform& rt, Rect screen, float tolerance = 1e-3f)
+{
+    const auto c = rt.WorldCorners();
+    EXPECT_NEAR(c[0].x, screen.x, tolerance);
+    EXPECT_NEAR(c[0].y, screen.y, tolerance);
+    EXPECT_NEAR(c[2].x, screen.XMax(), tolerance);
+    EXPECT_NEAR(c[2].y, screen.YMax(), tolerance);
+}
+
+} // namespace
+
+TEST_F(UiWorld, CanvasScalesTheReferenceLayoutToTheScreen)
+{
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 0.5f);
+    EXPECT_EQ(canvas->PixelRect(), (Rect { 0, 0, 540, 960 }));
+    EXPECT_EQ(canvas->CanvasRect(), (Rect { -540, -960, 1080, 1920 }));
+    EXPECT_EQ(RectTransform::Of(*canvasObject)->LocalRect(), canvas->CanvasRect());
+
+    // A wider screen: matching the width keeps 1080 units across, matching the height 1920 up,
+    // and half-way blends the two ratios in log space.
+    Device::SetScreen(1440, 1920, 420);
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1440.0f / 1080.0f);
+    canvas->matchWidthOrHeight = 1;
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1.0f);
+    canvas->matchWidthOrHeight = 0.5f;
+    EXPECT_NEAR(canvas->ScaleFactor(), std::sqrt(1440.0f / 1080.0f), 1e-5);
+    Frame(); // the layout pass follows the screen
+    EXPECT_EQ(RectTransform::Of(*canvasObject)->LocalRect(), canvas->CanvasRect());
+}
+
+TEST_F(UiWorld, StretchedAndPivotedRectangles)
+{
+    // Stretched over the whole canvas less 100 units on every side.
+    RectTransform& panel = MakeRect("Panel", { 0, 0 }, { 1, 1 }, { 0, 0 }, { -200, -200 });
+    ExpectCorners(panel, { 50, 50, 440, 860 });
+    EXPECT_EQ(panel.Size(), (Vec2 { 880, 1720 }));
+
+    // Anchored to the panel's top-left corner with its pivot there, 20 units in.
+    RectTransform& corner = MakeRect("Corner", { 0, 1 }, { 0, 1 }, { 20, -20 }, { 200, 100 }, { 0, 1 }, &panel.Object());
+    ExpectCorners(corner, { 60, 910 - 10 - 50, 100, 50 }); // the panel's top is at 910
+    EXPECT_EQ(corner.LocalRect(), (Rect { 0, -100, 200, 100 }));
+
+    // Stretched across the panel's bottom strip, pivot at its bottom.
+    RectTransform& strip = MakeRect("Strip", { 0, 0 }, { 1, 0 }, { 0, 30 }, { 0, 80 }, { 0.5f, 0 }, &panel.Object());
+    ExpectCorners(strip, { 50, 50 + 15, 440, 40 });
+
+    // Children follow their parent's changes through the layout pass and the setters.
+    panel.SetSizeDelta({ -400, -400 });
+    ExpectCorners(strip, { 100, 100 + 15, 340, 40 });
+    panel.SetAnchoredPosition({ 100, 0 });
+    ExpectCorners(corner, { 150 + 10, 860 - 10 - 50, 100, 50 }); // panel now 150..490 by 100..860
+
+    // SetSize keeps the anchors and finds the size adjustment.
+    strip.SetSize({ 500, 60 });
+    EXPECT_EQ(strip.Size(), (Vec2 { 500, 60 }));
+}
+
+TEST_F(UiWorld, ScreenToLocalFollowsScaleRotationAndTilt)
+{
+    RectTransform& r = MakeRect("Box", { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 100, 200 }, { 400, 200 }, { 0, 0 });
+    // Pivot at the lower-left: screen (270 + 50, 480 + 100) is its local origin.
+    auto origin = r.ScreenToLocal({ 320, 580 });
+    ASSERT_TRUE(origin);
+    EXPECT_NEAR(origin->x, 0, 1e-3);
+    EXPECT_NEAR(origin->y, 0, 1e-3);
+    auto inside = r.ScreenToLocal({ 320 + 100, 580 + 25 });
+    EXPECT_NEAR(inside->x, 200, 1e-3);
+    EXPECT_NEAR(inside->y, 50, 1e-3);
+    EXPECT_TRUE(r.ContainsScreenPoint({ 420, 605 }));
+    EXPECT_FALSE(r.ContainsScreenPoint({ 319, 605 }));
+
+    r.SetLocalScale({ 2, 2, 1 });
+    r.SetLocalRotation({ 0, 0, 90 }); // a quarter turn counter-clockwise about the pivot
+    auto turned = r.ScreenToLocal({ 320 - 50, 580 + 100 });
+    ASSERT_TRUE(turned);
+    EXPECT_NEAR(turned->x, 100, 1e-2);
+    EXPECT_NEAR(turned->y, 50, 1e-2);
+    const Vec2 back = r.LocalToScreen(*turned);
+    EXPECT_NEAR(back.x, 270, 1e-2);
+    EXPECT_NEAR(back.y, 680, 1e-2);
+
+    // Tilted about y: the plane is met along the view direction, x shrinks by cos 60.
+    r.SetLocalScale({ 1, 1, 1 });
+    r.SetLocalRotation({ 0, 60, 0 });
+    auto tilted = r.ScreenToLocal({ 320 + 50, 580 });
+    ASSERT_TRUE(tilted);
+    EXPECT_NEAR(tilted->x, 200, 1e-2);
+    r.SetLocalRotation({ 0, 90, 0 }); // edge-on: nothing to hit
+    EXPECT_FALSE(r.ScreenToLocal({ 320, 580 }));
+    r.SetLocalRotation({});
+    r.SetLocalScale({ 0, 1, 1 });
+    EXPECT_FALSE(r.ScreenToLocal({ 320, 580 }));
+}
