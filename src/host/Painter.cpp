@@ -57,6 +57,83 @@ void Painter::Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4
     Triangles(texture, v, indices);
 }
 
+bool Painter::AlignedQuad(SDL_Texture* texture, const PaintVertex* q[4], bool opaque)
+{
+    const Color color = q[0]->color;
+    float minX = q[0]->position.x, maxX = minX, minY = q[0]->position.y, maxY = minY;
+    for (int k = 1; k < 4; ++k) {
+        if (!(q[k]->color == color)) return false;
+        minX = std::min(minX, q[k]->position.x);
+        maxX = std::max(maxX, q[k]->position.x);
+        minY = std::min(minY, q[k]->position.y);
+        maxY = std::max(maxY, q[k]->position.y);
+    }
+    if (!(maxX > minX && maxY > minY)) return false;
+    // Every corner of the box once, with texture coordinates that follow the box unrotated.
+    float u0 = 0, u1 = 0, vTop = 0, vBottom = 0;
+    int seen = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = q[k]->position.x == minX, right = q[k]->position.x == maxX;
+        const bool bottom = q[k]->position.y == minY, top = q[k]->position.y == maxY;
+        if (!(left || right) || !(bottom || top)) return false;
+        seen |= 1 << ((right ? 1 : 0) + (top ? 2 : 0));
+        (left ? u0 : u1) = q[k]->uv.x;
+        (bottom ? vBottom : vTop) = q[k]->uv.y;
+    }
+    if (seen != 15) return false;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = q[k]->position.x == minX, bottom = q[k]->position.y == minY;
+        if (q[k]->uv.x != (left ? u0 : u1) || q[k]->uv.y != (bottom ? vBottom : vTop)) return false;
+    }
+    const Rect box { minX, minY, maxX - minX, maxY - minY };
+    if (!texture) {
+        FillRect(box, color);
+        return true;
+    }
+    if (!(u1 > u0 && vBottom > vTop)) return false;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    auto texel = [](float f, int size, int& out) {
+        const float t = f * size;
+        out = static_cast<int>(std::lround(t));
+        return std::fabs(t - out) < 1e-3f;
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!texel(u0, tw, x0) || !texel(u1, tw, x1) || !texel(vTop, th, y0) || !texel(vBottom, th, y1)) return false;
+    SDL_Rect src { x0, y0, x1 - x0, y1 - y0 };
+    Image(texture, &src, box, color, opaque);
+    return true;
+}
+
+void Painter::Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque)
+{
+    _batch.clear();
+    auto valid = [&](size_t i) { return indices[i] >= 0 && static_cast<size_t>(indices[i]) < vertices.size(); };
+    size_t i = 0;
+    while (i + 2 < indices.size()) {
+        if (!valid(i) || !valid(i + 1) || !valid(i + 2)) {
+            i += 3;
+            continue;
+        }
+        if (i + 5 < indices.size() && indices[i + 3] == indices[i] && indices[i + 4] == indices[i + 2] && valid(i + 5)) {
+            const PaintVertex* q[4] = { &vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]],
+                &vertices[indices[i + 5]] };
+            if (AlignedQuad(texture, q, opaque)) {
+                i += 6;
+                continue;
+            }
+        }
+        for (int k = 0; k < 3; ++k) _batch.push_back(vertices[indices[i + k]]);
+        i += 3;
+    }
+    if (!_batch.empty()) {
+        std::vector<PaintVertex> batch;
+        batch.swap(_batch);
+        Triangles(texture, batch, {});
+        batch.swap(_batch);
+    }
+}
+
 void Painter::SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth)
 {
     const float minX = std::min({ a.position.x, b.position.x, c.position.x });

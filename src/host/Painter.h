@@ -36,6 +36,9 @@ public:
     // corners: lower left, lower right, upper right, upper left; uvs in the same order.
     void Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque = false);
     void Triangles(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
+    // A widget mesh: its axis-aligned quads (index pattern a b c a c d) become plain copies or
+    // fills, the rest goes out as one batch of triangles.
+    void Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque = false);
     void FillRect(Rect rect, Color color);
     void Polyline(std::span<const Vec2> points, float width, Color color, bool closed = false);
 
@@ -46,6 +49,7 @@ public:
     void ResetStats() { _drawCalls = 0; }
 
 private:
+    bool AlignedQuad(SDL_Texture* texture, const PaintVertex* q[4], bool opaque);
     void DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     void SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth);
 
@@ -54,6 +58,7 @@ private:
     int _drawCalls = 0;
     bool _software = false;
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
+    std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads
     std::vector<PaintVertex> _split; // textured triangles cut for the software renderer
     std::vector<PaintVertex> _lineVertices;
     std::vector<int> _lineIndices;
