@@ -29,7 +29,7 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _main(std::size_t(maxVoices))
     , _render(std::size_t(maxVoices))
     , _shared(new SharedVoice[std::size_t(maxVoices)])
-    , _scratch(std::size_t(Channels) * MaxBlockFrames, 0.0f)
+    , _monoBus(MaxBlockFrames, 0.0f)
 {
     if (sampleRate <= 0 || maxVoices <= 0) throw std::invalid_argument("AudioMixer: rate and voice count must be above 0");
     for (int i = 0; i < maxVoices; ++i) {
@@ -218,7 +218,8 @@ void AudioMixer::GetOutputData(VoiceId voice, std::span<float> out, int channel)
     std::uint64_t end = shared.historyEnd.load(std::memory_order_acquire);
     std::size_t count = out.size();
     std::size_t kept = std::min<std::size_t>({ count, std::size_t(HistoryLength), std::size_t(end) });
-    const std::atomic<float>* history = &shared.history[std::size_t(channel) * HistoryLength];
+    int keptChannel = shared.mono.load(std::memory_order_relaxed) ? 0 : channel; // a mono voice sounds the same on both
+    const std::atomic<float>* history = &shared.history[std::size_t(keptChannel) * HistoryLength];
     for (std::size_t k = 0; k < kept; ++k) {
         std::uint64_t at = end - kept + k;
         out[count - kept + k] = history[at & (HistoryLength - 1)].load(std::memory_order_relaxed);
@@ -346,83 +347,90 @@ void AudioMixer::Render(float* out, int frames)
 
 void AudioMixer::RenderBlock(float* out, int frames)
 {
+    // Mono voices sound the same on both sides, so they sum into one bus that is spread over
+    // the two channels once per block; stereo voices add into the output directly.
+    float* __restrict bus = _monoBus.data();
+    std::fill(bus, bus + frames, 0.0f);
     std::fill(out, out + std::size_t(frames) * Channels, 0.0f);
-    float* __restrict mix = out;
     for (std::size_t i = 0; i < _render.size(); ++i) {
         RenderVoice& v = _render[i];
         SharedVoice& shared = _shared[i];
-        if (!v.playing) {
-            if (v.silentHistory < HistoryLength) { // the history catches up with the silence
-                std::fill(_scratch.begin(), _scratch.begin() + std::ptrdiff_t(frames) * Channels, 0.0f);
-                WriteHistory(shared, Channels, frames);
-                v.silentHistory += frames;
-            }
-            continue;
+        if (v.playing) {
+            shared.mono.store(v.channels == 1, std::memory_order_relaxed);
+            if (v.channels == 1) MixVoice<1>(v, shared, bus, frames);
+            else MixVoice<2>(v, shared, out, frames);
+            v.silentHistory = 0;
+        } else if (v.silentHistory < HistoryLength) { // the history catches up with the silence
+            WriteSilence(shared, frames);
+            v.silentHistory += frames;
         }
-        int channels = v.channels;
-        RenderVoiceSamples(v, shared, frames);
-        const float* __restrict s = _scratch.data();
-        if (channels == 1) {
-            for (int k = 0; k < frames; ++k) {
-                mix[2 * k] += s[k];
-                mix[2 * k + 1] += s[k];
-            }
-        } else {
-            for (int k = 0; k < 2 * frames; ++k) mix[k] += s[k];
-        }
-        WriteHistory(shared, channels, frames);
-        v.silentHistory = 0;
     }
-    float master = _renderListener;
-    for (int k = 0; k < frames * Channels; ++k) mix[k] = std::clamp(mix[k] * master, -1.0f, 1.0f);
+    const float master = _renderListener;
+    for (int k = 0; k < frames; ++k) {
+        out[2 * k] = std::clamp((out[2 * k] + bus[k]) * master, -1.0f, 1.0f);
+        out[2 * k + 1] = std::clamp((out[2 * k + 1] + bus[k]) * master, -1.0f, 1.0f);
+    }
 }
 
-// Writes frames of the voice's resampled samples into _scratch (interleaved by the clip's
-// channels), zeros after its end. Returns the frames that sounded.
-int AudioMixer::RenderVoiceSamples(RenderVoice& v, SharedVoice& shared, int frames)
+// Adds frames of the voice, resampled by linear interpolation, into the mix (the mono bus for
+// Ch 1, the stereo output for Ch 2) and writes the same samples into its history; silence after
+// its end. One pass, so each sample is made, heard and kept at once.
+template <int Ch>
+void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames)
 {
-    const int ch = v.channels;
-    float* __restrict s = _scratch.data();
     const float* __restrict d = v.data;
     const float gain = v.gain;
     const std::uint64_t step = v.step;
     const std::uint64_t lastSafe = std::uint64_t(v.frames - 1) << 32; // below it, frame idx + 1 exists
     const std::uint64_t length = std::uint64_t(v.frames) << 32;
     constexpr float FracScale = 1.0f / 4294967296.0f;
+    constexpr std::uint64_t Mask = HistoryLength - 1;
+    std::atomic<float>* h0 = &shared.history[0];
+    std::atomic<float>* h1 = &shared.history[HistoryLength];
+    std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
     std::uint64_t pos = v.pos;
     int i = 0;
+    auto emit = [&](int k, float l, float r) {
+        std::uint64_t at = (end + std::uint64_t(k)) & Mask;
+        h0[at].store(l, std::memory_order_relaxed);
+        if constexpr (Ch == 1) {
+            mix[k] += l;
+        } else {
+            mix[2 * k] += l;
+            mix[2 * k + 1] += r;
+            h1[at].store(r, std::memory_order_relaxed);
+        }
+    };
     while (i < frames) {
         if (pos < lastSafe) {
             int run = frames - i;
             if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
-            if (ch == 1) {
-                for (int k = 0; k < run; ++k) {
-                    std::uint32_t idx = std::uint32_t(pos >> 32);
-                    float f = float(std::uint32_t(pos)) * FracScale;
+            const int stop = i + run;
+            for (int k = i; k < stop; ++k) {
+                std::uint32_t idx = std::uint32_t(pos >> 32);
+                float f = float(std::uint32_t(pos)) * FracScale;
+                if constexpr (Ch == 1) {
                     float a = d[idx];
-                    s[i + k] = (a + (d[idx + 1] - a) * f) * gain;
-                    pos += step;
+                    float s = (a + (d[idx + 1] - a) * f) * gain;
+                    emit(k, s, s);
+                } else {
+                    const float* p = d + 2 * std::size_t(idx);
+                    emit(k, (p[0] + (p[2] - p[0]) * f) * gain, (p[1] + (p[3] - p[1]) * f) * gain);
                 }
-            } else {
-                for (int k = 0; k < run; ++k) {
-                    std::uint32_t idx = std::uint32_t(pos >> 32) * 2;
-                    float f = float(std::uint32_t(pos)) * FracScale;
-                    float l = d[idx], r = d[idx + 1];
-                    s[2 * (i + k)] = (l + (d[idx + 2] - l) * f) * gain;
-                    s[2 * (i + k) + 1] = (r + (d[idx + 3] - r) * f) * gain;
-                    pos += step;
-                }
+                pos += step;
             }
-            i += run;
+            i = stop;
         } else {
             // The last frame: it leads into the first when looping, into silence otherwise.
             std::uint32_t idx = std::uint32_t(pos >> 32);
             float f = float(std::uint32_t(pos)) * FracScale;
-            for (int c = 0; c < ch; ++c) {
-                float a = d[std::size_t(idx) * ch + c];
+            float s[2] = { 0, 0 };
+            for (int c = 0; c < Ch; ++c) {
+                float a = d[std::size_t(idx) * Ch + std::size_t(c)];
                 float b = v.loop ? d[c] : 0.0f;
-                s[std::size_t(i) * ch + c] = (a + (b - a) * f) * gain;
+                s[c] = (a + (b - a) * f) * gain;
             }
+            emit(i, s[0], Ch == 1 ? s[0] : s[1]);
             pos += step;
             ++i;
         }
@@ -437,23 +445,22 @@ int AudioMixer::RenderVoiceSamples(RenderVoice& v, SharedVoice& shared, int fram
         }
     }
     v.pos = pos;
-    if (i < frames) std::fill(s + std::size_t(i) * ch, s + std::size_t(frames) * ch, 0.0f);
-    return i;
+    for (int k = i; k < frames; ++k) {
+        std::uint64_t at = (end + std::uint64_t(k)) & Mask;
+        h0[at].store(0.0f, std::memory_order_relaxed);
+        if constexpr (Ch == 2) h1[at].store(0.0f, std::memory_order_relaxed);
+    }
+    shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
 }
 
-void AudioMixer::WriteHistory(SharedVoice& shared, int channels, int frames)
+void AudioMixer::WriteSilence(SharedVoice& shared, int frames)
 {
     std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
-    int keep = std::min(frames, int(HistoryLength));
-    int first = frames - keep;
-    const float* s = _scratch.data();
+    constexpr std::uint64_t Mask = HistoryLength - 1;
+    int first = std::max(0, frames - HistoryLength);
     for (int c = 0; c < Channels; ++c) {
         std::atomic<float>* history = &shared.history[std::size_t(c) * HistoryLength];
-        int from = channels == 1 ? 0 : c;
-        std::uint64_t at = end + std::uint64_t(first);
-        for (int k = first; k < frames; ++k, ++at) {
-            history[at & (HistoryLength - 1)].store(s[std::size_t(k) * channels + from], std::memory_order_relaxed);
-        }
+        for (int k = first; k < frames; ++k) history[(end + std::uint64_t(k)) & Mask].store(0.0f, std::memory_order_relaxed);
     }
     shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
 }

@@ -139,6 +139,7 @@ private:
     struct SharedVoice { // written by the render thread, read by the main thread
         std::atomic<std::uint32_t> finished { 0 }; // serial of the last play that ran to its end
         std::atomic<std::uint64_t> historyEnd { 0 };
+        std::atomic<bool> mono { true }; // a mono voice keeps channel 0 only
         std::unique_ptr<std::atomic<float>[]> history; // Channels x HistoryLength
     };
 
@@ -151,8 +152,9 @@ private:
     void Apply(const Command& command);
     void DrainCapture();
     void RenderBlock(float* out, int frames);
-    int RenderVoiceSamples(RenderVoice& v, SharedVoice& shared, int frames);
-    void WriteHistory(SharedVoice& shared, int channels, int frames);
+    template <int Ch>
+    void MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames);
+    void WriteSilence(SharedVoice& shared, int frames);
     void UpdateStep(RenderVoice& v) const;
 
     int _sampleRate = 48000;
@@ -178,7 +180,7 @@ private:
     std::uint32_t _captureGeneration = 0;
     bool _captureLoop = true;
     std::vector<std::unique_ptr<SpscRing<CaptureChunk>>> _capture;
-    std::vector<float> _scratch; // Channels x MaxBlockFrames, one voice at a time
+    std::vector<float> _monoBus; // MaxBlockFrames
 };
 
 } // namespace quill

@@ -1,6 +1,7 @@
 // The WAV reader: walks the RIFF chunks, checks the format chunk, converts the data chunk.
 #include "platform/audio/WavLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -26,7 +27,8 @@ WavLoadResult Fail(std::string what, std::size_t offset)
     return { nullptr, what + " at byte " + std::to_string(offset) };
 }
 
-float Finite(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
+// Float data may hold anything: NaN and infinities become silence, the rest is kept in -1..1.
+float Finite(double v) { return std::isfinite(v) ? float(std::clamp(v, -1.0, 1.0)) : 0.0f; }
 
 void Convert(const std::uint8_t* p, std::size_t count, int bits, bool isFloat, float* out)
 {
@@ -37,7 +39,7 @@ void Convert(const std::uint8_t* p, std::size_t count, int bits, bool isFloat, f
             std::memcpy(&f, &u, 4);
             out[i] = Finite(f);
         }
-    } else if (isFloat) { // 64
+    } else if (isFloat && bits == 64) {
         for (std::size_t i = 0; i < count; ++i, p += 8) {
             std::uint64_t u = std::uint64_t(U32(p)) | (std::uint64_t(U32(p + 4)) << 32);
             double d;
@@ -93,6 +95,7 @@ WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::st
         std::size_t body = at + 8;
         std::size_t available = n - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (haveFormat) return Fail("a second format chunk", at);
             if (chunkSize < 16 || chunkSize > available) return Fail("format chunk of " + std::to_string(chunkSize) + " bytes is broken", at);
             std::uint16_t tag = U16(d + body);
             channels = U16(d + body + 2);

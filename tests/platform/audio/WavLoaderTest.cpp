@@ -61,7 +61,8 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
         { "32-bit float", Spec(3, 1, 48000, 32, FloatBytes({ 0.25f, -0.75f })), { 0.25f, -0.75f } },
         { "64-bit float", Spec(3, 1, 48000, 64, DoubleBytes({ 0.125, -1.0 })), { 0.125f, -1.0f } },
         { "stereo 16-bit", Spec(1, 2, 44100, 16, Bytes({ 0x00, 0x40, 0x00, 0xC0, 0x00, 0x00, 0xFF, 0x7F })), { 0.5f, -0.5f, 0.0f, 32767.0f / 32768 } },
-        { "float NaN and infinity read as silence", Spec(3, 1, 48000, 32, FloatBytes({ NAN, INFINITY, 0.5f })), { 0.0f, 0.0f, 0.5f } },
+        { "float NaN and infinity read as silence, overs as full scale", Spec(3, 1, 48000, 32, FloatBytes({ NAN, INFINITY, 0.5f, 3.0f })), { 0.0f, 0.0f, 0.5f, 1.0f } },
+        { "64-bit float beyond the 32-bit range", Spec(3, 1, 48000, 64, DoubleBytes({ -1e300, 1e-300 })), { -1.0f, 0.0f } },
     };
     for (auto& c : cases) {
         for (bool extensible : { false, true }) {
@@ -118,6 +119,9 @@ TEST(WavLoader, RefusesBrokenAndUnsupportedFilesNamingThePlace)
         { "16-bit float", with([](WavSpec& s) { s.tag = 3; }), "unsupported float sample size of 16 bits" },
         { "rate 0", with([](WavSpec& s) { s.rate = 0; }), "sample rate 0 out of range at byte 24" },
         { "no samples", with([](WavSpec& s) { s.data.resize(1); }), "data chunk holds no samples" },
+        { "two format chunks", with([](WavSpec& s) {
+              s.extraChunk = Bytes({ 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0 });
+          }), "a second format chunk at byte 36" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,122 @@
+// Mixer cost per output frame with 32 voices at pitch 1.37 (linear interpolation, looping),
+// next to the floor: plain loops that only sum the same samples, without resampling (into both
+// channels per sample, and into one bus as the mixer does). Then the output device's buffer
+// latency, opened on SDL's dummy driver with the engine's settings.
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/device/Random.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace quill;
+
+namespace {
+
+constexpr int Voices = 32;
+constexpr int Block = AudioMixer::MaxBlockFrames;
+constexpr int ClipFrames = 2 * 44100;
+
+std::vector<float> Noise(int frames)
+{
+    std::vector<float> s(static_cast<std::size_t>(frames));
+    for (float& x : s) x = Random::Range(-0.5f, 0.5f);
+    return s;
+}
+
+void Mixer32AtPitch137(benchmark::State& state)
+{
+    Random::Seed(7);
+    AudioMixer mixer(48000, 64);
+    for (int i = 0; i < Voices; ++i) {
+        VoiceId v = mixer.CreateVoice();
+        mixer.SetClip(v, AudioClip::Create("noise" + std::to_string(i), 1, 44100, Noise(ClipFrames)));
+        mixer.SetPitch(v, 1.37f);
+        mixer.SetVolume(v, 0.03f);
+        mixer.SetLoop(v, true);
+        mixer.Play(v);
+    }
+    std::vector<float> out(Block * 2);
+    for (auto _ : state) {
+        mixer.Render(out.data(), Block);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Block);
+    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()) * Block,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Mixer32AtPitch137)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same 32 clips, each added sample by sample to both output channels.
+void Floor32PlainSum(benchmark::State& state)
+{
+    Random::Seed(7);
+    std::vector<std::vector<float>> clips;
+    for (int i = 0; i < Voices; ++i) clips.push_back(Noise(ClipFrames));
+    std::vector<float> out(Block * 2);
+    std::size_t pos = 0;
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        if (pos + Block > std::size_t(ClipFrames)) pos = 0;
+        for (const auto& clip : clips) {
+            const float* d = clip.data() + pos;
+            for (int k = 0; k < Block; ++k) {
+                out[2 * k] += d[k];
+                out[2 * k + 1] += d[k];
+            }
+        }
+        pos += Block;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Block);
+    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()) * Block,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Floor32PlainSum)->Unit(benchmark::kMicrosecond);
+
+// The floor summed as the mixer sums mono voices: into one bus, spread to both channels once.
+void Floor32PlainSumOneBus(benchmark::State& state)
+{
+    Random::Seed(7);
+    std::vector<std::vector<float>> clips;
+    for (int i = 0; i < Voices; ++i) clips.push_back(Noise(ClipFrames));
+    std::vector<float> bus(Block), out(Block * 2);
+    std::size_t pos = 0;
+    for (auto _ : state) {
+        std::fill(bus.begin(), bus.end(), 0.0f);
+        if (pos + Block > std::size_t(ClipFrames)) pos = 0;
+        for (const auto& clip : clips) {
+            const float* d = clip.data() + pos;
+            for (int k = 0; k < Block; ++k) bus[k] += d[k];
+        }
+        for (int k = 0; k < Block; ++k) out[2 * k] = out[2 * k + 1] = bus[k];
+        pos += Block;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Block);
+    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()) * Block,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Floor32PlainSumOneBus)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (AudioSystem::StartDevice()) {
+        std::printf("device buffer: %d frames at %d Hz = %.2f ms latency\n", AudioSystem::DeviceBufferFrames,
+            AudioSystem::SampleRate, AudioSystem::DeviceLatencyMs());
+        AudioSystem::StopDevice();
+    } else {
+        std::printf("device buffer: no device opened\n");
+    }
+    return 0;
+}
