@@ -1,0 +1,217 @@
+// The renderer on real pixels: a software renderer draws the widget tree and the frame is read
+// back. The canvas matches the 270 x 480 screen, so canvas units are screen pixels and the
+// screen centre is (135, 240).
+#include "host/SceneRenderer.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/device/Device.h"
+#include "platform/device/Input.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/FadeGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LineRenderer.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Texture.h"
+#include "platform/ui/UiSystem.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace quill;
+
+namespace {
+constexpr int W = 270, H = 480;
+
+class Rendered : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device::Reset();
+        Device::SetScreen(W, H, 420);
+        Input::Reset();
+        UiSystem::Install(engine);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        renderer = std::make_unique<SceneRenderer>(sdl, W, H);
+        engine.AddPhaseCallback(FramePhase::Render, [this] {
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderClear(sdl);
+            renderer->Draw(engine);
+        });
+        canvasObject = &engine.CreateObject("Canvas");
+        canvasObject->AddComponent<RectTransform>();
+        canvasObject->AddComponent<Canvas>().referenceResolution = { W, H };
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        Device::Reset();
+    }
+
+    RectTransform& Rect(const std::string& name, Vec2 centre, Vec2 size, GameObject* parent = nullptr)
+    {
+        GameObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
+        auto& rt = o.AddComponent<RectTransform>();
+        rt.SetSizeDelta(size);
+        rt.SetAnchoredPosition(centre);
+        return rt;
+    }
+    Image& ImageAt(const std::string& name, Vec2 centre, Vec2 size, Color color, GameObject* parent = nullptr)
+    {
+        Image& image = Rect(name, centre, size, parent).Object().AddComponent<Image>();
+        image.color = color;
+        return image;
+    }
+    void Draw()
+    {
+        engine.Frame(1.0f / 60.0f);
+        frame = ScreenCapture::ReadAll(sdl);
+    }
+    // Pixel at engine coordinates: x from the left, y from the bottom.
+    Rgba8 At(int x, int y) const { return frame.Pixel(x, H - 1 - y); }
+    int Count(std::function<bool(Rgba8)> pred, int x0 = 0, int y0 = 0, int x1 = W, int y1 = H) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += pred(At(x, y)) ? 1 : 0;
+        return n;
+    }
+
+    Engine engine;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<SceneRenderer> renderer;
+    GameObject* canvasObject = nullptr;
+    RgbaImage frame;
+};
+
+bool Red(Rgba8 p) { return p.r > 200 && p.g < 50 && p.b < 50; }
+bool Lit(Rgba8 p) { return p.r > 100 || p.g > 100 || p.b > 100; }
+
+// A white ring of radii 20..30 on a transparent 64 x 64 picture.
+std::shared_ptr<const Sprite> RingSprite()
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint8*>(s->pixels);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float d = std::hypot(x + 0.5f - 32, y + 0.5f - 32);
+            Uint8* p = px + y * s->pitch + x * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = d >= 20 && d <= 30 ? 255 : 0;
+        }
+    return Sprite::Create(Texture::FromSurface(s, "ring", true), { 0, 0, 64, 64 });
+}
+}
+
+TEST_F(Rendered, ARedImageIsRedInsideItsRectangleAndNowhereElse)
+{
+    ImageAt("Red", { 0, 0 }, { 40, 20 }, { 1, 0, 0, 1 });
+    Draw();
+    // 40 x 20 centred on (135, 240): x 115..154, y 230..249.
+    EXPECT_TRUE(Red(At(115, 230)));
+    EXPECT_TRUE(Red(At(154, 249)));
+    EXPECT_FALSE(Lit(At(114, 240)));
+    EXPECT_FALSE(Lit(At(155, 240)));
+    EXPECT_FALSE(Lit(At(135, 229)));
+    EXPECT_FALSE(Lit(At(135, 250)));
+    EXPECT_EQ(Count(Red), 40 * 20);
+    EXPECT_EQ(Count(Lit), 40 * 20);
+}
+
+TEST_F(Rendered, LaterSiblingsDrawOnTopAndRotationTurnsTheImage)
+{
+    ImageAt("Under", { 0, 0 }, { 60, 60 }, { 0, 0, 1, 1 });
+    Image& over = ImageAt("Over", { 0, 0 }, { 60, 60 }, { 1, 0, 0, 1 });
+    over.Object().SetLocalRotation({ 0, 0, 45 });
+    Draw();
+    EXPECT_TRUE(Red(At(135, 240)));
+    // The blue square's corner shows where the turned red one no longer covers it...
+    EXPECT_EQ(At(107, 212), (Rgba8 { 0, 0, 255, 255 }));
+    // ...and the red diamond reaches beyond the square's sides.
+    EXPECT_TRUE(Red(At(135, 240 + 40)));
+    EXPECT_TRUE(Red(At(135 - 40, 240)));
+}
+
+TEST_F(Rendered, ARadialFillOfOneHalfCoversHalfTheRing)
+{
+    auto ring = RingSprite();
+    Image& image = ImageAt("Ring", { 0, 0 }, { 64, 64 }, { 1, 1, 1, 1 });
+    image.SetSprite(ring);
+    image.imageType = ImageType::Filled;
+    image.fillMethod = FillMethod::Radial360;
+    image.fillOrigin = 0; // from the bottom
+    Draw();
+    const int full = Count(Lit);
+    ASSERT_GT(full, 1500); // about pi * (30^2 - 20^2)
+
+    image.SetFillAmount(0.5f);
+    Draw();
+    const int half = Count(Lit);
+    EXPECT_NEAR(half, full / 2, full * 0.03);
+    // Clockwise from the bottom, the first half of the turn is the left side.
+    EXPECT_EQ(Count(Lit, 136, 0, W, H), 0);
+    EXPECT_GT(Count(Lit, 0, 0, 134, H), half * 0.95);
+
+    image.SetFillAmount(0.0f);
+    Draw();
+    EXPECT_EQ(Count(Lit), 0);
+}
+
+TEST_F(Rendered, AFadeGroupAtHalfAlphaHalvesTheImageOverBlack)
+{
+    RectTransform& panel = Rect("Panel", { 0, 0 }, { 100, 100 });
+    panel.Object().AddComponent<FadeGroup>().SetAlpha(0.5f);
+    ImageAt("White", { 0, 0 }, { 80, 80 }, { 1, 1, 1, 1 }, &panel.Object());
+    ImageAt("Outside", { 0, 150 }, { 20, 20 }, { 1, 1, 1, 1 });
+    Draw();
+    const Rgba8 inside = At(135, 240);
+    EXPECT_NEAR(inside.r, 128, 2);
+    EXPECT_NEAR(inside.g, 128, 2);
+    EXPECT_NEAR(inside.b, 128, 2);
+    EXPECT_EQ(At(135, 390), (Rgba8 { 255, 255, 255, 255 })); // not under the group
+}
+
+TEST_F(Rendered, ALabelLeavesDarkPixelsInsideItsRectangleOnly)
+{
+    ImageAt("Paper", { 0, 0 }, { W, H }, { 1, 1, 1, 1 });
+    Label& label = Rect("Title", { 0, 0 }, { 200, 90 }).Object().AddComponent<Label>();
+    label.color = { 0, 0, 0, 1 };
+    label.fontSize = 30;
+    label.SetText("Quill <b>Жук</b> <i>ok</i>");
+    Draw();
+    auto dark = [](Rgba8 p) { return p.r < 100; };
+    // The label's rectangle: 200 x 90 centred on (135, 240); the text wraps onto two lines.
+    const int inside = Count(dark, 35, 195, 235, 285);
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(Count(dark), inside);
+
+    label.SetText("");
+    Draw();
+    EXPECT_EQ(Count(dark), 0);
+}
+
+TEST_F(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
+{
+    ImageAt("Back", { 0, 0 }, { W, H }, { 0, 0, 1, 1 });
+    GameObject& graph = engine.CreateObject("Graph");
+    auto& line = graph.AddComponent<LineRenderer>();
+    line.useWorldSpace = true;
+    line.points = { { 20, 100, 0 }, { 250, 100, 0 } };
+    line.width = 8;
+    line.color = { 0, 1, 0, 1 };
+    line.sortingOrder = 1;
+    Draw();
+    EXPECT_EQ(At(135, 100), (Rgba8 { 0, 255, 0, 255 }));
+    EXPECT_EQ(At(135, 103), (Rgba8 { 0, 255, 0, 255 }));
+    EXPECT_EQ(At(135, 106), (Rgba8 { 0, 0, 255, 255 }));
+    EXPECT_EQ(At(10, 100), (Rgba8 { 0, 0, 255, 255 }));
+}
