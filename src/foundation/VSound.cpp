@@ -45,7 +45,7 @@ VSound* VSound::New(const quill::AudioClipPtr& clip)
     if (auto it = clips.find(clip); it != clips.end()) {
         if (VSound* player = it->second.Get()) return player;
     }
-    quill::GameObject& object = quill::Engine::Current().CreateObject(clip->Name());
+    auto& object = quill::Engine::Current().CreateObject(clip->Name());
     auto& audio = object.AddComponent<quill::AudioSource>();
     audio.SetPlayOnAwake(false);
     audio.SetClip(clip);

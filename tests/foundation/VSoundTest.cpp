@@ -53,7 +53,7 @@ TEST_F(VSoundFixture, TapPlaysTheClickFromTheAssetsAndRestartsIt)
     VSound::Tap();
     EXPECT_EQ(Players(), 1);
     EXPECT_EQ(VSound::clips.size(), 1u);
-    GameObject* click = engine.Find("click");
+    auto* click = engine.Find("click");
     ASSERT_NE(click, nullptr);
     EXPECT_EQ(click->Parent(), nullptr); // at the scene root
     VSound* player = click->GetComponent<VSound>();
@@ -163,7 +163,7 @@ TEST_F(VSoundFixture, ASecondScenePlayerOfOneClipStaysOutOfThePool)
     VSound* first = VSound::New(clip);
     VSound::volume(0.5f);
     LogCapture log;
-    GameObject& copy = engine.CreateObject("cow");
+    auto& copy = engine.CreateObject("cow");
     auto& audio = copy.AddComponent<AudioSource>();
     audio.SetPlayOnAwake(false);
     audio.SetClip(clip);

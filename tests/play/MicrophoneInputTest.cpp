@@ -51,7 +51,7 @@ struct MeterFixture : ::testing::Test {
     {
         AudioSystem::Reset();
         AudioSystem::StepWithEngine(engine);
-        GameObject& object = engine.CreateObject("Microphone");
+        auto& object = engine.CreateObject("Microphone");
         object.AddComponent<AudioSource>().SetPlayOnAwake(false);
         meter = &object.AddComponent<MicrophoneInput>();
     }
@@ -132,7 +132,7 @@ TEST_F(MeterFixture, AMicrophoneThatNeverDeliversGivesUpAfterItsBound)
 
 TEST_F(MeterFixture, WithoutAnAudioSourceRecordSaysSoAndStaysOff)
 {
-    GameObject& bare = engine.CreateObject("Bare");
+    auto& bare = engine.CreateObject("Bare");
     auto& lone = bare.AddComponent<MicrophoneInput>();
     LogCapture log;
     lone.Record();

@@ -29,7 +29,7 @@ struct SourceFixture : ::testing::Test {
 
 TEST_F(SourceFixture, PlaysOnWakeWhenEnabledAndStopsWhenSwitchedOff)
 {
-    GameObject& object = engine.CreateObject("Speaker");
+    auto& object = engine.CreateObject("Speaker");
     object.SetActive(false);
     auto& source = object.AddComponent<AudioSource>();
     source.SetClip(ConstantClip("hum", 48000, 0.5f));
@@ -60,7 +60,7 @@ TEST_F(SourceFixture, PlaysOnWakeWhenEnabledAndStopsWhenSwitchedOff)
 
 TEST_F(SourceFixture, TheEngineClockDecidesWhenAClipEnds)
 {
-    GameObject& object = engine.CreateObject("Speaker");
+    auto& object = engine.CreateObject("Speaker");
     auto& source = object.AddComponent<AudioSource>();
     source.SetPlayOnAwake(false);
     source.SetClip(ConstantClip("beep", 4800, 0.5f)); // 0.1 s
@@ -75,12 +75,12 @@ TEST_F(SourceFixture, TheEngineClockDecidesWhenAClipEnds)
 
 TEST_F(SourceFixture, SceneFilesSetTheFieldsAndNameABadClip)
 {
-    std::vector<std::unique_ptr<GameObject>> roots;
-    LoadResult ok = SceneFile::LoadText(engine, R"({ "objects": [ { "name": "Click", "components": [
-        { "type": "AudioSource", "clip": "sound/click", "volume": 0.5, "pitch": 1.25, "loop": true, "mute": true, "playOnAwake": false } ] } ] })",
-        "ok.json", roots);
+    auto dir = TempDir();
+    WriteText(dir / "ok.json", R"({ "objects": [ { "name": "Click", "components": [
+        { "type": "AudioSource", "clip": "sound/click", "volume": 0.5, "pitch": 1.25, "loop": true, "mute": true, "playOnAwake": false } ] } ] })");
+    LoadResult ok = engine.LoadSceneFile(dir / "ok.json");
     ASSERT_TRUE(ok) << ok.error;
-    auto* source = roots[0]->GetComponent<AudioSource>();
+    auto* source = engine.Find("Click")->GetComponent<AudioSource>();
     ASSERT_TRUE(source->Clip());
     EXPECT_EQ(source->Clip()->Name(), "click");
     EXPECT_EQ(source->Clip(), AudioClip::Load("sound/click")); // one clip per resource path
@@ -89,15 +89,16 @@ TEST_F(SourceFixture, SceneFilesSetTheFieldsAndNameABadClip)
     EXPECT_TRUE(source->Loop());
     EXPECT_TRUE(source->Mute());
     EXPECT_FALSE(source->PlayOnAwake());
-    EXPECT_NE(SceneFile::Dump({ roots[0].get() }).find("\"sound/click\""), std::string::npos);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_NE(SceneFile::Dump(engine.Roots()).find("\"sound/click\""), std::string::npos);
 
-    roots.clear();
     LogCapture log;
-    LoadResult bad = SceneFile::LoadText(engine, R"({ "objects": [ { "name": "Click", "components": [
-        { "type": "AudioSource", "clip": "sound/nothing" } ] } ] })", "bad.json", roots);
+    WriteText(dir / "bad.json", R"({ "objects": [ { "name": "Click", "components": [
+        { "type": "AudioSource", "clip": "sound/nothing" } ] } ] })");
+    LoadResult bad = engine.LoadSceneFile(dir / "bad.json");
     EXPECT_FALSE(bad);
     EXPECT_NE(bad.error.find("bad.json:2"), std::string::npos) << bad.error;
     EXPECT_NE(bad.error.find("AudioSource.clip"), std::string::npos) << bad.error;
     EXPECT_NE(bad.error.find("sound/nothing"), std::string::npos) << bad.error;
-    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_LE(log.Errors().size(), 1u); // at most the loader's own line
 }

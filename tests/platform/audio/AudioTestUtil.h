@@ -115,6 +115,11 @@ inline void WriteFile(const std::filesystem::path& file, const std::vector<std::
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+inline void WriteText(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
 inline std::filesystem::path TempDir()
 {
     auto dir = std::filesystem::temp_directory_path() / ("quill-audio-" + std::to_string(::getpid()));
