@@ -405,21 +405,32 @@ void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict
         if (pos < lastSafe) {
             int run = frames - i;
             if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
-            const int stop = i + run;
-            for (int k = i; k < stop; ++k) {
+            // Runs stop at the history's wrap too, so its slots are written through one pointer.
+            const std::uint64_t at = (end + std::uint64_t(i)) & Mask;
+            run = std::min(run, int(HistoryLength - at));
+            std::atomic<float>* __restrict k0 = h0 + at;
+            std::atomic<float>* __restrict k1 = h1 + at;
+            float* __restrict m = Ch == 1 ? mix + i : mix + 2 * i;
+            for (int k = 0; k < run; ++k) {
                 std::uint32_t idx = std::uint32_t(pos >> 32);
                 float f = float(std::uint32_t(pos)) * FracScale;
                 if constexpr (Ch == 1) {
                     float a = d[idx];
-                    float s = (a + (d[idx + 1] - a) * f) * gain;
-                    emit(k, s, s);
+                    float v0 = (a + (d[idx + 1] - a) * f) * gain;
+                    k0[k].store(v0, std::memory_order_relaxed);
+                    m[k] += v0;
                 } else {
                     const float* p = d + 2 * std::size_t(idx);
-                    emit(k, (p[0] + (p[2] - p[0]) * f) * gain, (p[1] + (p[3] - p[1]) * f) * gain);
+                    float v0 = (p[0] + (p[2] - p[0]) * f) * gain;
+                    float v1 = (p[1] + (p[3] - p[1]) * f) * gain;
+                    k0[k].store(v0, std::memory_order_relaxed);
+                    k1[k].store(v1, std::memory_order_relaxed);
+                    m[2 * k] += v0;
+                    m[2 * k + 1] += v1;
                 }
                 pos += step;
             }
-            i = stop;
+            i += run;
         } else {
             // The last frame: it leads into the first when looping, into silence otherwise.
             std::uint32_t idx = std::uint32_t(pos >> 32);
