@@ -1,0 +1,180 @@
+// The host run headless on the gallery scene, driven by scripts as a person would: taps and
+// drags through the engine's pointer, expectations on the live scene, screenshots of the frame.
+#include "host/HostApp.h"
+#include "host/HostScriptWorld.h"
+#include "host/ScriptRunner.h"
+#include "platform/capture/PngCodec.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/PrefsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace quill;
+
+namespace {
+std::filesystem::path TempDir(const std::string& name)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("quill_host_" + std::to_string(::getpid())) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class GalleryRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device::Reset();
+        dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.headless = true;
+        options.dataDir = dir.string();
+        options.seed = 7;
+        ASSERT_TRUE(app.Start(options));
+        world = std::make_unique<HostScriptWorld>(app);
+        runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
+        world->AddServiceCommands(*runner);
+    }
+    void TearDown() override
+    {
+        runner.reset();
+        world.reset();
+        app.Stop();
+        Device::Reset();
+    }
+    ScriptOutcome Run(const std::string& text)
+    {
+        ScriptParseResult parsed = ScriptParser::Parse(text, "gallery.script");
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        return runner->Run(parsed.script);
+    }
+
+    std::filesystem::path dir;
+    HostOptions options;
+    HostApp app;
+    std::unique_ptr<HostScriptWorld> world;
+    std::unique_ptr<ScriptRunner> runner;
+};
+}
+
+TEST_F(GalleryRun, TapsGoThroughThePointerToTheButton)
+{
+    ScriptOutcome out = Run("frames 2\n"
+                            "tap Canvas/Panel/CounterButton\n"
+                            "tap CounterButton          # by its unique name\n"
+                            "tap 100,1800               # a point off every button\n"
+                            "down CounterButton\n"
+                            "up\n"
+                            "expect text Canvas/Panel/CounterLabel \"Taps: 3\"\n"
+                            "expect log \"Gallery: tapped 3 times\"\n"
+                            "expect scene 0\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(out.frames, 2 + 2 + 2 + 2 + 1 + 1);
+}
+
+TEST_F(GalleryRun, DragsTheSliderHandleAndHoldsAndWaits)
+{
+    // The handle sits at the middle of a 480-unit bar; dragging it 240 units right ends at 100.
+    ScriptOutcome out = Run("frames 1\n"
+                            "expect text RingLabel \"50%\"\n"
+                            "drag Canvas/Fill/Slider/Handle 240 0 0.25\n"
+                            "expect text RingLabel \"100%\"\n"
+                            "drag Handle -600 0 0.1\n"
+                            "expect text RingLabel \"0%\"\n"
+                            "hold CounterButton 0.5\n"
+                            "expect text CounterLabel \"Taps: 1\"\n"
+                            "wait 1\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+}
+
+TEST_F(GalleryRun, AToastFadesInAndOutAgain)
+{
+    ScriptOutcome out = Run("expect hidden Toast\n"
+                            "tap ToastButton\n"
+                            "wait 0.5\n"
+                            "expect visible Toast\n"
+                            "expect text Canvas/Toast/Text \"Hello from the gallery\"\n"
+                            "wait 2\n"
+                            "expect hidden Toast\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+}
+
+TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
+{
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    } cases[] = {
+        { "frames 1\nexpect text CounterLabel \"Taps: 5\"", 2,
+            "gallery.script:2: expect text CounterLabel \"Taps: 5\": expected \"Taps: 5\", saw \"Taps: 0\"" },
+        { "tap Canvas/Menu/PlayButton", 1, "gallery.script:1: tap Canvas/Menu/PlayButton: no object 'Canvas/Menu/PlayButton'" },
+        { "tap Text", 1, "gallery.script:1: tap Text: 'Text' is ambiguous (Canvas/Panel/CounterButton/Text, Canvas/Panel/ToastButton/Text, Canvas/Panel/AnimateButton/Text, ...)" },
+        { "expect visible Toast", 1, "gallery.script:1: expect visible Toast: it is faded out" },
+        { "expect text Background \"x\"", 1, "gallery.script:1: expect text Background \"x\": 'Background' has no text label" },
+        { "expect pref volume 1", 1, "gallery.script:1: expect pref volume 1: no value stored under 'volume'" },
+        { "expect scene 1", 1, "gallery.script:1: expect scene 1: expected scene 1, saw scene 0" },
+        { "mic /nonexistent.wav", 1, "gallery.script:1: mic /nonexistent.wav: cannot feed '/nonexistent.wav' to the microphone" },
+    };
+    for (const Case& c : cases) {
+        ScriptOutcome out = Run(c.script);
+        EXPECT_EQ(out.exitCode, 1) << c.script;
+        EXPECT_EQ(out.line, c.line) << c.script;
+        EXPECT_EQ(out.message, c.message);
+    }
+    app.GetEngine().Find("Canvas/Panel")->SetActive(false);
+    EXPECT_EQ(Run("tap CounterButton").message, "gallery.script:1: tap CounterButton: 'CounterButton' is switched off");
+    EXPECT_EQ(Run("expect hidden CounterButton").exitCode, 0);
+}
+
+TEST_F(GalleryRun, BackPrefsAndLanguage)
+{
+    PrefsStore::SetInt("sound_1_2", 1);
+    PrefsStore::SetFloat("volume", 0.25f);
+    ScriptOutcome out = Run("expect pref sound_1_2 1\n"
+                            "expect pref volume 0.25\n"
+                            "lang ru\n"
+                            "back\n"
+                            "expect log \"Gallery: back pressed\"\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(Device::Language(), SystemLanguage::Russian);
+    EXPECT_TRUE(app.QuitRequested());
+}
+
+TEST_F(GalleryRun, AScreenshotDecodesToTheFrameAndRunsRepeatExactly)
+{
+    const auto shot = dir / "shots" / "gallery.png";
+    ScriptOutcome out = Run("frames 30\ntap AnimateButton\nwait 0.3\nscreenshot " + shot.string() + "\n");
+    ASSERT_EQ(out.exitCode, 0) << out.message;
+    PngDecodeResult png = PngCodec::DecodeFile(shot);
+    ASSERT_TRUE(png.ok) << png.error;
+    const RgbaImage frame = ScreenCapture::ReadAll(app.GetDisplay().Renderer());
+    ASSERT_EQ(png.image.Width(), 1080);
+    ASSERT_EQ(png.image.Height(), 1920);
+    ASSERT_EQ(frame.Width(), 1080);
+    EXPECT_TRUE(std::equal(frame.Data(), frame.Data() + frame.Pitch() * frame.Height(), png.image.Data()));
+
+    // The same script on a fresh host with the same seed draws the very same frame.
+    runner.reset();
+    world.reset();
+    app.Stop();
+    Device::Reset();
+    ASSERT_TRUE(app.Start(options));
+    world = std::make_unique<HostScriptWorld>(app);
+    runner = std::make_unique<ScriptRunner>(*world);
+    const auto again = dir / "again.png";
+    ASSERT_EQ(Run("frames 30\ntap AnimateButton\nwait 0.3\nscreenshot " + again.string() + "\n").exitCode, 0);
+    std::ifstream a(shot, std::ios::binary), b(again, std::ios::binary);
+    const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_EQ(bytesA, bytesB);
+
+    // A file where the folder would have to be: the command fails naming the file.
+    std::ofstream(dir / "blocker") << "x";
+    ScriptOutcome blocked = Run("screenshot " + (dir / "blocker" / "x.png").string());
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.message.find("blocker/x.png'"), std::string::npos) << blocked.message;
+}
