@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -18,6 +19,12 @@
 using namespace quill;
 
 namespace {
+
+// Should a test reach SDL, it gets the silent "dummy" driver, never a real microphone.
+const bool dummyDriver = [] {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
+}();
 
 // A 16-bit mono WAV file of the samples.
 std::filesystem::path WriteWav(const std::string& name, const std::vector<float>& samples, int rate)
