@@ -178,3 +178,16 @@ TEST_F(GalleryRun, AScreenshotDecodesToTheFrameAndRunsRepeatExactly)
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_NE(blocked.message.find("blocker/x.png'"), std::string::npos) << blocked.message;
 }
+
+TEST_F(GalleryRun, TappingTheRichTextLinkOpensItsAddress)
+{
+    std::vector<std::string> opened;
+    Device::SetUrlOpener([&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    // The link is the end of the label's second line, right of the centre.
+    ScriptOutcome out = Run("frames 1\ntap 360,815\ntap 600,815\nexpect log \"Gallery: link https://example.org/quillmere\"\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/quillmere" }));
+}
