@@ -2,12 +2,13 @@
 // elastic, back and bounce equations in in / out / in-out forms, as a plain enum and a function.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace quill {
 
-enum class Ease {
+enum class Ease : std::uint8_t {
     Linear,
     InSine, OutSine, InOutSine,
     InQuad, OutQuad, InOutQuad,

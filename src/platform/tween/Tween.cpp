@@ -8,48 +8,50 @@ namespace quill {
 
 Tween& Tween::SetEase(Ease ease)
 {
-    if (auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr)
-        if (!r->shake)
-            r->ease = ease;
+    if (_manager && _manager->Live(_slot, _generation) && !_manager->_hot[_slot].shake)
+        _manager->_hot[_slot].ease = ease;
     return *this;
 }
 
 Tween& Tween::SetLoops(int loops)
 {
-    if (auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr)
-        r->loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
+    if (_manager && _manager->Live(_slot, _generation))
+        _manager->_hot[_slot].loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> action)
 {
-    if (auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr)
-        r->onComplete = std::move(action);
+    if (_manager && _manager->Live(_slot, _generation))
+        _manager->_cold[_slot].onComplete = std::move(action);
     return *this;
 }
 
 Tween& Tween::From()
 {
-    if (auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr) {
-        if (r->shake)
-            return *this;
-        for (int i = 0; i < r->channels; ++i)
-            std::swap(r->from[i], r->to[i]);
-        if (r->target->Alive())
-            r->target->Write(r->from);
-    }
+    if (!_manager || !_manager->Live(_slot, _generation))
+        return *this;
+    auto& h = _manager->_hot[_slot];
+    if (h.shake)
+        return *this;
+    for (int i = 0; i < h.channels; ++i)
+        std::swap(h.from[i], h.to[i]);
+    if (h.target->Alive())
+        h.target->Write(h.from);
     return *this;
 }
 
 void Tween::SetStartValues(const float* values, int count)
 {
-    auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr;
-    if (!r || r->shake || count != r->channels)
+    if (!_manager || !_manager->Live(_slot, _generation))
+        return;
+    auto& h = _manager->_hot[_slot];
+    if (h.shake || count != h.channels)
         return;
     for (int i = 0; i < count; ++i)
-        r->from[i] = values[i];
-    if (r->target->Alive())
-        r->target->Write(r->from);
+        h.from[i] = values[i];
+    if (h.target->Alive())
+        h.target->Write(h.from);
 }
 
 Tween& Tween::From(float value)
@@ -82,29 +84,28 @@ Tween& Tween::From(Color value)
 
 Tween& Tween::SetRealTime(bool realTime)
 {
-    if (auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr)
-        r->realTime = realTime;
+    if (_manager && _manager->Live(_slot, _generation))
+        _manager->_hot[_slot].realTime = realTime;
     return *this;
 }
 
 void Tween::Pause()
 {
-    if (_manager && _manager->Find(_slot, _generation))
+    if (_manager && _manager->Live(_slot, _generation))
         _manager->SetPaused(_slot, true);
 }
 
 void Tween::Play()
 {
-    if (_manager && _manager->Find(_slot, _generation))
+    if (_manager && _manager->Live(_slot, _generation))
         _manager->SetPaused(_slot, false);
 }
 
 void Tween::Kill(bool complete)
 {
-    auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr;
-    if (!r)
+    if (!_manager || !_manager->Live(_slot, _generation))
         return;
-    if (complete && r->target->Alive())
+    if (complete && _manager->_hot[_slot].target->Alive())
         _manager->Finish(_slot, true);
     else
         _manager->MarkDead(_slot);
@@ -112,25 +113,22 @@ void Tween::Kill(bool complete)
 
 bool Tween::IsActive() const
 {
-    return _manager && _manager->Find(_slot, _generation);
+    return _manager && _manager->Live(_slot, _generation);
 }
 
 bool Tween::IsPlaying() const
 {
-    auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr;
-    return r && !r->paused;
+    return IsActive() && !_manager->_hot[_slot].paused;
 }
 
 float Tween::Elapsed() const
 {
-    auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr;
-    return r ? r->elapsed : 0.0f;
+    return IsActive() ? _manager->_hot[_slot].elapsed : 0.0f;
 }
 
 int Tween::CompletedLoops() const
 {
-    auto* r = _manager ? _manager->Find(_slot, _generation) : nullptr;
-    return r ? r->loopsDone : 0;
+    return IsActive() ? _manager->_hot[_slot].loopsDone : 0;
 }
 
 } // namespace quill

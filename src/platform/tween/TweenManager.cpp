@@ -1,14 +1,51 @@
-// The tween manager: tweens live in reusable slots, are stepped in start order and are removed
-// when they end, are killed, or their object is destroyed.
+// The tween manager: tweens live in reusable slots (the per-step data apart from the rest), are
+// stepped in start order and are removed when they end, are killed, or their object is destroyed.
 #include "platform/tween/TweenManager.h"
 
 #include "platform/device/Random.h"
+#include "platform/tween/EaseCurves.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 namespace quill {
+
+namespace {
+
+// The value of a plain tween at fraction t, written to its target.
+template <class Hot>
+inline void ApplyPlain(Hot& h, float t)
+{
+    const float e = detail::EasePinned(h.ease, t);
+    if (h.direct) {
+        for (int i = 0; i < h.channels; ++i)
+            h.direct[i] = h.from[i] + (h.to[i] - h.from[i]) * e;
+        return;
+    }
+    float v[4];
+    for (int i = 0; i < h.channels; ++i)
+        v[i] = h.from[i] + (h.to[i] - h.from[i]) * e;
+    h.target->Write(v);
+}
+
+// A shake: through its swings, each segment eased in and out, about its base.
+template <class Hot, class Path>
+void ApplyShake(Hot& h, const Path& path, float t)
+{
+    const float e = detail::EasePinned(h.ease, t);
+    const auto& points = path.points;
+    const float segments = static_cast<float>(points.size() - 1);
+    const float position = std::clamp(e, 0.0f, 1.0f) * segments;
+    const std::size_t i = std::min(static_cast<std::size_t>(position), points.size() - 2);
+    const float f = detail::EasePinned(Ease::InOutSine, position - static_cast<float>(i));
+    const Vec3 a = points[i], b = points[i + 1];
+    const float v[3] = { path.base[0] + Lerp(a.x, b.x, f), path.base[1] + Lerp(a.y, b.y, f),
+        path.base[2] + Lerp(a.z, b.z, f) };
+    h.target->Write(v);
+}
+
+} // namespace
 
 TweenManager& TweenManager::Main()
 {
@@ -34,29 +71,35 @@ Tween TweenManager::Add(std::unique_ptr<TweenTarget> target, float duration)
         slot = _free.back();
         _free.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(_slots.size());
-        _slots.emplace_back();
+        slot = static_cast<std::uint32_t>(_hot.size());
+        _hot.emplace_back();
+        _cold.emplace_back();
     }
-    Record& r = _slots[slot];
-    const std::uint32_t generation = r.generation;
-    r = Record {};
-    r.generation = generation;
-    r.inUse = true;
-    r.channels = std::clamp(target->Channels(), 1, 4);
-    r.duration = std::isfinite(duration) ? std::max(duration, 0.0f) : 0.0f;
-    target->Read(r.from);
-    r.target = std::move(target);
+    Hot& h = _hot[slot];
+    Cold& c = _cold[slot];
+    h = Hot {};
+    h.channels = static_cast<std::uint8_t>(std::clamp(target->Channels(), 1, 4));
+    h.duration = std::isfinite(duration) ? std::max(duration, 0.0f) : 0.0f;
+    target->Read(h.from);
+    h.target = target.get();
+    h.direct = target->DirectValues();
+    h.checkAlive = !target->AlwaysAlive();
+    c.target = std::move(target);
+    c.shake.reset();
+    c.onComplete = nullptr;
+    c.pausedKey = { nullptr, 0 };
+    c.inUse = true;
     (_stepping ? _pending : _order).push_back(slot);
     ++_active;
-    return Tween(this, slot, generation);
+    return Tween(this, slot, c.generation);
 }
 
 Tween TweenManager::To(std::unique_ptr<TweenTarget> target, const float* to, float duration)
 {
     Tween tween = Add(std::move(target), duration);
-    Record& r = _slots[tween._slot];
-    for (int i = 0; i < r.channels; ++i)
-        r.to[i] = to[i];
+    Hot& h = _hot[tween._slot];
+    for (int i = 0; i < h.channels; ++i)
+        h.to[i] = to[i];
     return tween;
 }
 
@@ -92,12 +135,13 @@ Tween TweenManager::Shake(std::unique_ptr<TweenTarget> target, float duration, V
 {
     assert(target->Channels() == 3 && "a rotation shake needs a 3-channel target");
     Tween tween = Add(std::move(target), duration);
-    Record& r = _slots[tween._slot];
-    r.ease = Ease::Linear;
+    Hot& h = _hot[tween._slot];
+    h.ease = Ease::Linear;
+    h.shake = true;
     auto path = std::make_unique<ShakePath>();
     for (int i = 0; i < 3; ++i) {
-        path->base[i] = r.from[i];
-        r.to[i] = r.from[i];
+        path->base[i] = h.from[i];
+        h.to[i] = h.from[i];
     }
     const int swings = std::clamp(vibrato, 1, 1000);
     const float jitter = std::clamp(std::fabs(randomness), 0.0f, 180.0f) * 3.14159265f / 180.0f;
@@ -114,93 +158,60 @@ Tween TweenManager::Shake(std::unique_ptr<TweenTarget> target, float duration, V
         path->points.push_back(offset);
     }
     path->points.push_back({});
-    r.shake = std::move(path);
+    _cold[tween._slot].shake = std::move(path);
     return tween;
 }
 
-TweenManager::Record* TweenManager::Find(std::uint32_t slot, std::uint32_t generation)
+bool TweenManager::Live(std::uint32_t slot, std::uint32_t generation) const
 {
-    if (slot >= _slots.size())
-        return nullptr;
-    Record& r = _slots[slot];
-    return (r.inUse && !r.dead && r.generation == generation) ? &r : nullptr;
-}
-
-const TweenManager::Record* TweenManager::Find(std::uint32_t slot, std::uint32_t generation) const
-{
-    return const_cast<TweenManager*>(this)->Find(slot, generation);
-}
-
-void TweenManager::Apply(Record& r, float t)
-{
-    const float e = EaseValue(r.ease, t);
-    float v[4];
-    if (r.shake) {
-        const auto& points = r.shake->points;
-        const float segments = static_cast<float>(points.size() - 1);
-        const float position = std::clamp(e, 0.0f, 1.0f) * segments;
-        const std::size_t i = std::min(static_cast<std::size_t>(position), points.size() - 2);
-        const float f = EaseValue(Ease::InOutSine, position - static_cast<float>(i));
-        const Vec3 a = points[i], b = points[i + 1];
-        v[0] = r.shake->base[0] + Lerp(a.x, b.x, f);
-        v[1] = r.shake->base[1] + Lerp(a.y, b.y, f);
-        v[2] = r.shake->base[2] + Lerp(a.z, b.z, f);
-    } else {
-        for (int i = 0; i < r.channels; ++i)
-            v[i] = r.from[i] + (r.to[i] - r.from[i]) * e;
-    }
-    r.target->Write(v);
-}
-
-void TweenManager::WriteEnd(Record& r)
-{
-    r.target->Write(r.to); // a shake's end value is its base
+    return slot < _hot.size() && _cold[slot].inUse && !_hot[slot].dead && _cold[slot].generation == generation;
 }
 
 void TweenManager::SetPaused(std::uint32_t slot, bool paused)
 {
-    Record& r = _slots[slot];
-    if (r.paused == paused)
+    Hot& h = _hot[slot];
+    Cold& c = _cold[slot];
+    if (h.paused == paused)
         return;
-    r.paused = paused;
+    h.paused = paused;
     if (paused) {
-        r.pausedKey = { r.target->Object(), r.target->Property() };
-        if (r.pausedKey.first)
-            _pausedIndex.emplace(r.pausedKey, slot);
+        c.pausedKey = { h.target->Object(), h.target->Property() };
+        if (c.pausedKey.first)
+            _pausedIndex.emplace(c.pausedKey, slot);
         return;
     }
-    if (!r.pausedKey.first)
+    if (!c.pausedKey.first)
         return;
-    auto [first, last] = _pausedIndex.equal_range(r.pausedKey);
+    auto [first, last] = _pausedIndex.equal_range(c.pausedKey);
     for (auto it = first; it != last; ++it)
         if (it->second == slot) {
             _pausedIndex.erase(it);
             break;
         }
-    r.pausedKey = { nullptr, 0 };
+    c.pausedKey = { nullptr, 0 };
 }
 
 void TweenManager::MarkDead(std::uint32_t slot)
 {
-    Record& r = _slots[slot];
-    if (r.dead || !r.inUse)
+    Hot& h = _hot[slot];
+    if (h.dead || !_cold[slot].inUse)
         return;
     SetPaused(slot, false);
-    r.dead = true;
-    r.onComplete = nullptr;
+    h.dead = true;
+    _cold[slot].onComplete = nullptr;
     --_active;
     _dirty = true;
 }
 
 void TweenManager::Finish(std::uint32_t slot, bool runAction)
 {
-    Record& r = _slots[slot];
-    WriteEnd(r);
-    r.loopsDone = r.loops < 0 ? r.loopsDone + 1 : r.loops;
-    std::function<void()> action = std::move(r.onComplete);
+    Hot& h = _hot[slot];
+    h.target->Write(h.to); // a shake's end value is its base
+    h.loopsDone = h.loops < 0 ? h.loopsDone + 1 : h.loops;
+    std::function<void()> action = std::move(_cold[slot].onComplete);
     MarkDead(slot);
     if (runAction && action)
-        action(); // may start or kill tweens; r is not used after this
+        action(); // may start or kill tweens; nothing of this slot is used after this
 }
 
 void TweenManager::Step(float gameDelta, float realDelta)
@@ -208,35 +219,35 @@ void TweenManager::Step(float gameDelta, float realDelta)
     if (_stepping)
         return; // a completion action stepping the manager again would reorder everything
     _stepping = true;
+    const float game = std::isfinite(gameDelta) && gameDelta > 0.0f ? gameDelta : 0.0f;
+    const float real = std::isfinite(realDelta) && realDelta > 0.0f ? realDelta : 0.0f;
     const std::size_t count = _order.size();
     for (std::size_t n = 0; n < count; ++n) {
         const std::uint32_t slot = _order[n];
-        Record& r = _slots[slot];
-        if (r.dead)
+        Hot& h = _hot[slot];
+        if (h.dead)
             continue;
-        if (!r.target->Alive()) {
+        if (h.checkAlive && !h.target->Alive()) {
             MarkDead(slot); // the object is gone: end silently
             continue;
         }
-        if (r.paused)
+        if (h.paused)
             continue;
-        const float dt = r.realTime ? realDelta : gameDelta;
-        if (std::isfinite(dt) && dt > 0.0f)
-            r.elapsed += dt;
-        if (r.duration <= 0.0f) {
-            if (r.loops < 0) {
-                WriteEnd(r);
-                ++r.loopsDone;
+        h.elapsed += h.realTime ? real : game;
+        if (h.duration <= 0.0f) {
+            if (h.loops < 0) {
+                h.target->Write(h.to);
+                ++h.loopsDone;
             } else {
                 Finish(slot, true);
             }
             continue;
         }
         bool finished = false;
-        while (r.elapsed >= r.duration) {
-            if (r.loops < 0 || r.loopsDone + 1 < r.loops) {
-                ++r.loopsDone;
-                r.elapsed -= r.duration;
+        while (h.elapsed >= h.duration) {
+            if (h.loops < 0 || h.loopsDone + 1 < h.loops) {
+                ++h.loopsDone;
+                h.elapsed -= h.duration;
             } else {
                 finished = true;
                 break;
@@ -244,8 +255,10 @@ void TweenManager::Step(float gameDelta, float realDelta)
         }
         if (finished)
             Finish(slot, true);
+        else if (h.shake)
+            ApplyShake(h, *_cold[slot].shake, h.elapsed / h.duration);
         else
-            Apply(r, r.elapsed / r.duration);
+            ApplyPlain(h, h.elapsed / h.duration);
     }
     _stepping = false;
     Compact();
@@ -255,14 +268,14 @@ void TweenManager::Compact()
 {
     if (_dirty) {
         auto keep = std::remove_if(_order.begin(), _order.end(), [this](std::uint32_t slot) {
-            Record& r = _slots[slot];
-            if (!r.dead)
+            if (!_hot[slot].dead)
                 return false;
-            r.target.reset();
-            r.shake.reset();
-            r.inUse = false;
-            r.dead = false;
-            ++r.generation;
+            Cold& c = _cold[slot];
+            _hot[slot] = Hot {};
+            c.target.reset();
+            c.shake.reset();
+            c.inUse = false;
+            ++c.generation;
             _free.push_back(slot);
             return true;
         });
@@ -282,9 +295,9 @@ void TweenManager::KillAll(bool complete)
     std::vector<std::uint32_t> all = _order;
     all.insert(all.end(), _pending.begin(), _pending.end());
     for (auto slot : all) {
-        if (_slots[slot].dead)
+        if (_hot[slot].dead)
             continue;
-        if (complete && _slots[slot].target->Alive())
+        if (complete && _hot[slot].target->Alive())
             Finish(slot, true);
         else
             MarkDead(slot);
@@ -299,11 +312,11 @@ int TweenManager::KillTweensOf(const void* object, bool complete)
     all.insert(all.end(), _pending.begin(), _pending.end());
     int killed = 0;
     for (auto slot : all) {
-        Record& r = _slots[slot];
-        if (r.dead || r.target->Object() != object)
+        Hot& h = _hot[slot];
+        if (h.dead || h.target->Object() != object)
             continue;
         ++killed;
-        if (complete && r.target->Alive())
+        if (complete && h.target->Alive())
             Finish(slot, true);
         else
             MarkDead(slot);

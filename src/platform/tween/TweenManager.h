@@ -55,39 +55,44 @@ private:
         float base[3] = {};
     };
 
-    struct Record {
-        std::unique_ptr<TweenTarget> target;
-        std::unique_ptr<ShakePath> shake;
-        std::function<void()> onComplete;
+    // What Step touches for every tween, kept small and together; the rest lives in Cold.
+    struct Hot {
+        TweenTarget* target = nullptr; // owned by the Cold entry of the same slot
+        float* direct = nullptr;       // the target's plain values, when it offers them
+        float elapsed = 0.0f;
+        float duration = 0.0f;
         float from[4] = {};
         float to[4] = {};
-        float duration = 0.0f;
-        float elapsed = 0.0f;
-        int channels = 1;
         int loops = 1;
         int loopsDone = 0;
+        std::uint8_t channels = 1;
         Ease ease = DefaultEase;
-        std::uint32_t generation = 1;
-        bool inUse = false;
         bool dead = false;
         bool paused = false;
         bool realTime = false;
+        bool shake = false;
+        bool checkAlive = true;
+    };
+    struct Cold {
+        std::unique_ptr<TweenTarget> target;
+        std::unique_ptr<ShakePath> shake;
+        std::function<void()> onComplete;
         std::pair<const void*, int> pausedKey { nullptr, 0 }; // where it sits in _pausedIndex
+        std::uint32_t generation = 1;
+        bool inUse = false;
     };
 
     using PausedKey = std::pair<const void*, int>;
 
     Tween Add(std::unique_ptr<TweenTarget> target, float duration);
-    Record* Find(std::uint32_t slot, std::uint32_t generation);
-    const Record* Find(std::uint32_t slot, std::uint32_t generation) const;
-    void Apply(Record& record, float t);
-    void WriteEnd(Record& record);
+    bool Live(std::uint32_t slot, std::uint32_t generation) const;
     void MarkDead(std::uint32_t slot);
     void SetPaused(std::uint32_t slot, bool paused);
     void Finish(std::uint32_t slot, bool runAction); // end value, dead, then the action
     void Compact();
 
-    std::vector<Record> _slots;
+    std::vector<Hot> _hot;
+    std::vector<Cold> _cold;
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _order;   // live slots in start order: later tweens write last
     std::vector<std::uint32_t> _pending; // started during a step; join after it

@@ -16,6 +16,11 @@ public:
     virtual void Write(const float* values) = 0;      // Channels() floats
     virtual const void* Object() const = 0;           // identity of the animated object
     virtual int Property() const = 0;                 // which of its properties (TweenProperty)
+
+    // Plain values the tween may write into directly, skipping Write; asked once, when the
+    // tween starts. Only for targets whose storage outlives the tween and needs no setter.
+    virtual float* DirectValues() { return nullptr; }
+    virtual bool AlwaysAlive() const { return false; } // then Alive is not asked every step
 };
 
 // Properties the engine's tweens animate; Custom for targets of other code.
@@ -58,6 +63,8 @@ public:
     void Write(const float* values) override;
     const void* Object() const override { return _values; }
     int Property() const override { return static_cast<int>(TweenProperty::Custom); }
+    float* DirectValues() override { return _values; }
+    bool AlwaysAlive() const override { return true; }
 
 private:
     float* _values = nullptr;

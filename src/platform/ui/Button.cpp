@@ -2,6 +2,7 @@
 #include "platform/ui/Button.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/UiKindsInline.h"
 
 namespace quill {
 
@@ -13,11 +14,21 @@ static const bool registered = RegisterComponent<Button>("Button", [](auto& t) {
     t.Field("targetGraphic", &Button::targetGraphic);
 });
 
+Button::Button()
+{
+    UiKinds::Add(this, UiButton);
+}
+
+Button::~Button()
+{
+    UiKinds::Remove(this);
+}
+
 Graphic* Button::Target() const
 {
     if (Graphic* g = targetGraphic.Get())
         return g;
-    return GetComponent<Graphic>();
+    return UiKinds::First<Graphic>(Object(), UiGraphic);
 }
 
 void Button::SetInteractable(bool on)

@@ -11,6 +11,9 @@ namespace quill {
 
 class Button : public Component, public PointerHandler {
 public:
+    Button();
+    ~Button() override;
+
     bool interactable = true;        // the clickable flag
     Color normalColor { 1, 1, 1, 1 };
     Color pressedColor { 0.784f, 0.784f, 0.784f, 1 };

@@ -4,6 +4,7 @@
 #include "platform/device/Device.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiKindsInline.h"
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
@@ -17,6 +18,16 @@ static const bool registered = RegisterComponent<Canvas>("Canvas", [](auto& t) {
     t.Field("sortingLayer", &Canvas::sortingLayer);
     t.Field("sortingOrder", &Canvas::sortingOrder);
 });
+
+Canvas::Canvas()
+{
+    UiKinds::Add(this, UiCanvas);
+}
+
+Canvas::~Canvas()
+{
+    UiKinds::Remove(this);
+}
 
 float Canvas::ScaleFactor() const
 {
@@ -44,7 +55,7 @@ Rect Canvas::CanvasRect() const
 bool Canvas::IsRootCanvas() const
 {
     for (GameObject* p = Object().Parent(); p; p = p->Parent())
-        if (p->GetComponent<Canvas>())
+        if (UiKinds::First<Canvas>(*p, UiCanvas))
             return false;
     return true;
 }
@@ -53,7 +64,7 @@ Canvas* Canvas::RootOf(const GameObject& object)
 {
     Canvas* found = nullptr;
     for (const GameObject* o = &object; o; o = o->Parent())
-        if (auto* c = o->GetComponent<Canvas>())
+        if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas))
             found = c;
     return found;
 }

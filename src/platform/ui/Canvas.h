@@ -10,6 +10,9 @@ namespace quill {
 
 class Canvas : public Component {
 public:
+    Canvas();
+    ~Canvas() override;
+
     Vec2 referenceResolution { 1080, 1920 };
     float matchWidthOrHeight = 0.0f; // 0 matches the width, 1 the height, between blends
     int sortingLayer = 0;            // drawing order among canvases and polylines

@@ -2,6 +2,7 @@
 #include "platform/ui/FadeGroup.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/UiKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,16 @@ static const bool registered = RegisterComponent<FadeGroup>("FadeGroup", [](auto
     t.Field("alpha", &FadeGroup::alpha);
     t.Field("blocksInput", &FadeGroup::blocksInput);
 });
+
+FadeGroup::FadeGroup()
+{
+    UiKinds::Add(this, UiFade);
+}
+
+FadeGroup::~FadeGroup()
+{
+    UiKinds::Remove(this);
+}
 
 float FadeGroup::Alpha() const
 {
@@ -27,17 +38,18 @@ float FadeGroup::AlphaAt(const GameObject& object)
 {
     float a = 1.0f;
     for (const GameObject* o = &object; o; o = o->Parent())
-        for (FadeGroup* g : o->GetComponents<FadeGroup>())
-            if (g->Enabled())
-                a *= g->Alpha();
+        for (const auto& c : o->Components())
+            if ((UiKinds::Of(c.get()) & UiFade) && c->Enabled() && !c->IsDestroying())
+                a *= static_cast<const FadeGroup*>(c.get())->Alpha();
     return a;
 }
 
 bool FadeGroup::BlocksInputAt(const GameObject& object)
 {
     for (const GameObject* o = &object; o; o = o->Parent())
-        for (FadeGroup* g : o->GetComponents<FadeGroup>())
-            if (g->Enabled() && !g->blocksInput)
+        for (const auto& c : o->Components())
+            if ((UiKinds::Of(c.get()) & UiFade) && c->Enabled() && !c->IsDestroying() &&
+                !static_cast<const FadeGroup*>(c.get())->blocksInput)
                 return false;
     return true;
 }

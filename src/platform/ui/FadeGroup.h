@@ -8,6 +8,9 @@ namespace quill {
 
 class FadeGroup : public Component {
 public:
+    FadeGroup();
+    ~FadeGroup() override;
+
     float alpha = 1.0f;        // read clamped to 0..1
     bool blocksInput = true;   // false: the widgets below it are not hit-tested
 

@@ -32,6 +32,20 @@ struct State {
     bool ttfReady = false;
     bool ttfFailed = false;
 
+    ~State()
+    {
+        // Close what is open and give back our share of SDL_ttf, so a leak checker sees a clean
+        // exit; the library stays up for anyone else who started it.
+        for (FaceState& f : faces) {
+            for (auto& [size, font] : f.sized)
+                TTF_CloseFont(font);
+            if (f.reference)
+                TTF_CloseFont(f.reference);
+        }
+        if (ttfReady)
+            TTF_Quit();
+    }
+
     State()
     {
         const std::string dir = "/usr/share/fonts/truetype/dejavu/";
@@ -57,7 +71,8 @@ bool EnsureTtf()
         return true;
     if (s.ttfFailed)
         return false;
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    // Our own reference: whoever else starts and stops SDL_ttf cannot pull it from under our faces.
+    if (TTF_Init() != 0) {
         Log::Error(std::string("Font: SDL_ttf did not start: ") + TTF_GetError());
         s.ttfFailed = true;
         return false;
@@ -175,6 +190,8 @@ float Font::Kerning(FontFace face, char32_t left, char32_t right)
     const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
     auto it = f->kerning.find(key);
     if (it == f->kerning.end()) {
+        if (f->kerning.size() >= 65536)
+            f->kerning.clear(); // any text can ask for new pairs; keep the cache bounded
         const int k = TTF_GetFontKerningSizeGlyphs32(f->reference, left, right);
         it = f->kerning.emplace(key, static_cast<float>(k) / static_cast<float>(ReferenceSize)).first;
     }
@@ -250,7 +267,8 @@ SDL_Surface* Font::RenderGlyph(FontFace face, char32_t cp, int pixelSize)
 
 void Font::Shutdown()
 {
-    for (FaceState& f : S().faces) {
+    State& s = S();
+    for (FaceState& f : s.faces) {
         for (auto& [size, font] : f.sized)
             TTF_CloseFont(font);
         f.sized.clear();
@@ -262,6 +280,10 @@ void Font::Shutdown()
         f.other.clear();
         f.kerning.clear();
         f.asciiDone.fill(false);
+    }
+    if (s.ttfReady) {
+        TTF_Quit();
+        s.ttfReady = false;
     }
 }
 

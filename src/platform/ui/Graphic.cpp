@@ -5,9 +5,20 @@
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/HitTestFilter.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiKindsInline.h"
 #include "platform/ui/UiSystem.h"
 
 namespace quill {
+
+Graphic::Graphic()
+{
+    UiKinds::Add(this, UiGraphic);
+}
+
+Graphic::~Graphic()
+{
+    UiKinds::Remove(this);
+}
 
 Color Graphic::DrawColor() const
 {
@@ -18,7 +29,11 @@ Color Graphic::DrawColor() const
 
 RectTransform* Graphic::Transform() const
 {
-    return RectTransform::Of(Object());
+    if (RectTransform* rt = _rect.Get(); rt && !rt->IsDestroying())
+        return rt;
+    RectTransform* rt = RectTransform::Of(Object());
+    _rect = Handle<RectTransform>(rt);
+    return rt;
 }
 
 Canvas* Graphic::GetCanvas() const

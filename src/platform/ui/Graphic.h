@@ -12,6 +12,9 @@ class RectTransform;
 
 class Graphic : public Component {
 public:
+    Graphic();
+    ~Graphic() override;
+
     Color color;
     bool acceptsInput = true;
 
@@ -39,6 +42,7 @@ protected:
 
 private:
     Color _tint;
+    mutable Handle<RectTransform> _rect; // found once; looked up again if it goes
 };
 
 } // namespace quill

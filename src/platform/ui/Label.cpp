@@ -5,6 +5,7 @@
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/LabelCompanion.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiKinds.h"
 
 #include <cmath>
 
@@ -20,6 +21,11 @@ bool Label::RegisterType()
 }
 
 static const bool registered = Label::RegisterType();
+
+Label::Label()
+{
+    UiKinds::Add(this, UiLabel);
+}
 
 bool Label::Inputs::operator==(const Inputs& o) const
 {

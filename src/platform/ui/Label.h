@@ -14,6 +14,8 @@ namespace quill {
 
 class Label : public Graphic {
 public:
+    Label();
+
     std::string text;
     float fontSize = 36.0f;
     HorizontalAlign horizontalAlign = HorizontalAlign::Left;

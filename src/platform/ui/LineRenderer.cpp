@@ -3,6 +3,7 @@
 
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/FadeGroup.h"
+#include "platform/ui/UiKinds.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -17,6 +18,16 @@ static const bool registered = RegisterComponent<LineRenderer>("LineRenderer", [
     t.Field("sortingOrder", &LineRenderer::sortingOrder);
     t.Field("useWorldSpace", &LineRenderer::useWorldSpace);
 });
+
+LineRenderer::LineRenderer()
+{
+    UiKinds::Add(this, UiLine);
+}
+
+LineRenderer::~LineRenderer()
+{
+    UiKinds::Remove(this);
+}
 
 void LineRenderer::SetPositionCount(int count)
 {

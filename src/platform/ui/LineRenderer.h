@@ -12,6 +12,9 @@ namespace quill {
 
 class LineRenderer : public Component {
 public:
+    LineRenderer();
+    ~LineRenderer() override;
+
     std::vector<Vec3> points;
     float width = 4.0f;
     Color color;

@@ -56,9 +56,9 @@ Graphic* PointerDispatcher::HitTest(const Engine& engine, Vec2 screenPoint, cons
             continue;
         for (auto g = item->graphics.rbegin(); g != item->graphics.rend(); ++g) {
             Graphic* graphic = *g;
-            if (!graphic->acceptsInput || !FadeGroup::BlocksInputAt(graphic->Object()))
+            if (!graphic->acceptsInput)
                 continue;
-            if (graphic->HitTest(screenPoint, item->canvas)) {
+            if (graphic->HitTest(screenPoint, item->canvas) && FadeGroup::BlocksInputAt(graphic->Object())) {
                 if (canvasOut)
                     *canvasOut = item->canvas;
                 return graphic;

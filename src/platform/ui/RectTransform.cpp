@@ -100,6 +100,25 @@ std::array<Vec3, 4> RectTransform::WorldCorners() const
 
 std::optional<Vec2> RectTransform::ScreenToLocal(Vec2 screen) const
 {
+    // Without a rotation anywhere up the chain the placement is a scale and an offset: no
+    // matrices (hit tests ask this for every widget under a press).
+    bool rotated = false;
+    for (const GameObject* o = &Object(); o && !rotated; o = o->Parent())
+        rotated = !(o->LocalRotation() == Vec3 {});
+    if (!rotated) {
+        Vec2 offset {}, scale { 1, 1 };
+        for (const GameObject* o = &Object(); o; o = o->Parent()) {
+            const Vec3 p = o->LocalPosition(), s = o->LocalScale();
+            offset = { p.x + s.x * offset.x, p.y + s.y * offset.y };
+            scale = { scale.x * s.x, scale.y * s.y };
+        }
+        if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || !std::isfinite(screen.x) || !std::isfinite(screen.y))
+            return std::nullopt;
+        const Vec2 p { (screen.x - offset.x) / scale.x, (screen.y - offset.y) / scale.y };
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return std::nullopt;
+        return p;
+    }
     const Vec3 scale = Object().WorldScale();
     if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || !std::isfinite(screen.x) || !std::isfinite(screen.y))
         return std::nullopt;
@@ -140,7 +159,7 @@ void RectTransform::ComputeFrom(const Rect& parent)
 void RectTransform::ApplyObject(GameObject& object, const Rect* parentRect)
 {
     RectTransform* rt = Of(object);
-    Canvas* canvas = object.GetComponent<Canvas>();
+    Canvas* canvas = UiKinds::First<Canvas>(object, UiCanvas);
     Rect own {};
     const Rect* forChildren = nullptr;
     if (canvas && canvas->IsRootCanvas()) {
@@ -164,13 +183,13 @@ void RectTransform::Apply()
     const RectTransform* parentRt = parent ? Of(*parent) : nullptr;
     Rect parentRect {};
     if (parent) {
-        Canvas* canvas = parent->GetComponent<Canvas>();
+        Canvas* canvas = UiKinds::First<Canvas>(*parent, UiCanvas);
         if (canvas && canvas->IsRootCanvas())
             parentRect = canvas->CanvasRect();
         else if (parentRt)
             parentRect = parentRt->_rect;
     }
-    ApplyObject(Object(), (parentRt || (parent && parent->GetComponent<Canvas>())) ? &parentRect : nullptr);
+    ApplyObject(Object(), (parentRt || (parent && UiKinds::First<Canvas>(*parent, UiCanvas))) ? &parentRect : nullptr);
 }
 
 void RectTransform::ApplyTree(GameObject& root)

@@ -9,6 +9,7 @@
 
 #include "platform/math/Vec.h"
 #include "platform/scene/Component.h"
+#include "platform/ui/UiKindsInline.h"
 
 #include <array>
 #include <optional>
@@ -19,7 +20,9 @@ class Canvas;
 
 class RectTransform : public Component {
 public:
-    static RectTransform* Of(const GameObject& object) { return object.GetComponent<RectTransform>(); }
+    RectTransform() { UiKinds::Add(this, UiRect); }
+    ~RectTransform() override { UiKinds::Remove(this); }
+    static RectTransform* Of(const GameObject& object) { return UiKinds::First<RectTransform>(object, UiRect); }
 
     Vec2 AnchorMin() const { return _anchorMin; }
     Vec2 AnchorMax() const { return _anchorMax; }

@@ -11,6 +11,7 @@
 #include "platform/ui/LineRenderer.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiKindsInline.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,27 +39,43 @@ void Walk(GameObject& object, std::size_t canvasItem, std::vector<DrawItem>& ite
     if (!object.ActiveInHierarchy() || object.IsDestroying())
         return;
     std::size_t target = canvasItem;
-    if (Canvas* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) {
-        DrawItem item;
-        item.kind = DrawItem::Kind::Canvas;
-        item.canvas = canvas;
-        item.sortingLayer = canvas->sortingLayer;
-        item.sortingOrder = canvas->sortingOrder;
-        items.push_back(std::move(item));
-        target = items.size() - 1;
-    }
-    for (const auto& c : object.Components()) {
-        if (!c->IsActiveAndEnabled() || c->IsDestroying())
+    // One kind lookup per component: the canvas first (it opens a new item), then the rest.
+    std::uint8_t kinds[16];
+    const auto& components = object.Components();
+    const std::size_t n = components.size();
+    for (std::size_t i = 0; i < n && i < 16; ++i)
+        kinds[i] = UiKinds::Of(components[i].get());
+    auto kindOf = [&](std::size_t i) { return i < 16 ? kinds[i] : UiKinds::Of(components[i].get()); };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(kindOf(i) & UiCanvas) || components[i]->IsDestroying())
             continue;
-        if (auto* line = dynamic_cast<LineRenderer*>(c.get())) {
+        auto* canvas = static_cast<Canvas*>(components[i].get());
+        if (canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) {
+            DrawItem item;
+            item.kind = DrawItem::Kind::Canvas;
+            item.canvas = canvas;
+            item.sortingLayer = canvas->sortingLayer;
+            item.sortingOrder = canvas->sortingOrder;
+            items.push_back(std::move(item));
+            target = items.size() - 1;
+        }
+        break;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t kind = kindOf(i);
+        Component* c = components[i].get();
+        if (!(kind & (UiLine | UiGraphic)) || !c->IsActiveAndEnabled() || c->IsDestroying())
+            continue;
+        if (kind & UiLine) {
+            auto* line = static_cast<LineRenderer*>(c);
             DrawItem item;
             item.kind = DrawItem::Kind::Polyline;
             item.line = line;
             item.sortingLayer = line->sortingLayer;
             item.sortingOrder = line->sortingOrder;
             items.push_back(std::move(item));
-        } else if (auto* g = dynamic_cast<Graphic*>(c.get()); g && target != None) {
-            items[target].graphics.push_back(g);
+        } else if (target != None) {
+            items[target].graphics.push_back(static_cast<Graphic*>(c));
         }
     }
     for (int i = 0; i < object.ChildCount(); ++i)
@@ -103,12 +120,15 @@ void UiSystem::UpdateLayout(Engine& engine)
     for (GameObject* root : engine.Roots())
         RectTransform::ApplyTree(*root);
     for (GameObject* o : engine.AllObjects(false)) {
-        for (Button* b : o->GetComponents<Button>())
-            if (b->IsActiveAndEnabled())
-                b->UpdateTint();
-        for (Label* l : o->GetComponents<Label>())
-            if (l->IsActiveAndEnabled())
-                l->Mesh();
+        for (const auto& c : o->Components()) {
+            const std::uint8_t kind = UiKinds::Of(c.get());
+            if (!(kind & (UiButton | UiLabel)) || !c->IsActiveAndEnabled() || c->IsDestroying())
+                continue;
+            if (kind & UiButton)
+                static_cast<Button*>(c.get())->UpdateTint();
+            else
+                static_cast<Label*>(c.get())->Mesh();
+        }
     }
 }
 
