@@ -8,45 +8,76 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace DTools {
 
 namespace {
 
-// Where a byte offset of `text` stands, as "line:column" (both from 1).
-std::string PlaceOf(std::string_view text, std::ptrdiff_t offset)
-{
-    if (offset < 0) offset = 0;
-    std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(offset), text.size());
-    int line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
+// Where byte offsets of a text stand, as "line:column" (both from 1; the column in bytes). Asked
+// in increasing order, as the entries come, it reads the text once in all.
+class Places {
+public:
+    explicit Places(std::string_view text) : _text(text) {}
+    std::string At(std::ptrdiff_t offset)
+    {
+        std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), _text.size());
+        if (end < _at) _at = 0, _line = 1, _lineStart = 0;
+        for (; _at < end; ++_at) {
+            if (_text[_at] == '\n') {
+                ++_line;
+                _lineStart = _at + 1;
+            }
         }
+        return std::to_string(_line) + ":" + std::to_string(end - _lineStart + 1);
     }
-    return std::to_string(line) + ":" + std::to_string(end - lineStart + 1);
+
+private:
+    std::string_view _text;
+    std::size_t _at = 0, _lineStart = 0;
+    int _line = 1;
+};
+
+std::string PlaceOf(std::string_view text, std::ptrdiff_t offset) { return Places(text).At(offset); }
+
+// The whole file in one read (the resource is read once per build, so this is part of its cost).
+std::optional<std::string> ReadWhole(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) return std::nullopt;
+    return text;
 }
 
 // Values are handed out with '&', '<' and '>' written back as references; nothing else changes.
-std::string Escaped(const char* value)
+void AppendEscaped(std::string& out, const char* value)
 {
-    std::size_t n = std::strlen(value);
-    if (std::strpbrk(value, "&<>") == nullptr) return std::string(value, n);
-    std::string out;
-    out.reserve(n + 16);
-    for (const char* p = value; *p; ++p) {
-        switch (*p) {
+    for (;;) {
+        std::size_t plain = std::strcspn(value, "&<>");
+        out.append(value, plain);
+        value += plain;
+        switch (*value) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += *p;
+        default: return;
         }
+        ++value;
     }
+}
+
+std::string Escaped(const char* value)
+{
+    std::string out;
+    AppendEscaped(out, value);
     return out;
 }
 
@@ -88,36 +119,48 @@ const bool registered = quill::RegisterComponent<DTextSource>("DTextSource", [](
 
 // ---- Key ----
 
-DTextSource::Key::Key(std::string key) : _allKeys(std::vector<std::string> { std::move(key) }) {}
-DTextSource::Key::Key(std::vector<std::string> parts) : _allKeys(std::move(parts)) {}
-DTextSource::Key::Key(std::initializer_list<std::string> parts) : _allKeys(std::vector<std::string>(parts)) {}
+DTextSource::Key::Key(std::string key) : _allKeys(Kind::One), _one(std::move(key)) {}
 
-DTextSource::Key::operator const std::vector<std::string>&() const
+DTextSource::Key::Key(std::vector<std::string> parts)
 {
-    static const std::vector<std::string> none;
-    return _allKeys ? *_allKeys : none;
+    if (parts.size() == 1) {
+        _allKeys = Kind::One;
+        _one = std::move(parts.front());
+    } else {
+        _allKeys = Kind::Many;
+        _many = std::move(parts);
+    }
+}
+
+DTextSource::Key::Key(std::initializer_list<std::string> parts) : Key(std::vector<std::string>(parts)) {}
+
+std::span<const std::string> DTextSource::Key::Parts() const
+{
+    if (_allKeys == Kind::One) return { &_one, 1 };
+    return _many;
 }
 
 std::string DTextSource::Key::ToString() const
 {
-    if (!_allKeys || _allKeys->empty()) return "";
-    std::string out = "[" + _allKeys->front() + "]";
-    for (std::size_t i = 1; i < _allKeys->size(); ++i) out += ", " + (*_allKeys)[i];
+    std::span<const std::string> parts = Parts();
+    if (parts.empty()) return "";
+    std::string out = "[" + parts.front() + "]";
+    for (std::size_t i = 1; i < parts.size(); ++i) out += ", " + parts[i];
     return out;
 }
 
 bool DTextSource::Key::EqualityComparer::operator()(const Key& a, const Key& b) const
 {
-    return a._allKeys && b._allKeys && *a._allKeys == *b._allKeys;
+    if (a._allKeys == Kind::None || b._allKeys == Kind::None) return false;
+    std::span<const std::string> x = a.Parts(), y = b.Parts();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end());
 }
 
 std::size_t DTextSource::Key::EqualityComparer::operator()(const Key& key) const
 {
     std::uint32_t hash = 19;
-    if (key._allKeys) {
-        for (const std::string& part : *key._allKeys) {
-            hash = hash * 31u + static_cast<std::uint32_t>(std::hash<std::string> {}(part));
-        }
+    for (const std::string& part : key.Parts()) {
+        hash = hash * 31u + static_cast<std::uint32_t>(std::hash<std::string> {}(part));
     }
     return hash;
 }
@@ -151,7 +194,7 @@ void DTextSource::Init(bool forced)
     if (runtimeLanguageDefinition) TakeDeviceLanguage();
     auto file = quill::Resources::Find(resource, { ".xml", ".txt" });
     std::optional<std::string> text;
-    if (file) text = quill::Resources::ReadFile(*file);
+    if (file) text = ReadWhole(*file);
     if (!text) {
         quill::Log::Error("DTextSource: no text resource '" + resource + "'; the dictionary is empty");
         Clear();
@@ -169,8 +212,10 @@ bool DTextSource::InitFromText(std::string text, std::string_view sourceName)
 
 void DTextSource::Clear()
 {
-    _loadOrder.clear();
-    dictionary = Dictionary(0, Key::EqualityComparer {}, Key::EqualityComparer {});
+    dictionary.clear();
+    dictionary.shrink_to_fit();
+    _slots.clear();
+    _texts.clear();
     extraKeys.clear();
     languageCodes.clear();
 }
@@ -198,7 +243,7 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     pugi::xml_node root = doc.document_element();
 
     // The first entry fixes the columns: language codes and, in their order, the extra keys.
-    pugi::xml_node first = root.select_node("*").node();
+    pugi::xml_node first = root.select_node("*[1]").node(); // the first of "*", without listing them all
     for (pugi::xml_attribute a = first.first_attribute(); a; a = a.next_attribute()) {
         bool isCode = false;
         for (const auto& row : _SystemLanguagesToCodes) isCode = isCode || row.second == a.name();
@@ -212,35 +257,58 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     pugi::xpath_node_set selected = root.select_nodes(("*[@" + language + "]").c_str());
     selected.sort();
     dictionary.reserve(selected.size());
-    _loadOrder.reserve(selected.size());
+    std::size_t slots = 8;
+    while (slots < selected.size() * 2) slots *= 2;
+    _slots.assign(slots, Slot {});
+    const std::size_t mask = slots - 1;
+    const Key::EqualityComparer comparer;
+    _texts.reserve(text.size() / 4);
+    Places places(text);
 
     for (const pugi::xpath_node& found : selected) {
         pugi::xml_node entry = found.node();
-        std::vector<std::string> parts;
-        parts.reserve(1 + extraKeys.size());
-        parts.emplace_back(entry.name());
-        bool complete = true;
-        for (const std::string& extra : extraKeys) {
-            pugi::xml_attribute a = entry.attribute(extra.c_str());
-            if (!a) {
-                quill::Log::Error("DTextSource: entry '" + std::string(entry.name()) + "' at " + name + ":"
-                    + PlaceOf(text, entry.offset_debug()) + " has no key attribute '" + extra + "'; skipped");
-                complete = false;
-                break;
+        Key key;
+        if (extraKeys.empty()) {
+            key = Key(std::string(entry.name()));
+        } else {
+            std::vector<std::string> parts;
+            parts.reserve(1 + extraKeys.size());
+            parts.emplace_back(entry.name());
+            for (const std::string& extra : extraKeys) {
+                pugi::xml_attribute a = entry.attribute(extra.c_str());
+                if (!a) {
+                    quill::Log::Error("DTextSource: entry '" + std::string(entry.name()) + "' at " + name + ":"
+                        + places.At(entry.offset_debug()) + " has no key attribute '" + extra + "'; skipped");
+                    break;
+                }
+                parts.emplace_back(Escaped(a.value()));
             }
-            parts.emplace_back(Escaped(a.value()));
+            if (parts.size() != 1 + extraKeys.size()) continue;
+            key = Key(std::move(parts));
         }
-        if (!complete) continue;
 
         const char* value = entry.attribute(language.c_str()).value();
         if (*value == '\0') value = entry.attribute(DEFAULT_LANGUAGE_CODE).value();
 
-        auto [it, added] = dictionary.try_emplace(Key(std::move(parts)), Escaped(value));
-        if (!added) {
+        const std::uint32_t hash = static_cast<std::uint32_t>(comparer(key));
+        std::size_t slot = hash & mask;
+        bool duplicate = false;
+        for (; _slots[slot].index >= 0; slot = (slot + 1) & mask) {
+            if (_slots[slot].hash != hash) continue;
+            if (comparer(dictionary[static_cast<std::size_t>(_slots[slot].index)].key, key)) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate) {
             quill::Log::Info("В словаре локализации есть дубликаты! Они будут пропущены.");
             continue;
         }
-        _loadOrder.push_back(&*it);
+        _slots[slot] = Slot { static_cast<std::int32_t>(dictionary.size()), hash };
+        const std::size_t start = _texts.size();
+        AppendEscaped(_texts, value);
+        dictionary.push_back(Entry { std::move(key), hash, static_cast<std::uint32_t>(start),
+            static_cast<std::uint32_t>(_texts.size() - start) });
     }
     return true;
 }
@@ -270,13 +338,26 @@ std::string DTextSource::GetLocalText(int index)
 {
     Init(false);
     if (index < 0 || index >= KeysTotal()) return "";
-    return _loadOrder[static_cast<std::size_t>(index)]->second;
+    return std::string(TextOf(dictionary[static_cast<std::size_t>(index)]));
+}
+
+std::int32_t DTextSource::Find(const Key& key, std::uint32_t hash) const
+{
+    if (_slots.empty()) return -1;
+    const std::size_t mask = _slots.size() - 1;
+    const Key::EqualityComparer comparer;
+    for (std::size_t slot = hash & mask; _slots[slot].index >= 0; slot = (slot + 1) & mask) {
+        if (_slots[slot].hash == hash && comparer(dictionary[static_cast<std::size_t>(_slots[slot].index)].key, key)) {
+            return _slots[slot].index;
+        }
+    }
+    return -1;
 }
 
 std::string DTextSource::GetLocalText(const Key& key) const
 {
-    auto it = dictionary.find(key);
-    if (it != dictionary.end()) return it->second;
+    std::int32_t found = Find(key, static_cast<std::uint32_t>(Key::EqualityComparer {}(key)));
+    if (found >= 0) return std::string(TextOf(dictionary[static_cast<std::size_t>(found)]));
     quill::Log::Error("Не найден ключ локализации: " + key.ToString());
     return "";
 }

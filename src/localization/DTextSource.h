@@ -5,11 +5,12 @@
 #include "platform/device/Device.h"
 #include "platform/scene/Component.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,11 +23,12 @@ public:
     public:
         Key() = default; // no list at all: equal to no key, prints as ""
         Key(std::string key); // implicit: a key of one part
-        Key(std::vector<std::string> parts); // implicit: the parts, copied in order
+        Key(std::vector<std::string> parts); // implicit: the parts, in order
         Key(std::initializer_list<std::string> parts);
 
-        operator const std::vector<std::string>&() const; // the list itself
-        bool HasList() const { return _allKeys.has_value(); }
+        operator std::span<const std::string>() const { return Parts(); } // the list itself
+        std::span<const std::string> Parts() const;
+        bool HasList() const { return _allKeys != Kind::None; }
         std::string ToString() const; // parts a, b, c print as "[a], b, c"
 
         struct EqualityComparer {
@@ -35,11 +37,19 @@ public:
         };
 
     private:
-        std::optional<std::vector<std::string>> _allKeys;
+        // A key of one part, the usual kind, keeps it in place of a list of its own.
+        enum class Kind : unsigned char { None, One, Many };
+        Kind _allKeys = Kind::None;
+        std::string _one;
+        std::vector<std::string> _many;
     };
 
-    using Dictionary = std::unordered_map<Key, std::string, Key::EqualityComparer, Key::EqualityComparer>;
-    using Entry = Dictionary::value_type;
+    // One loaded entry: its key, the key's hash, and where its text lies in the text store.
+    struct Entry {
+        Key key;
+        std::uint32_t hash = 0;
+        std::uint32_t textStart = 0, textLength = 0;
+    };
 
     static constexpr const char* DEFAULT_LANGUAGE_CODE = "EN";
     static constexpr int MAX_XML_DEPTH = 256; // deeper documents are refused right after loading
@@ -53,7 +63,7 @@ public:
     // line when there is no such entry.
     std::string GetLocalText(const std::string& key, const std::vector<std::string>& moreKeys = {});
     std::string GetLocalText(int index); // by load order; "" when out of range, no log line
-    int KeysTotal() const { return static_cast<int>(_loadOrder.size()); }
+    int KeysTotal() const { return static_cast<int>(dictionary.size()); }
 
     // Builds from an XML text in place of the resource (the dict command reads a file this way;
     // such a dictionary needs no scene object); `sourceName` is what the error lines call it.
@@ -61,7 +71,8 @@ public:
 
     const std::vector<std::string>& ExtraKeys() const { return extraKeys; }
     const std::vector<std::string>& LanguageCodes() const { return languageCodes; }
-    const std::vector<const Entry*>& EntriesInLoadOrder() const { return _loadOrder; }
+    const std::vector<Entry>& EntriesInLoadOrder() const { return dictionary; }
+    std::string_view TextOf(const Entry& entry) const { return std::string_view(_texts).substr(entry.textStart, entry.textLength); }
     bool Inited() const { return inited; }
     static const std::map<quill::SystemLanguage, std::string>& LanguageTable(); // the six rows
 
@@ -75,13 +86,22 @@ private:
     bool Build(std::string text, std::string_view sourceName);
     void Clear();
     void TakeDeviceLanguage(); // its code, or "EN" when the table has no row for it
+    std::int32_t Find(const Key& key, std::uint32_t hash) const; // index into dictionary, or -1
 
     std::map<quill::SystemLanguage, std::string> _SystemLanguagesToCodes;
-    Dictionary dictionary;
+    // The texts of the current language: the entries in load order (document order, skipped
+    // duplicates not counted), found through an open-addressing table of their indexes that is
+    // sized once per build, so a look-up is one hash and a short probe.
+    std::vector<Entry> dictionary;
+    struct Slot {
+        std::int32_t index = -1; // into dictionary; -1: empty
+        std::uint32_t hash = 0;  // of that entry's key, so that a probe reads the table alone
+    };
+    std::vector<Slot> _slots; // a power of two, at least twice the entries
+    std::string _texts;               // every text of the dictionary, one after the other
     std::vector<std::string> extraKeys;
     std::vector<std::string> languageCodes;
     bool inited = false;
-    std::vector<const Entry*> _loadOrder; // entries in document order, duplicates not counted
 };
 
 } // namespace DTools

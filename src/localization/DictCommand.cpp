@@ -31,7 +31,7 @@ private:
     int _id = -1;
 };
 
-Json::Value List(const std::vector<std::string>& items)
+Json::Value List(std::span<const std::string> items)
 {
     Json::Value a(Json::arrayValue);
     for (const std::string& s : items) a.append(s);
@@ -102,10 +102,10 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
     root["keysTotal"] = dictionary.KeysTotal();
     if (keys.empty()) {
         Json::Value entries(Json::arrayValue);
-        for (const auto* entry : dictionary.EntriesInLoadOrder()) {
+        for (const auto& entry : dictionary.EntriesInLoadOrder()) {
             Json::Value e(Json::objectValue);
-            e["key"] = List(entry->first);
-            e["text"] = entry->second;
+            e["key"] = List(entry.key.Parts());
+            e["text"] = std::string(dictionary.TextOf(entry));
             entries.append(e);
         }
         root["entries"] = entries;

@@ -16,7 +16,8 @@
 //   - a "<" without ">", an attribute without "=" or without both double quotes, a start tag not
 //     found in its normal form, an element without its end tag: the conversion ends there and
 //     keeps the text converted before (Result true);
-//   - a style declaration without ":": skipped (a blank one, as after a final ";", silently);
+//   - a style declaration without ":": skipped, with one line for all of them naming the first
+//     (a blank one, as after a final ";", silently);
 //   - a selector with ">" but no ":": its substitute is the whole element part, pseudo-class "";
 //   - a converted text without a line feed: all of it is LoadedHeader, LoadedText is "";
 //   - redirect notices that lead to a div already converted in this chain, or more than
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -144,6 +146,22 @@ std::size_t DocLoader::Tag::Hash() const
 {
     std::size_t h = HashOf(name);
     return isEnd ? ~h : h;
+}
+
+bool DocLoader::Tag::IsWrittenAt(std::string_view text) const
+{
+    if (text.size() < Length()) return false;
+    std::size_t i = 0;
+    auto take = [&](std::string_view piece) {
+        if (text.compare(i, piece.size(), piece) != 0) return false;
+        i += piece.size();
+        return true;
+    };
+    if (!take("<") || (isEnd && !take("/")) || !take(name)) return false;
+    for (const Parameter& p : parameters) {
+        if (!take(" ") || !take(p.name) || !take("=\"") || !take(p.value) || !take("\"")) return false;
+    }
+    return take(">");
 }
 
 const DocLoader::Parameter* DocLoader::Tag::Find(std::string_view parameterName) const
@@ -263,6 +281,15 @@ DocLoader::CssData DocLoader::CssData::Parse(std::string_view rawText, std::vect
             if (declared.insert(p).second) old.parameters.push_back(std::move(p));
         }
     }
+    for (Unit& unit : css.units) {
+        for (int i = static_cast<int>(unit.parameters.size()) - 1; i >= 0; --i) {
+            const std::string& name = unit.parameters[static_cast<std::size_t>(i)].name;
+            for (int d = 0; d < 2; ++d) {
+                if (name == decorationNames[d]) unit.firstDecoration[d] = i;
+            }
+            if (name == SUBSTITUTE_PARAM_NAME) unit.firstContent = i;
+        }
+    }
     return css;
 }
 
@@ -272,24 +299,34 @@ const DocLoader::CssData::Unit* DocLoader::CssData::Find(std::string_view name) 
     return it == _byName.end() ? nullptr : &units[it->second];
 }
 
+const DocLoader::Parameter* DocLoader::CssData::FirstDeclaration(const std::vector<std::string_view>& unitNames,
+    Decoration d) const
+{
+    const int k = static_cast<int>(d);
+    for (std::string_view name : unitNames) {
+        const Unit* unit = Find(name);
+        if (unit && unit->firstDecoration[k] >= 0) return &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[k])];
+    }
+    return nullptr;
+}
+
+const DocLoader::CssData::Unit* DocLoader::CssData::LastSubstitute(const std::vector<std::string_view>& unitNames,
+    std::string_view tagName) const
+{
+    for (auto it = unitNames.rbegin(); it != unitNames.rend(); ++it) {
+        const Unit* unit = Find(*it);
+        if (unit && unit->substitute && unit->substitute->name == tagName) return unit;
+    }
+    return nullptr;
+}
+
 std::vector<std::pair<std::string_view, std::string_view>> DocLoader::CssData::GetRighTextTags(
     const std::vector<std::string_view>& unitNames) const
 {
+    // The first declaration of a property decides, over all the units in name order.
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
     for (int d = 0; d < 2; ++d) {
-        // The first declaration of the property decides, over all the units in name order.
-        const Parameter* first = nullptr;
-        for (std::string_view name : unitNames) {
-            const Unit* unit = Find(name);
-            if (!unit) continue;
-            for (const Parameter& p : unit->parameters) {
-                if (p.name == decorationNames[d]) {
-                    first = &p;
-                    break;
-                }
-            }
-            if (first) break;
-        }
+        const Parameter* first = FirstDeclaration(unitNames, static_cast<Decoration>(d));
         if (first && first->value == decorationValues[d]) pairs.push_back(decorationTags[d]);
     }
     return pairs;
@@ -298,43 +335,71 @@ std::vector<std::pair<std::string_view, std::string_view>> DocLoader::CssData::G
 std::string DocLoader::CssData::GetSubstitition(const std::vector<std::string_view>& unitNames,
     std::string_view tagName) const
 {
-    const Unit* last = nullptr;
-    for (std::string_view name : unitNames) {
-        const Unit* unit = Find(name);
-        if (unit && unit->substitute && unit->substitute->name == tagName) last = unit;
-    }
-    if (!last) return "";
-    for (const Parameter& p : last->parameters) {
-        if (p.name == SUBSTITUTE_PARAM_NAME) return p.value;
-    }
-    return "";
+    const Unit* last = LastSubstitute(unitNames, tagName);
+    if (!last || last->firstContent < 0) return "";
+    return last->parameters[static_cast<std::size_t>(last->firstContent)].value;
 }
 
 // ---- 4. DocLoader ----
 
 namespace {
 
-// The class names of a chain of tags: every "class" value, outermost tag first, split at every
-// blank; empty names stay, and a chain without any class gives the one name "".
-std::vector<std::string_view> ClassNames(const std::vector<const DocLoader::Tag*>& chain)
+// The class names of one tag: every "class" value in parameter order, split at every blank
+// (empty names stay). Joined over a chain, outermost first, these are the chain's class names; a
+// chain without any class has the one name "".
+std::vector<std::string_view> ClassNames(const DocLoader::Tag& tag)
 {
     std::vector<std::string_view> names;
-    bool any = false;
-    for (const DocLoader::Tag* tag : chain) {
-        for (const DocLoader::Parameter& p : tag->parameters) {
-            if (p.name != DocLoader::Parameter::CLASS) continue;
-            any = true;
-            std::string_view v = p.value;
-            for (;;) {
-                std::size_t blank = v.find(' ');
-                names.push_back(v.substr(0, blank));
-                if (blank == std::string_view::npos) break;
-                v.remove_prefix(blank + 1);
-            }
+    for (const DocLoader::Parameter& p : tag.parameters) {
+        if (p.name != DocLoader::Parameter::CLASS) continue;
+        std::string_view v = p.value;
+        for (;;) {
+            std::size_t blank = v.find(' ');
+            names.push_back(v.substr(0, blank));
+            if (blank == std::string_view::npos) break;
+            v.remove_prefix(blank + 1);
         }
     }
-    if (!any) names.emplace_back();
     return names;
+}
+
+const std::vector<std::string_view> kNoClass { std::string_view() };
+
+// Position of the first "</name>" in text at or after `from`, or npos: the search of every
+// element's end, so it looks at each "<" with a byte compare before anything else.
+std::size_t FindEndTag(std::string_view text, std::size_t from, std::string_view name)
+{
+    const char* base = text.data();
+    const char* p = base + from;
+    const char* end = base + text.size();
+    const std::size_t need = name.size() + 3;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!p || static_cast<std::size_t>(end - p) < need) return std::string_view::npos;
+        if (p[1] == '/' && p[need - 1] == '>' && std::memcmp(p + 2, name.data(), name.size()) == 0) {
+            return static_cast<std::size_t>(p - base);
+        }
+        ++p;
+    }
+    return std::string_view::npos;
+}
+
+// Position of the first `needle` (not empty) in text at or after `from`, or npos; like
+// string_view::find, but it looks at the second byte before calling a compare.
+std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view needle)
+{
+    const char* base = text.data();
+    const char* p = base + std::min(from, text.size());
+    const char* end = base + text.size();
+    while (static_cast<std::size_t>(end - p) >= needle.size()) {
+        p = static_cast<const char*>(std::memchr(p, needle[0], static_cast<std::size_t>(end - p) - needle.size() + 1));
+        if (!p) return std::string_view::npos;
+        if ((needle.size() < 2 || p[1] == needle[1]) && std::memcmp(p, needle.data(), needle.size()) == 0) {
+            return static_cast<std::size_t>(p - base);
+        }
+        ++p;
+    }
+    return std::string_view::npos;
 }
 
 // Number of characters (code points) in the UTF-8 text: every byte that does not continue one.
@@ -417,9 +482,10 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
     }
     std::vector<std::string_view> skipped;
     cssData = CssData::Parse(*css, &skipped);
-    for (std::string_view piece : skipped) {
-        quill::Log::Error("DocLoader: the style declaration '" + std::string(TrimSpace(piece)) + "' at "
-            + PlaceOf(piece) + " has no ':'; skipped");
+    if (!skipped.empty()) {
+        std::string more = skipped.size() > 1 ? " (and " + std::to_string(skipped.size() - 1) + " more)" : "";
+        quill::Log::Error("DocLoader: the style declaration '" + std::string(TrimSpace(skipped.front())) + "' at "
+            + PlaceOf(skipped.front()) + " has no ':'; skipped" + more);
     }
     hrefValues.clear();
 
@@ -471,8 +537,11 @@ DocLoader::TagScan DocLoader::NextTag(std::string_view content)
 
 std::optional<std::string_view> DocLoader::InsideTag(std::string_view& content, const Tag& tag, std::size_t from)
 {
-    const std::string text = tag.ToString();
-    std::size_t start = content.find(text, from == std::string_view::npos ? 0 : from);
+    if (from == std::string_view::npos || from > content.size()) from = 0;
+    // The tag just read normally stands in its normal form where it was read.
+    std::size_t start = tag.IsWrittenAt(content.substr(from)) ? from : std::string_view::npos;
+    const std::string text = start == std::string_view::npos ? tag.ToString() : std::string();
+    if (start == std::string_view::npos) start = content.find(text, from);
     if (start == std::string_view::npos) {
         if (tag.name == Tag::DIV && tag.parameters.size() == 1 && tag.parameters[0].name == Parameter::ID) {
             _fault = _sourceName + " has no " + text; // the body div: no place to name
@@ -482,35 +551,35 @@ std::optional<std::string_view> DocLoader::InsideTag(std::string_view& content, 
         return std::nullopt;
     }
     start += tag.Length();
-    const std::string end = "</" + tag.name + ">";
-    std::size_t close = content.find(end, start);
+    std::size_t close = FindEndTag(content, start, tag.name);
     if (close == std::string_view::npos) {
-        Fail(content.substr(start - tag.Length()), "the element " + text + " has no " + end);
+        Fail(content.substr(start - tag.Length()), "the element " + tag.ToString() + " has no </" + tag.name + ">");
         return std::nullopt;
     }
     std::string_view inside = content.substr(start, close - start);
-    content.remove_prefix(close + end.size());
+    content.remove_prefix(close + tag.name.size() + 3);
     return inside;
 }
 
 std::string DocLoader::ParseLevelMain(std::string_view content)
 {
     std::string result;
+    result.reserve(content.size() / 2);
     isFirstLine = true;
     isRedirect = false;
     TagScan scan = NextTag(content);
     while (scan.tag) {
         const Tag& tag = *scan.tag;
-        Chain parents { &tag };
+        Chain parents { Enter(tag) };
         if (tag.name == Tag::PARAGRAPH) {
             std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
             if (!inner) break;
-            result += ParseParagraph(*inner, parents);
+            ParseParagraph(*inner, parents, result);
             result += NEWLINE;
         } else if (tag.name == Tag::LIST) {
             std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
             if (!inner) break;
-            result += ParseList(*inner, parents);
+            ParseList(*inner, parents, result);
         } else {
             break; // an element outside the subset ends the document
         }
@@ -534,83 +603,139 @@ std::string DocLoader::ParseLevelMain(std::string_view content)
     return result;
 }
 
-std::string DocLoader::ParseParagraph(std::string_view content, Chain& parents)
+// Each level appends its text to `out`, the one text of the whole conversion.
+void DocLoader::ParseParagraph(std::string_view content, Chain& parents, std::string& out)
 {
     TagScan scan = NextTag(content);
-    if (!scan.tag) return _fault ? "" : DecorateByCss(content, parents);
-
-    std::string result;
+    if (!scan.tag) {
+        if (!_fault) DecorateByCss(content, parents, out);
+        return;
+    }
     while (scan.tag) {
         const Tag& tag = *scan.tag;
         bool link = tag.name == Tag::HYPERLINK;
-        if (tag.name != Tag::SPAN && !link) return result; // the rest of this element is dropped
+        if (tag.name != Tag::SPAN && !link) return; // the rest of this element is dropped
         std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
-        if (!inner) return result;
-        parents.push_back(&tag);
-        std::string piece = ParseParagraph(*inner, parents);
+        if (!inner) return;
+        const Parameter* href = link ? tag.Find(Parameter::HREF) : nullptr; // a link without one is plain text
+        const std::size_t mark = out.size();
+        if (href && !isFirstLine) out += OpenHrefColorTag();
+        parents.push_back(Enter(tag));
+        ParseParagraph(*inner, parents, out);
         parents.pop_back();
-        if (link) {
-            if (const Parameter* href = tag.Find(Parameter::HREF)) {
-                if (isFirstLine) {
-                    // A link in the first element makes it a redirect notice.
-                    isRedirect = true;
-                    redirectUrl = href->value;
-                    return result;
-                }
-                hrefValues.push_back(href->value);
-                piece = AddHrefColorTag(piece);
+        if (href) {
+            if (isFirstLine) {
+                // A link in the first element makes it a redirect notice: the link's text goes,
+                // and so does the rest of this level.
+                isRedirect = true;
+                redirectUrl = href->value;
+                out.resize(mark);
+                return;
             }
+            hrefValues.push_back(href->value);
+            out += CloseHrefColorTag();
         }
-        result += piece;
-        if (_fault) return result;
+        if (_fault) return;
         scan = NextTag(content);
     }
-    return result;
 }
 
-std::string DocLoader::ParseList(std::string_view content, Chain& parents)
+void DocLoader::ParseList(std::string_view content, Chain& parents, std::string& out)
 {
-    std::string result(TrimChar(CheckForSubstitution(parents), QUOTE));
-    if (!result.empty()) result.insert(result.begin(), TAB);
-
+    std::string_view bullet = TrimChar(CheckForSubstitution(parents), QUOTE);
+    if (!bullet.empty()) {
+        out += TAB;
+        out += bullet;
+    }
     TagScan scan = NextTag(content);
-    if (!scan.tag) return _fault ? result : result + DecorateByCss(content, parents);
+    if (!scan.tag) {
+        if (!_fault) DecorateByCss(content, parents, out);
+        return;
+    }
     while (scan.tag) {
         const Tag& tag = *scan.tag;
         bool item = tag.name == Tag::LIST_ITEM;
-        if (!item && tag.name != Tag::SPAN) return result;
+        if (!item && tag.name != Tag::SPAN) return;
         std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
-        if (!inner) return result;
-        parents.push_back(&tag);
+        if (!inner) return;
+        parents.push_back(Enter(tag));
         if (item) {
-            result += ParseList(*inner, parents);
-            result += NEWLINE;
+            ParseList(*inner, parents, out);
+            out += NEWLINE;
         } else {
-            result += ParseParagraph(*inner, parents);
+            ParseParagraph(*inner, parents, out);
         }
         parents.pop_back();
-        if (_fault) return result;
+        if (_fault) return;
         scan = NextTag(content);
     }
-    return result;
 }
 
-std::string DocLoader::DecorateByCss(std::string_view content, const Chain& parents) const
+DocLoader::Level DocLoader::Enter(const Tag& tag) const
 {
-    auto pairs = cssData.GetRighTextTags(ClassNames(parents));
-    std::size_t size = content.size();
-    for (const auto& [open, close] : pairs) size += open.size() + close.size();
-    std::string out;
-    out.reserve(size);
-    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) out += it->first;
+    Level level;
+    level.tag = &tag;
+    level.names = ClassNames(tag);
+    for (std::string_view name : level.names) {
+        if (level.first[0] && level.first[1]) break;
+        const CssData::Unit* unit = cssData.Find(name);
+        if (!unit) continue;
+        for (int d = 0; d < 2; ++d) {
+            if (!level.first[d] && unit->firstDecoration[d] >= 0) {
+                level.first[d] = &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[d])];
+            }
+        }
+    }
+    return level;
+}
+
+void DocLoader::DecorateByCss(std::string_view content, const Chain& parents, std::string& out) const
+{
+    // The decorations of the chain's class names, the first declaration of each property deciding.
+    const Parameter* first[2] = { nullptr, nullptr };
+    bool anyClass = false;
+    for (const Level& level : parents) {
+        if (level.names.empty()) continue;
+        anyClass = true;
+        for (int d = 0; d < 2; ++d) first[d] = first[d] ? first[d] : level.first[d];
+    }
+    if (!anyClass) {
+        for (int d = 0; d < 2; ++d) first[d] = cssData.FirstDeclaration(kNoClass, static_cast<CssData::Decoration>(d));
+    }
+    std::string_view opening[2], closing[2];
+    int count = 0;
+    for (int d = 0; d < 2; ++d) {
+        if (!first[d] || first[d]->value != CssData::decorationValues[d]) continue;
+        opening[count] = CssData::decorationTags[d].first;
+        closing[count] = CssData::decorationTags[d].second;
+        ++count;
+    }
+    // Each pair wraps what the pairs before it made: bold innermost.
+    for (int i = count - 1; i >= 0; --i) out += opening[i];
     out += content;
-    for (const auto& pair : pairs) out += pair.second;
-    return out;
+    for (int i = 0; i < count; ++i) out += closing[i];
 }
 
-std::string DocLoader::CheckForSubstitution(const Chain& parents) const
+std::string_view DocLoader::CheckForSubstitution(const Chain& parents) const
 {
-    return cssData.GetSubstitition(ClassNames(parents), parents.back()->name);
+    const std::string& tagName = parents.back().tag->name;
+    const CssData::Unit* unit = nullptr;
+    bool anyClass = false;
+    // The last unit over the chain's class names: the innermost level that has one decides.
+    for (auto it = parents.rbegin(); it != parents.rend() && !unit; ++it) {
+        if (it->names.empty()) continue;
+        anyClass = true;
+        auto memo = std::find_if(it->substitutes.begin(), it->substitutes.end(),
+            [&](const auto& entry) { return entry.first == tagName; });
+        if (memo == it->substitutes.end()) {
+            it->substitutes.emplace_back(tagName, cssData.LastSubstitute(it->names, tagName));
+            memo = it->substitutes.end() - 1;
+        }
+        unit = memo->second;
+    }
+    if (!anyClass) unit = cssData.LastSubstitute(kNoClass, tagName);
+    if (!unit || unit->firstContent < 0) return {};
+    return unit->parameters[static_cast<std::size_t>(unit->firstContent)].value;
 }
 
 const std::string& DocLoader::OpenHrefColorTag()
@@ -634,11 +759,6 @@ const std::string& DocLoader::CloseHrefColorTag()
     return *m_closeHrefColorTag;
 }
 
-std::string DocLoader::AddHrefColorTag(std::string_view content)
-{
-    return OpenHrefColorTag() + std::string(content) + CloseHrefColorTag();
-}
-
 void DocLoader::FeedHyperText(std::string_view finalText)
 {
     if (!hrefContainer) return; // no container given, or its label is gone
@@ -651,32 +771,39 @@ void DocLoader::FeedHyperText(std::string_view finalText)
         counted = byte;
         return static_cast<int>(characters);
     };
-    std::size_t s = finalText.find(open);
+    std::size_t s = FindFrom(finalText, 0, open);
     while (s != std::string_view::npos && !hrefValues.empty()) {
-        std::size_t c = finalText.find(close, s);
+        std::size_t c = FindFrom(finalText, s, close);
         if (c == std::string_view::npos) break;
         std::size_t e = c + close.size() - 1;
         int startIndex = characterAt(s);
         int endIndex = characterAt(e);
         hrefContainer->AddHref(startIndex, endIndex, hrefValues.front());
         hrefValues.pop_front();
-        s = finalText.find(open, e);
+        s = FindFrom(finalText, e, open);
     }
 }
 
 std::string DocLoader::ReplaceSpecialChars(std::string_view input)
 {
-    auto replaceAll = [](std::string_view text, std::string_view from, std::string_view to) {
-        std::string out;
-        out.reserve(text.size());
-        for (;;) {
-            std::size_t at = text.find(from);
-            out.append(text.substr(0, at));
-            if (at == std::string_view::npos) return out;
-            out.append(to);
-            text.remove_prefix(at + from.size());
+    // One pass does both replacements: the two escapes cannot overlap, and neither replacement
+    // makes a new escape.
+    std::string out;
+    out.reserve(input.size());
+    for (;;) {
+        std::size_t at = input.find('\\');
+        out.append(input.substr(0, at));
+        if (at == std::string_view::npos) return out;
+        std::string_view rest = input.substr(at);
+        if (rest.starts_with("\\0025cf")) {
+            out += "\xE2\x97\x8F"; // U+25CF
+            input.remove_prefix(at + 7);
+        } else if (rest.starts_with("\\00208b")) {
+            out += "\xE2\x82\x8B"; // U+208B
+            input.remove_prefix(at + 7);
+        } else {
+            out += '\\';
+            input.remove_prefix(at + 1);
         }
-    };
-    std::string bullets = replaceAll(input, "\\0025cf", "\xE2\x97\x8F"); // U+25CF
-    return replaceAll(bullets, "\\00208b", "\xE2\x82\x8B");            // U+208B
+    }
 }

@@ -70,6 +70,7 @@ public:
         friend bool operator==(const Tag& a, const Tag& b) = default;
         std::size_t Hash() const; // hash(name), all bits inverted for an end tag
         const Parameter* Find(std::string_view parameterName) const; // the first of that name
+        bool IsWrittenAt(std::string_view text) const;                // text starts with its text
 
         static TagScan Read(std::string_view input); // the first tag, where it stands, or a fault
         static std::optional<Tag> Next(std::string_view input); // the first tag; none if none or malformed
@@ -106,6 +107,10 @@ public:
             std::string name;
             std::optional<Parameter> substitute; // element name and pseudo-class of class>element:pseudo
             std::vector<Parameter> parameters;    // declarations as written, not trimmed
+            // Filled by CssData::Parse: the first declaration of each decoration property and of
+            // "content", as indexes into parameters, or -1.
+            int firstDecoration[2] = { -1, -1 };
+            int firstContent = -1;
 
             bool IsCorrect() const; // the name holds no brace
             // The next rule of `rawText`, which then holds the text after it; none when no rule is
@@ -119,6 +124,11 @@ public:
         std::vector<std::pair<std::string_view, std::string_view>> GetRighTextTags(
             const std::vector<std::string_view>& unitNames) const;
         std::string GetSubstitition(const std::vector<std::string_view>& unitNames, std::string_view tagName) const;
+
+        // The first declaration of the decoration's property over the units named, in order.
+        const Parameter* FirstDeclaration(const std::vector<std::string_view>& unitNames, Decoration d) const;
+        // The last of the units named whose substitute is for the element `tagName`.
+        const Unit* LastSubstitute(const std::vector<std::string_view>& unitNames, std::string_view tagName) const;
 
         const std::vector<Unit>& Units() const { return units; }
         const Unit* Find(std::string_view name) const;
@@ -159,18 +169,26 @@ public:
     std::string DIV_ID = "contents"; // id of the body div; a redirect notice may name another
 
 private:
-    using Chain = std::vector<const Tag*>; // enclosing tags, outermost first
+    // One enclosing tag with what its class names select, worked out once when it is entered, so
+    // that a leaf's decorations cost the depth of the chain, not the number of class names in it.
+    struct Level {
+        const Tag* tag = nullptr;
+        std::vector<std::string_view> names; // its class names; empty when it has no class
+        const Parameter* first[2] = { nullptr, nullptr };
+        mutable std::vector<std::pair<std::string, const CssData::Unit*>> substitutes; // by element name
+    };
+    using Chain = std::vector<Level>; // enclosing tags, outermost first
+    Level Enter(const Tag& tag) const;
 
     quill::Routine MainRoutine();
     void FollowRedirect(const std::string& divConverted);
     std::optional<std::string_view> InsideTag(std::string_view& content, const Tag& tag, std::size_t from = 0);
     TagScan NextTag(std::string_view content);
     std::string ParseLevelMain(std::string_view content);
-    std::string ParseParagraph(std::string_view content, Chain& parents);
-    std::string ParseList(std::string_view content, Chain& parents);
-    std::string DecorateByCss(std::string_view content, const Chain& parents) const;
-    std::string CheckForSubstitution(const Chain& parents) const;
-    std::string AddHrefColorTag(std::string_view content);
+    void ParseParagraph(std::string_view content, Chain& parents, std::string& out);
+    void ParseList(std::string_view content, Chain& parents, std::string& out);
+    void DecorateByCss(std::string_view content, const Chain& parents, std::string& out) const;
+    std::string_view CheckForSubstitution(const Chain& parents) const;
     void FeedHyperText(std::string_view finalText);
     void Fail(std::string_view at, std::string message); // records the first fault; conversion ends
     std::string PlaceOf(std::string_view at) const;

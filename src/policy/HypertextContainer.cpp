@@ -4,6 +4,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PointerEventData.h"
+#include "platform/ui/RectTransform.h"
 
 #include <algorithm>
 #include <climits>
@@ -55,6 +58,16 @@ bool HypertextContainer::OnTap(quill::Vec2 localPoint)
         }
     }
     return false;
+}
+
+void HypertextContainer::OnLabelRebuilt(const quill::Label& label) { OnGeometryRebuilt(label.Vertices()); }
+
+void HypertextContainer::OnPointerClick(const quill::PointerEventData& event)
+{
+    // The label's rectangle turns the screen point into its plane along the view it was seen in.
+    auto* rect = GetComponent<quill::RectTransform>();
+    if (!rect) return;
+    if (std::optional<quill::Vec2> local = rect->ScreenToLocal(event.position)) OnTap(*local);
 }
 
 void HypertextContainer::InvokeHref(const std::string& name) { quill::Device::OpenUrl(name); }

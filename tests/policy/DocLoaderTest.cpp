@@ -124,6 +124,13 @@ TEST_F(PolicyTest, SplitsHeaderAtFirstLineFeed)
     EXPECT_EQ(loader.LoadedText(), "");
 }
 
+TEST_F(PolicyTest, ChainWithoutClassReadsTheEmptyClassName)
+{
+    loader.Parse(Page(".{font-weight:700}", "<p>a</p><p class=\"c\"><span>b</span></p><p class=\"\">c</p>"));
+    EXPECT_EQ(loader.LoadedHeader(), "<b>a</b>");
+    EXPECT_EQ(loader.LoadedText(), "b\n<b>c</b>");
+}
+
 TEST_F(PolicyTest, BodyMustStartWithTheStyleElement)
 {
     quill::LogCapture log;
@@ -354,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterFault,
             "DocLoader: the start tag <p class=\"x\"> is not written so at page.html:1:96; the text before it is kept" },
         FaultCase { "LessThanInText", Page("", "<p>Title</p><p><span>a</span></p><p><span>1 < 2</span></p>"), true, "a",
             "DocLoader: a '<' without '>' at page.html:1:107; the text before it is kept" },
-        FaultCase { "BadDeclaration", Page(".b{font-weight:700;oops}", "<p>Title</p><p class=\"b\">x</p>"), true, "<b>x</b>",
-            "DocLoader: the style declaration 'oops' at page.html:1:74 has no ':'; skipped" }),
+        FaultCase { "BadDeclarations", Page(".b{font-weight:700;oops;;x}.c{y}", "<p>Title</p><p class=\"b\">x</p>"), true,
+            "<b>x</b>", "DocLoader: the style declaration 'oops' at page.html:1:74 has no ':'; skipped (and 2 more)" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocLoaderStandalone, DeepNestingEndsAtTheFirstMissingEndTag)
