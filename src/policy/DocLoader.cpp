@@ -12,7 +12,8 @@
 //
 // Inputs outside the accepted subset, and what they give (one error line names the source and
 // the line and column; the loader writes no other lines):
-//   - no body div, or no end tag for it or for the style element: Result false;
+//   - no body div, no end tag for it or for the style element, or a malformed first tag in the
+//     body: Result false;
 //   - a "<" without ">", an attribute without "=" or without both double quotes, a start tag not
 //     found in its normal form, an element without its end tag: the conversion ends there and
 //     keeps the text converted before (Result true);
