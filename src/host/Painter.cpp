@@ -27,9 +27,20 @@ void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color c
     const SDL_Color c = ToSdl(color);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
-    SDL_SetTextureBlendMode(texture, opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    SDL_SetTextureBlendMode(texture, blend);
     SDL_FRect d { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
     SDL_RenderCopyF(_renderer, texture, src, &d);
+    if (Recording()) {
+        PaintOp op;
+        op.texture = texture;
+        op.hasSrc = src != nullptr;
+        if (src) op.src = *src;
+        op.dst = d;
+        op.color = c;
+        op.blend = blend;
+        _record->push_back(std::move(op));
+    }
     ++_drawCalls;
 }
 
@@ -57,7 +68,7 @@ void Painter::Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4
     Triangles(texture, v, indices);
 }
 
-bool Painter::AlignedQuad(SDL_Texture* texture, const PaintVertex* q[4], bool opaque)
+bool Painter::AlignedBox(const PaintVertex* const q[4], Rect& box)
 {
     const Color color = q[0]->color;
     float minX = q[0]->position.x, maxX = minX, minY = q[0]->position.y, maxY = minY;
@@ -69,40 +80,74 @@ bool Painter::AlignedQuad(SDL_Texture* texture, const PaintVertex* q[4], bool op
         maxY = std::max(maxY, q[k]->position.y);
     }
     if (!(maxX > minX && maxY > minY)) return false;
-    // Every corner of the box once, with texture coordinates that follow the box unrotated.
-    float u0 = 0, u1 = 0, vTop = 0, vBottom = 0;
     int seen = 0;
     for (int k = 0; k < 4; ++k) {
         const bool left = q[k]->position.x == minX, right = q[k]->position.x == maxX;
         const bool bottom = q[k]->position.y == minY, top = q[k]->position.y == maxY;
         if (!(left || right) || !(bottom || top)) return false;
         seen |= 1 << ((right ? 1 : 0) + (top ? 2 : 0));
+    }
+    if (seen != 15) return false;
+    box = { minX, minY, maxX - minX, maxY - minY };
+    return true;
+}
+
+bool Painter::AlignedQuadRects(const PaintVertex* const q[4], int textureWidth, int textureHeight, SDL_Rect& src, Rect& box)
+{
+    if (!AlignedBox(q, box)) return false;
+    // Texture coordinates that follow the box unrotated: one u per side, one v per edge.
+    float u0 = 0, u1 = 0, vTop = 0, vBottom = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = q[k]->position.x == box.x, bottom = q[k]->position.y == box.y;
         (left ? u0 : u1) = q[k]->uv.x;
         (bottom ? vBottom : vTop) = q[k]->uv.y;
     }
-    if (seen != 15) return false;
     for (int k = 0; k < 4; ++k) {
-        const bool left = q[k]->position.x == minX, bottom = q[k]->position.y == minY;
+        const bool left = q[k]->position.x == box.x, bottom = q[k]->position.y == box.y;
         if (q[k]->uv.x != (left ? u0 : u1) || q[k]->uv.y != (bottom ? vBottom : vTop)) return false;
     }
-    const Rect box { minX, minY, maxX - minX, maxY - minY };
-    if (!texture) {
-        FillRect(box, color);
-        return true;
-    }
     if (!(u1 > u0 && vBottom > vTop)) return false;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     auto texel = [](float f, int size, int& out) {
         const float t = f * size;
         out = static_cast<int>(std::lround(t));
         return std::fabs(t - out) < 1e-3f;
     };
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (!texel(u0, tw, x0) || !texel(u1, tw, x1) || !texel(vTop, th, y0) || !texel(vBottom, th, y1)) return false;
-    SDL_Rect src { x0, y0, x1 - x0, y1 - y0 };
-    Image(texture, &src, box, color, opaque);
+    if (!texel(u0, textureWidth, x0) || !texel(u1, textureWidth, x1) || !texel(vTop, textureHeight, y0)
+        || !texel(vBottom, textureHeight, y1)) {
+        return false;
+    }
+    src = { x0, y0, x1 - x0, y1 - y0 };
+    return src.w > 0 && src.h > 0;
+}
+
+bool Painter::AlignedQuad(SDL_Texture* texture, const PaintVertex* const q[4], bool opaque)
+{
+    Rect box;
+    if (!texture) {
+        if (!AlignedBox(q, box)) return false;
+        FillRect(box, q[0]->color);
+        return true;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    SDL_Rect src;
+    if (!AlignedQuadRects(q, tw, th, src, box)) return false;
+    Image(texture, &src, box, q[0]->color, opaque);
     return true;
+}
+
+void Painter::NotePlainCopy(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque)
+{
+    if (!_record) return;
+    PaintOp op;
+    op.texture = texture;
+    op.hasSrc = src != nullptr;
+    if (src) op.src = *src;
+    op.dst = { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
+    op.color = ToSdl(color);
+    op.blend = opaque && op.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    _record->push_back(std::move(op));
 }
 
 void Painter::Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque)
@@ -116,7 +161,7 @@ void Painter::Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, 
             continue;
         }
         if (i + 5 < indices.size() && indices[i + 3] == indices[i] && indices[i + 4] == indices[i + 2] && valid(i + 5)) {
-            const PaintVertex* q[4] = { &vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]],
+            const PaintVertex* const q[4] = { &vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]],
                 &vertices[indices[i + 5]] };
             if (AlignedQuad(texture, q, opaque)) {
                 i += 6;
@@ -201,6 +246,17 @@ void Painter::DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> ve
     }
     SDL_RenderGeometry(_renderer, texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
         static_cast<int>(indices.size()));
+    if (Recording()) {
+        PaintOp op;
+        op.kind = PaintOp::Kind::Geometry;
+        op.texture = texture;
+        if (indices.empty()) {
+            op.vertices = out;
+        } else {
+            for (int i : indices) op.vertices.push_back(out[static_cast<size_t>(i)]);
+        }
+        _record->push_back(std::move(op));
+    }
     ++_drawCalls;
 }
 
@@ -208,10 +264,19 @@ void Painter::FillRect(Rect rect, Color color)
 {
     if (!_renderer || rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
     const SDL_Color c = ToSdl(color);
-    SDL_SetRenderDrawBlendMode(_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    SDL_SetRenderDrawBlendMode(_renderer, blend);
     SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
     SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
     SDL_RenderFillRectF(_renderer, &r);
+    if (Recording()) {
+        PaintOp op;
+        op.kind = PaintOp::Kind::Fill;
+        op.dst = r;
+        op.color = c;
+        op.blend = blend;
+        _record->push_back(std::move(op));
+    }
     ++_drawCalls;
 }
 

@@ -25,6 +25,19 @@ struct PaintVertex {
     Color color;
 };
 
+// One SDL call the painter made, as recorded for benchmarks that replay a frame with plain SDL.
+struct PaintOp {
+    enum class Kind { Copy, Fill, Geometry };
+    Kind kind = Kind::Copy;
+    SDL_Texture* texture = nullptr;
+    SDL_Rect src {};
+    bool hasSrc = false;
+    SDL_FRect dst {};
+    SDL_Color color {};
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> vertices; // Geometry
+};
+
 class Painter {
 public:
     Painter() = default;
@@ -42,14 +55,26 @@ public:
     void FillRect(Rect rect, Color color);
     void Polyline(std::span<const Vec2> points, float width, Color color, bool closed = false);
 
+    // The texel rectangle and screen box of an axis-aligned quad whose texture mapping follows
+    // the box unrotated and lands on whole texels; false for anything else.
+    static bool AlignedQuadRects(const PaintVertex* const q[4], int textureWidth, int textureHeight, SDL_Rect& src, Rect& box);
+    static bool AlignedBox(const PaintVertex* const q[4], Rect& box); // the box alone, for untextured quads
+
+    // Benchmarks replay what a plain SDL program would call; when the renderer draws something
+    // cheaper in its place it notes the plain call here and draws with recording suspended.
+    void NotePlainCopy(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque);
+    void SuspendRecording(bool on) { _suspended = on; }
+
     SDL_Renderer* Renderer() const { return _renderer; }
     bool Software() const { return _software; }
     static constexpr float MaxTriangleTexels = 2.5e5f; // a textured triangle's extent x texture size, software
     int DrawCalls() const { return _drawCalls; }
+    void Record(std::vector<PaintOp>* ops) { _record = ops; } // null: stop recording
     void ResetStats() { _drawCalls = 0; }
 
 private:
-    bool AlignedQuad(SDL_Texture* texture, const PaintVertex* q[4], bool opaque);
+    bool AlignedQuad(SDL_Texture* texture, const PaintVertex* const q[4], bool opaque);
+    bool Recording() const { return _record && !_suspended; }
     void DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     void SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth);
 
@@ -57,6 +82,8 @@ private:
     float _screenHeight = 1920;
     int _drawCalls = 0;
     bool _software = false;
+    std::vector<PaintOp>* _record = nullptr;
+    bool _suspended = false;
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
     std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads
     std::vector<PaintVertex> _split; // textured triangles cut for the software renderer

@@ -49,6 +49,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, int screenWidth, int screen
 SceneRenderer::~SceneRenderer()
 {
     for (auto& [id, t] : _textures) SDL_DestroyTexture(t.texture);
+    for (auto& [key, b] : _bakes) SDL_DestroyTexture(b.texture);
 }
 
 SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, std::uint32_t generation, bool* opaque)
@@ -111,6 +112,7 @@ void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, C
 
 void SceneRenderer::Draw(Engine& engine)
 {
+    if (++_frame % 60 == 0) DropStaleBakes();
     for (const DrawItem& item : UiSystem::DrawList(engine)) {
         if (item.kind == DrawItem::Kind::Polyline) {
             if (item.line) DrawLine(*item.line);
@@ -126,15 +128,124 @@ void SceneRenderer::Draw(Engine& engine)
     }
 }
 
+size_t SceneRenderer::BakeKeyHash::operator()(const BakeKey& k) const
+{
+    size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.generation);
+    for (int v : { k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, static_cast<int>(k.rgb) }) h = h * 31u + static_cast<size_t>(v);
+    return h;
+}
+
+size_t SceneRenderer::UniformKeyHash::operator()(const UniformKey& k) const
+{
+    size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.generation);
+    for (int v : { k.sx, k.sy, k.sw, k.sh }) h = h * 31u + static_cast<size_t>(v);
+    return h;
+}
+
+std::optional<SDL_Color> SceneRenderer::UniformColor(const Texture& texture, const SDL_Rect& src)
+{
+    const UniformKey key { texture.Id(), texture.Generation(), src.x, src.y, src.w, src.h };
+    auto it = _uniform.find(key);
+    if (it != _uniform.end()) return it->second;
+    std::optional<SDL_Color> result;
+    SDL_Surface* s = texture.Surface(); // RGBA bytes, rows top down
+    if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && src.x >= 0 && src.y >= 0 && src.x + src.w <= s->w && src.y + src.h <= s->h) {
+        SDL_LockSurface(s);
+        const auto* base = static_cast<const Uint8*>(s->pixels);
+        const Uint8* first = base + src.y * s->pitch + src.x * 4;
+        bool same = true;
+        for (int y = 0; y < src.h && same; ++y) {
+            const Uint8* row = base + (src.y + y) * s->pitch + src.x * 4;
+            for (int x = 0; x < src.w; ++x) {
+                if (std::memcmp(row + x * 4, first, 4) != 0) {
+                    same = false;
+                    break;
+                }
+            }
+        }
+        if (same) result = SDL_Color { first[0], first[1], first[2], first[3] };
+        SDL_UnlockSurface(s);
+    }
+    _uniform.emplace(key, result);
+    return result;
+}
+
+const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SDL_Rect& src, int width, int height, Color tint)
+{
+    auto byte = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    const Uint8 r = byte(tint.r), g = byte(tint.g), b = byte(tint.b);
+    const BakeKey key { texture.Id(), texture.Generation(), src.x, src.y, src.w, src.h, width, height,
+        (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b };
+    auto it = _bakes.find(key);
+    if (it != _bakes.end()) {
+        it->second.lastFrame = _frame;
+        return &it->second;
+    }
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    SDL_Surface* source = texture.Surface();
+    if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes) return nullptr;
+    // The texels, stretched with linear filtering, then tinted.
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = part && out;
+    if (ok) {
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_Rect from = src;
+        ok = SDL_BlitSurface(source, &from, part, nullptr) == 0;
+        ok = ok && (width == src.w && height == src.h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
+                                                      : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+    }
+    Baked baked;
+    if (ok) {
+        baked.opaque = true;
+        SDL_LockSurface(out);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            for (int x = 0; x < width; ++x) {
+                const Uint32 p = row[x];
+                const Uint32 a = p >> 24;
+                const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255, pb = (p & 0xff) * b / 255;
+                row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
+                if (a != 255) baked.opaque = false;
+            }
+        }
+        SDL_UnlockSurface(out);
+        baked.texture = SDL_CreateTextureFromSurface(_renderer, out);
+    }
+    if (part) SDL_FreeSurface(part);
+    if (out) SDL_FreeSurface(out);
+    if (!baked.texture) return nullptr;
+    SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
+    baked.lastFrame = _frame;
+    baked.bytes = bytes;
+    _bakedBytes += bytes;
+    return &_bakes.emplace(key, baked).first->second;
+}
+
+void SceneRenderer::DropStaleBakes()
+{
+    for (auto it = _bakes.begin(); it != _bakes.end();) {
+        if (_frame - it->second.lastFrame > BakeKeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            _bakedBytes -= it->second.bytes;
+            it = _bakes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void SceneRenderer::DrawImage(const Image& image)
 {
     const UiMesh mesh = image.ScreenMesh();
     if (mesh.vertices.empty()) return;
     SDL_Texture* texture = nullptr;
+    const Texture* source = nullptr;
     bool opaque = false;
     if (const Sprite* sprite = image.GetSprite()) {
         if (!sprite->GetTexture()) return;
-        texture = TextureFor(*sprite->GetTexture(), &opaque);
+        source = sprite->GetTexture().get();
+        texture = TextureFor(*source, &opaque);
         if (!texture) return;
     }
     _vertices.resize(mesh.vertices.size());
@@ -142,7 +253,61 @@ void SceneRenderer::DrawImage(const Image& image)
         const UiVertex& v = mesh.vertices[i];
         _vertices[i] = { v.position, v.uv, v.color };
     }
-    _painter.Mesh(texture, _vertices, mesh.indices, opaque);
+    if (!source) {
+        _painter.Mesh(nullptr, _vertices, mesh.indices);
+        return;
+    }
+    // Quads one by one: the cheapest way to draw each on this renderer; the rest as triangles.
+    const std::vector<int>& idx = mesh.indices;
+    auto valid = [&](size_t i) { return idx[i] >= 0 && static_cast<size_t>(idx[i]) < _vertices.size(); };
+    _leftover.clear();
+    size_t i = 0;
+    while (i + 2 < idx.size()) {
+        if (!valid(i) || !valid(i + 1) || !valid(i + 2)) {
+            i += 3;
+            continue;
+        }
+        SDL_Rect src;
+        Rect box;
+        if (i + 5 < idx.size() && idx[i + 3] == idx[i] && idx[i + 4] == idx[i + 2] && valid(i + 5)) {
+            const PaintVertex* const q[4] = { &_vertices[idx[i]], &_vertices[idx[i + 1]], &_vertices[idx[i + 2]], &_vertices[idx[i + 5]] };
+            if (Painter::AlignedQuadRects(q, source->Width(), source->Height(), src, box)) {
+                const Color color = q[0]->color;
+                i += 6;
+                if (color.a <= 0) continue;
+                if (!_painter.Software()) {
+                    _painter.Image(texture, &src, box, color, opaque);
+                    continue;
+                }
+                if (std::optional<SDL_Color> one = UniformColor(*source, src)) {
+                    _painter.NotePlainCopy(texture, &src, box, color, opaque);
+                    _painter.SuspendRecording(true);
+                    _painter.FillRect(box, { color.r * one->r / 255.0f, color.g * one->g / 255.0f, color.b * one->b / 255.0f,
+                                               color.a * one->a / 255.0f });
+                    _painter.SuspendRecording(false);
+                    continue;
+                }
+                const Rect snapped { std::round(box.x), std::round(box.y), std::round(box.width), std::round(box.height) };
+                const bool scaled = snapped.width != src.w || snapped.height != src.h;
+                const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
+                const Baked* baked = (scaled || tinted)
+                    ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
+                    : nullptr;
+                if (baked) {
+                    _painter.NotePlainCopy(texture, &src, box, color, opaque);
+                    _painter.SuspendRecording(true);
+                    _painter.Image(baked->texture, nullptr, snapped, { 1, 1, 1, color.a }, baked->opaque);
+                    _painter.SuspendRecording(false);
+                } else {
+                    _painter.Image(texture, &src, box, color, opaque);
+                }
+                continue;
+            }
+        }
+        for (int k = 0; k < 3; ++k) _leftover.push_back(_vertices[idx[i + k]]);
+        i += 3;
+    }
+    if (!_leftover.empty()) _painter.Triangles(texture, _leftover, {});
 }
 
 void SceneRenderer::DrawLabel(const Label& label)

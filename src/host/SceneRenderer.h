@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -52,6 +53,38 @@ private:
         bool opaque = false;
     };
 
+    // Software renderer only: a stretched or tinted copy is baked once into a texture of its
+    // drawn size and colour, so each frame copies it unscaled and unmodulated (several times
+    // cheaper); a picture region of one colour is drawn as a filled rectangle.
+    struct Baked {
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+        long long lastFrame = 0;
+        size_t bytes = 0;
+    };
+    struct BakeKey {
+        std::uint64_t id;
+        std::uint32_t generation;
+        int sx, sy, sw, sh, dw, dh;
+        std::uint32_t rgb;
+        friend bool operator==(const BakeKey&, const BakeKey&) = default;
+    };
+    struct BakeKeyHash {
+        size_t operator()(const BakeKey& k) const;
+    };
+    struct UniformKey {
+        std::uint64_t id;
+        std::uint32_t generation;
+        int sx, sy, sw, sh;
+        friend bool operator==(const UniformKey&, const UniformKey&) = default;
+    };
+    struct UniformKeyHash {
+        size_t operator()(const UniformKey& k) const;
+    };
+    const Baked* Bake(const Texture& texture, const SDL_Rect& src, int width, int height, Color tint);
+    std::optional<SDL_Color> UniformColor(const Texture& texture, const SDL_Rect& src);
+    void DropStaleBakes();
+
     SDL_Renderer* _renderer = nullptr;
     int _screenWidth = 1080;
     int _screenHeight = 1920;
@@ -59,6 +92,13 @@ private:
     GlyphAtlas _atlas;
     std::unordered_map<std::uint64_t, CachedTexture> _textures;
     std::vector<PaintVertex> _vertices; // reused per mesh
+    std::vector<PaintVertex> _leftover;
+    std::unordered_map<BakeKey, Baked, BakeKeyHash> _bakes;
+    std::unordered_map<UniformKey, std::optional<SDL_Color>, UniformKeyHash> _uniform;
+    size_t _bakedBytes = 0;
+    long long _frame = 0;
+    static constexpr size_t MaxBakedBytes = 96u << 20;
+    static constexpr long long BakeKeepFrames = 120;
 };
 
 } // namespace quill

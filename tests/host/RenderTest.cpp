@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -214,4 +215,40 @@ TEST_F(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
     EXPECT_EQ(At(135, 103), (Rgba8 { 0, 255, 0, 255 }));
     EXPECT_EQ(At(135, 106), (Rgba8 { 0, 0, 255, 255 }));
     EXPECT_EQ(At(10, 100), (Rgba8 { 0, 0, 255, 255 }));
+}
+
+TEST_F(Rendered, StretchedAndTintedPicturesKeepTheirTexelsColoursAndPlace)
+{
+    // A 4 x 4 picture of four coloured quadrants, stretched twenty times and tinted half red.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint8*>(s->pixels);
+    const Uint8 colours[4][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 255, 255, 255, 255 } };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) std::memcpy(px + y * s->pitch + x * 4, colours[(y / 2) * 2 + x / 2], 4);
+    Image& quads = ImageAt("Quads", { -60, 0 }, { 80, 80 }, { 0.5f, 1, 1, 1 });
+    quads.SetSprite(Sprite::Create(Texture::FromSurface(s, "quads", false), { 0, 0, 4, 4 }));
+    // A one-colour picture stretched and tinted: drawn as a plain rectangle of the product.
+    SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(w, nullptr, SDL_MapRGBA(w->format, 200, 100, 50, 255));
+    Image& plain = ImageAt("Plain", { 60, 0 }, { 50, 30 }, { 1, 0.5f, 1, 1 });
+    plain.SetSprite(Sprite::Create(Texture::FromSurface(w, "plain", false), { 0, 0, 4, 4 }));
+    for (int round = 0; round < 2; ++round) { // the second frame draws from what the first one made
+        Draw();
+        // Rows run from the top: red top-left, green top-right, blue bottom-left, white bottom-right.
+        EXPECT_NEAR(At(55, 270).r, 128, 2);
+        EXPECT_EQ(At(55, 270).g, 0);
+        EXPECT_EQ(At(95, 270).g, 255);
+        EXPECT_EQ(At(55, 210).b, 255);
+        EXPECT_NEAR(At(95, 210).r, 128, 2);
+        EXPECT_EQ(At(95, 210).g, 255);
+        // The stretched picture covers x 35..114 and y 200..279, no more.
+        EXPECT_TRUE(Lit(At(35, 240)));
+        EXPECT_FALSE(Lit(At(34, 240)));
+        EXPECT_TRUE(Lit(At(114, 279)));
+        EXPECT_FALSE(Lit(At(115, 240)));
+        EXPECT_FALSE(Lit(At(75, 280)));
+        EXPECT_FALSE(Lit(At(75, 199)));
+        EXPECT_EQ(At(195, 240), (Rgba8 { 200, 50, 50, 255 }));
+        EXPECT_EQ(Count([](Rgba8 p) { return p == Rgba8 { 200, 50, 50, 255 }; }), 50 * 30);
+    }
 }
