@@ -3,6 +3,8 @@
 
 #include "platform/log/Log.h"
 
+#include <cstring>
+
 namespace quill {
 
 GlyphAtlas::GlyphAtlas(SDL_Renderer* renderer, Rasterizer rasterizer)
@@ -61,17 +63,23 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
             return false;
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        std::vector<Uint32> clear(static_cast<size_t>(PageSize) * PageSize, 0);
-        SDL_UpdateTexture(texture, nullptr, clear.data(), PageSize * 4);
+        // No clearing of the whole page (4 MB, a noticeable part of start-up): each glyph is
+        // uploaded with its transparent margin, and nothing else is ever sampled.
         _pages.push_back({ texture, 1, 0, 1 });
         page = &_pages.back();
     }
     SDL_Surface* argb = glyph->format->format == SDL_PIXELFORMAT_ARGB8888 ? glyph : SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
     SDL_Rect slot { page->penX, page->shelfY, w, h };
+    SDL_Rect padded { slot.x - 1, slot.y - 1, w + 2, h + 2 };
+    _padding.assign(static_cast<size_t>(padded.w) * padded.h, 0);
     SDL_LockSurface(argb);
-    SDL_UpdateTexture(page->texture, &slot, argb->pixels, argb->pitch);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&_padding[static_cast<size_t>(y + 1) * padded.w + 1], static_cast<const Uint8*>(argb->pixels) + y * argb->pitch,
+            static_cast<size_t>(w) * 4);
+    }
     SDL_UnlockSurface(argb);
+    SDL_UpdateTexture(page->texture, &padded, _padding.data(), padded.w * 4);
     if (argb != glyph) SDL_FreeSurface(argb);
     page->penX += w + 1;
     if (h > page->shelfHeight) page->shelfHeight = h;

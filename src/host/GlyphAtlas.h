@@ -46,6 +46,7 @@ private:
     Rasterizer _rasterizer;
     std::vector<Page> _pages;
     std::unordered_map<std::uint64_t, AtlasGlyph> _glyphs;
+    std::vector<Uint32> _padding; // one glyph with its margin, for upload
 };
 
 } // namespace quill

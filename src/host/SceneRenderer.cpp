@@ -112,7 +112,8 @@ void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, C
 
 void SceneRenderer::Draw(Engine& engine)
 {
-    if (++_frame % 60 == 0) DropStaleBakes();
+    ++_frame;
+    if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
     for (const DrawItem& item : UiSystem::DrawList(engine)) {
         if (item.kind == DrawItem::Kind::Polyline) {
             if (item.line) DrawLine(*item.line);
@@ -181,6 +182,13 @@ const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SD
         it->second.lastFrame = _frame;
         return &it->second;
     }
+    auto candidate = _bakeCandidates.find(key);
+    if (candidate == _bakeCandidates.end() || candidate->second < _frame - 1) {
+        _bakeCandidates[key] = _frame;
+        return nullptr;
+    }
+    if (candidate->second == _frame) return nullptr; // twice in one frame is not two frames
+    _bakeCandidates.erase(candidate);
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     SDL_Surface* source = texture.Surface();
     if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes) return nullptr;
@@ -224,6 +232,9 @@ const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SD
 
 void SceneRenderer::DropStaleBakes()
 {
+    for (auto it = _bakeCandidates.begin(); it != _bakeCandidates.end();) {
+        it = _frame - it->second > 1 ? _bakeCandidates.erase(it) : std::next(it);
+    }
     for (auto it = _bakes.begin(); it != _bakes.end();) {
         if (_frame - it->second.lastFrame > BakeKeepFrames) {
             SDL_DestroyTexture(it->second.texture);

@@ -53,9 +53,11 @@ private:
         bool opaque = false;
     };
 
-    // Software renderer only: a stretched or tinted copy is baked once into a texture of its
-    // drawn size and colour, so each frame copies it unscaled and unmodulated (several times
-    // cheaper); a picture region of one colour is drawn as a filled rectangle.
+    // Software renderer only: a stretched or tinted copy drawn the same way on two frames in a
+    // row is baked into a texture of its drawn size and colour, so later frames copy it unscaled
+    // and unmodulated (several times cheaper); waiting a frame keeps start-up and animated
+    // sizes from paying for bakes used once. A picture region of one colour is drawn as a
+    // filled rectangle.
     struct Baked {
         SDL_Texture* texture = nullptr;
         bool opaque = false;
@@ -94,6 +96,7 @@ private:
     std::vector<PaintVertex> _vertices; // reused per mesh
     std::vector<PaintVertex> _leftover;
     std::unordered_map<BakeKey, Baked, BakeKeyHash> _bakes;
+    std::unordered_map<BakeKey, long long, BakeKeyHash> _bakeCandidates; // first seen: frame
     std::unordered_map<UniformKey, std::optional<SDL_Color>, UniformKeyHash> _uniform;
     size_t _bakedBytes = 0;
     long long _frame = 0;
