@@ -191,3 +191,33 @@ TEST_F(GalleryRun, TappingTheRichTextLinkOpensItsAddress)
     EXPECT_EQ(out.exitCode, 0) << out.message;
     EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/quillmere" }));
 }
+
+TEST(HostApp, RunsAScriptFileToItsExitCode)
+{
+    const auto dir = TempDir("script_files");
+    struct Case {
+        std::string script;
+        int exitCode;
+        const char* logged;
+    } cases[] = {
+        { std::string(QUILL_TEST_DATA) + "/host/gallery.script", 0, "ran to its end" },
+        { (dir / "fails.script").string(), 1, "fails.script:2: expect text CounterLabel \"Taps: 9\": expected \"Taps: 9\", saw \"Taps: 1\"" },
+        { (dir / "broken.script").string(), 2, "broken.script:1: unknown command 'tapp'" },
+        { (dir / "missing.script").string(), 2, "missing.script: cannot read the script" },
+    };
+    std::ofstream(dir / "fails.script") << "tap CounterButton\nexpect text CounterLabel \"Taps: 9\"\nframes 5\n";
+    std::ofstream(dir / "broken.script") << "tapp CounterButton\n";
+    for (const Case& c : cases) {
+        Device::Reset();
+        LogCapture log;
+        HostOptions options;
+        options.headless = true;
+        options.seed = 1;
+        options.dataDir = (dir / "data").string();
+        options.script = c.script;
+        HostApp app;
+        EXPECT_EQ(app.Run(options), c.exitCode) << c.script;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+    }
+    Device::Reset();
+}
