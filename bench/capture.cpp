@@ -1,72 +1,56 @@
-// Screen capture costs at 1080 x 1920 on the software renderer: reading the frame, reading and
-// encoding it as PNG, and the longest frame drawn while the worker encodes a capture (the frames
-// must stay under 33 ms, so encoding can never run inside a frame).
-#include "host/Painter.h"
+// Screen capture costs on the widget gallery at 1080 x 1920 (software renderer): reading the
+// frame, reading and encoding it as PNG, and the longest frame the host runs while the worker
+// encodes a capture (goal: none over 33 ms, so encoding never stalls the app).
+#include "host/HostApp.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
 #include "platform/capture/ScreenCapture.h"
+#include "platform/log/Log.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <vector>
+#include <cstdio>
+#include <filesystem>
 
 using namespace quill;
 
 namespace {
-constexpr int W = 1080, H = 1920;
+double Ms(std::chrono::steady_clock::time_point begin)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
 
-// A frame of gallery-like content: a few hundred coloured, partly transparent textured quads.
-struct Scene {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    SDL_Texture* texture = nullptr;
-    Painter painter { renderer, H };
-
-    Scene()
+struct Gallery {
+    HostApp app;
+    Gallery()
     {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 32, SDL_PIXELFORMAT_ARGB8888);
-        auto* px = static_cast<Uint32*>(s->pixels);
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128; ++x) {
-                const float d = std::hypot(x - 64.0f, y - 64.0f);
-                const Uint32 a = d < 60 ? 255 : d < 64 ? static_cast<Uint32>((64 - d) * 64) : 0;
-                px[y * 128 + x] = (a << 24) | (static_cast<Uint32>(x * 2) << 16) | (static_cast<Uint32>(y * 2) << 8) | 0x80;
-            }
-        texture = SDL_CreateTextureFromSurface(renderer, s);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_FreeSurface(s);
+        Log::SetEchoToStderr(false);
+        HostOptions options;
+        options.headless = true;
+        options.seed = 1;
+        options.dataDir = (std::filesystem::temp_directory_path() / "quill_bench_capture").string();
+        if (!app.Start(options)) std::fprintf(stderr, "the gallery did not start\n");
+        for (int i = 0; i < 90; ++i) app.StepFrame(1.0f / 60.0f);
     }
-    ~Scene()
-    {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
-    void Draw(int frame)
-    {
-        SDL_SetRenderDrawColor(renderer, 30, 30, 40, 255);
-        SDL_RenderClear(renderer);
-        for (int i = 0; i < 300; ++i) {
-            const float x = static_cast<float>((i * 97 + frame * 3) % (W - 128));
-            const float y = static_cast<float>((i * 53) % (H - 128));
-            painter.Image(texture, nullptr, { x, y, 128, 128 }, { 1, 1 - (i % 5) * 0.1f, 1, 0.8f });
-        }
-    }
+    SDL_Renderer* Renderer() { return app.GetDisplay().Renderer(); }
 };
 
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+Gallery& TheGallery()
+{
+    static Gallery gallery;
+    return gallery;
+}
+double g_longest = 0, g_encode = 0;
 }
 
 static void BM_ReadFullFrame(benchmark::State& state)
 {
-    Scene scene;
-    scene.Draw(0);
+    Gallery& g = TheGallery();
     for (auto _ : state) {
-        RgbaImage image = ScreenCapture::ReadAll(scene.renderer);
+        RgbaImage image = ScreenCapture::ReadAll(g.Renderer());
         benchmark::DoNotOptimize(image.Data());
     }
 }
@@ -74,48 +58,60 @@ BENCHMARK(BM_ReadFullFrame)->Unit(benchmark::kMillisecond);
 
 static void BM_ReadAndEncodeFullFrame(benchmark::State& state)
 {
-    Scene scene;
-    scene.Draw(0);
+    Gallery& g = TheGallery();
     size_t bytes = 0;
+    double total = 0;
     for (auto _ : state) {
-        RgbaImage image = ScreenCapture::ReadAll(scene.renderer);
+        auto begin = std::chrono::steady_clock::now();
+        RgbaImage image = ScreenCapture::ReadAll(g.Renderer());
         PngResult png = PngCodec::Encode(image);
+        total += Ms(begin);
         bytes = png.bytes.size();
         benchmark::DoNotOptimize(png.bytes.data());
     }
+    g_encode = total / static_cast<double>(state.iterations());
     state.counters["png_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 BENCHMARK(BM_ReadAndEncodeFullFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Frames keep being drawn (and the capture read at the end of one of them) while the worker
-// encodes; the longest of those frames, the capture frame included, is the figure that matters.
+// The host keeps running frames (engine, tweens, drawing) while the worker encodes; the capture
+// itself is read at the end of the first frame, as the app's captures are.
 static void BM_LongestFrameWhileEncoding(benchmark::State& state)
 {
-    Scene scene;
+    Gallery& g = TheGallery();
     PngWorker worker;
     double longest = 0, total = 0;
     int frames = 0;
     for (auto _ : state) {
         bool done = false;
-        int frame = 0;
         auto begin = std::chrono::steady_clock::now();
-        scene.Draw(frame++);
-        worker.Encode(ScreenCapture::ReadAll(scene.renderer), {}, [&done](const PngResult&) { done = true; });
-        longest = std::max(longest, Ms(std::chrono::steady_clock::now() - begin));
+        g.app.StepFrame(1.0f / 60.0f);
+        worker.Encode(ScreenCapture::ReadAll(g.Renderer()), {}, [&done](const PngResult&) { done = true; });
+        longest = std::max(longest, Ms(begin));
         while (!done) {
             auto start = std::chrono::steady_clock::now();
-            scene.Draw(frame++);
+            g.app.StepFrame(1.0f / 60.0f);
             worker.DeliverFinished();
-            const double ms = Ms(std::chrono::steady_clock::now() - start);
+            const double ms = Ms(start);
             longest = std::max(longest, ms);
             total += ms;
             ++frames;
         }
     }
+    g_longest = longest;
     state.counters["longest_frame_ms"] = longest;
     state.counters["mean_frame_ms"] = frames ? total / frames : 0;
     state.counters["frames_during_encode"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LongestFrameWhileEncoding)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("full-frame capture and PNG encoding %.1f ms; longest frame while encoding %.1f ms (goal: none over 33 ms)\n",
+        g_encode, g_longest);
+    TheGallery().app.Stop();
+    benchmark::Shutdown();
+    return 0;
+}
