@@ -290,15 +290,18 @@ void SceneRenderer::DrawImage(const Image& image)
                     _painter.Image(texture, &src, box, color, opaque);
                     continue;
                 }
+                // Whole pixels by edge, so the slices of a sliced picture meet without a seam.
+                const float left = std::round(box.x), bottom = std::round(box.y);
+                const Rect snapped { left, bottom, std::round(box.XMax()) - left, std::round(box.YMax()) - bottom };
+                if (snapped.width <= 0 || snapped.height <= 0) continue;
                 if (std::optional<SDL_Color> one = UniformColor(*source, src)) {
                     _painter.NotePlainCopy(texture, &src, box, color, opaque);
                     _painter.SuspendRecording(true);
-                    _painter.FillRect(box, { color.r * one->r / 255.0f, color.g * one->g / 255.0f, color.b * one->b / 255.0f,
-                                               color.a * one->a / 255.0f });
+                    _painter.FillRect(snapped, { color.r * one->r / 255.0f, color.g * one->g / 255.0f, color.b * one->b / 255.0f,
+                                                   color.a * one->a / 255.0f });
                     _painter.SuspendRecording(false);
                     continue;
                 }
-                const Rect snapped { std::round(box.x), std::round(box.y), std::round(box.width), std::round(box.height) };
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
                 const Baked* baked = (scaled || tinted)
@@ -310,7 +313,7 @@ void SceneRenderer::DrawImage(const Image& image)
                     _painter.Image(baked->texture, nullptr, snapped, { 1, 1, 1, color.a }, baked->opaque);
                     _painter.SuspendRecording(false);
                 } else {
-                    _painter.Image(texture, &src, box, color, opaque);
+                    _painter.Image(texture, &src, snapped, color, opaque);
                 }
                 continue;
             }

@@ -252,3 +252,28 @@ TEST_F(Rendered, StretchedAndTintedPicturesKeepTheirTexelsColoursAndPlace)
         EXPECT_EQ(Count([](Rgba8 p) { return p == Rgba8 { 200, 50, 50, 255 }; }), 50 * 30);
     }
 }
+
+TEST_F(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
+{
+    // Border texels all different (stretched copies), the centre one colour (a plain fill): the
+    // two kinds of slice must meet edge to edge.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 12, 12, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint8*>(s->pixels);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            Uint8* p = px + y * s->pitch + x * 4;
+            const bool centre = x >= 4 && x < 8 && y >= 4 && y < 8;
+            p[0] = static_cast<Uint8>(centre ? 120 : 150 + x * 8);
+            p[1] = static_cast<Uint8>(centre ? 120 : 150 + y * 8);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    Image& panel = ImageAt("Panel", { 0.37f, -0.41f }, { 101.3f, 61.7f }, { 1, 1, 1, 1 });
+    panel.SetSprite(Sprite::Create(Texture::FromSurface(s, "sliced", false), { 0, 0, 12, 12 }, { 4, 4, 4, 4 }));
+    panel.imageType = ImageType::Sliced;
+    for (int round = 0; round < 2; ++round) {
+        Draw();
+        // The box spans x 84.7..186.0 and y 208.7..270.4; every whole pixel inside is drawn.
+        EXPECT_EQ(Count([](Rgba8 p) { return !Lit(p); }, 86, 210, 185, 270), 0) << "round " << round;
+    }
+}
