@@ -221,3 +221,22 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
     }
     Device::Reset();
 }
+
+TEST(HostApp, DumpsTheSceneAfterTheAskedFrame)
+{
+    Device::Reset();
+    HostOptions options;
+    options.headless = true;
+    options.frames = 3;
+    options.dumpSceneFrame = 1;
+    options.dataDir = TempDir("dump").string();
+    HostApp app;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(app.Run(options), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\"CounterButton\""), std::string::npos);
+    EXPECT_NE(out.find("\"GalleryDemo\""), std::string::npos);
+    EXPECT_EQ(out.find("\"objects\""), out.rfind("\"objects\"")); // once, not every frame
+    EXPECT_EQ(app.FramesRun(), 3);
+    Device::Reset();
+}
