@@ -3,6 +3,7 @@
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
 #include "platform/capture/ScreenCapture.h"
+#include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/log/Log.h"
 
 #include <SDL.h>
@@ -168,4 +169,19 @@ TEST(PngWorker, PostsThroughTheGivenPosterAndReportsUnwritableFiles)
     EXPECT_FALSE(seen.ok);
     EXPECT_NE(seen.error.find("shot.png"), std::string::npos);
     EXPECT_TRUE(log.Contains("shot.png"));
+}
+
+TEST(PngWorker, TheSharedWorkerHandsResultsToTheMainThreadDispatcher)
+{
+    MainThreadDispatcher::Reset();
+    int delivered = 0;
+    PngWorker::Shared().Encode(Gradient(16, 16), {}, [&delivered](const PngResult& r) {
+        EXPECT_TRUE(r.ok);
+        EXPECT_GT(r.bytes.size(), 8u);
+        ++delivered;
+    });
+    PngWorker::Shared().WaitIdle();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(MainThreadDispatcher::Drain(), 1); // what the engine does at the start of a frame
+    EXPECT_EQ(delivered, 1);
 }
