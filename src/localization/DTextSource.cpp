@@ -81,39 +81,23 @@ std::string Escaped(const char* value)
     return out;
 }
 
-// The deepest element nesting of the document, counted without recursion; stops early once
-// `cap` is passed.
-int DepthOf(const pugi::xml_node& root, int cap)
+// Whether the document nests deeper than `cap`: pugixml walks the tree without recursion, and
+// the walk stops at the first node past the cap.
+bool DeeperThan(pugi::xml_document& doc, int cap)
 {
-    int depth = 0, deepest = 0;
-    pugi::xml_node node = root.first_child();
-    if (!node) return 0;
-    depth = 1;
-    while (node) {
-        if (depth > deepest) {
-            deepest = depth;
-            if (deepest > cap) return deepest;
+    struct Walker : pugi::xml_tree_walker {
+        int cap = 0;
+        bool deeper = false;
+        bool for_each(pugi::xml_node&) override
+        {
+            deeper = depth() >= cap; // depth() counts from 0 for the document's children
+            return !deeper;
         }
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-            if (node == root) return deepest;
-        }
-        if (node) node = node.next_sibling();
-    }
-    return deepest;
+    } walker;
+    walker.cap = cap;
+    doc.traverse(walker);
+    return walker.deeper;
 }
-
-const bool registered = quill::RegisterComponent<DTextSource>("DTextSource", [](auto& t) {
-    t.Field("resource", &DTextSource::resource);
-    t.Field("language", &DTextSource::language);
-    t.Field("runtimeLanguageDefinition", &DTextSource::runtimeLanguageDefinition);
-});
 
 } // namespace
 
@@ -213,7 +197,6 @@ bool DTextSource::InitFromText(std::string text, std::string_view sourceName)
 void DTextSource::Clear()
 {
     dictionary.clear();
-    dictionary.shrink_to_fit();
     _slots.clear();
     _texts.clear();
     extraKeys.clear();
@@ -235,7 +218,7 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
             + ": " + parsed.description() + "; the dictionary is empty");
         return false;
     }
-    if (DepthOf(doc, MAX_XML_DEPTH) > MAX_XML_DEPTH) {
+    if (DeeperThan(doc, MAX_XML_DEPTH)) {
         quill::Log::Error("DTextSource: '" + name + "' is nested deeper than " + std::to_string(MAX_XML_DEPTH)
             + " levels; the dictionary is empty");
         return false;
