@@ -253,3 +253,20 @@ TEST(TweenManager, ShakeStaysWithinStrengthAndEndsWhereItBegan)
     m.Step(0.5f);
     EXPECT_NEAR(one.v[2], 45.0f, 1e-3f);
 }
+
+TEST(TweenManager, PlainFloatTargetsAreWrittenInPlace)
+{
+    TweenManager m;
+    float colour[4] = { 0, 0, 0, 0 };
+    int done = 0;
+    m.To(std::make_unique<FloatTweenTarget>(colour, 4), Color { 1, 0.5f, 0, 1 }, 1.0f)
+        .SetEase(Ease::Linear)
+        .OnComplete([&] { ++done; });
+    m.Step(0.5f);
+    EXPECT_FLOAT_EQ(colour[0], 0.5f);
+    EXPECT_FLOAT_EQ(colour[1], 0.25f);
+    EXPECT_FLOAT_EQ(colour[3], 0.5f);
+    m.Step(0.5f);
+    EXPECT_EQ(colour[1], 0.5f);
+    EXPECT_EQ(done, 1);
+}

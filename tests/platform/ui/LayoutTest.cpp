@@ -2,6 +2,9 @@
 // coordinates.
 #include "UiFixture.h"
 
+#include "platform/ui/FadeGroup.h"
+#include "platform/ui/LineRenderer.h"
+
 #include <cmath>
 
 using namespace quill;
@@ -101,4 +104,42 @@ TEST_F(UiWorld, ScreenToLocalFollowsScaleRotationAndTilt)
     r.SetLocalRotation({});
     r.SetLocalScale({ 0, 1, 1 });
     EXPECT_FALSE(r.ScreenToLocal({ 320, 580 }));
+}
+
+TEST_F(UiWorld, DrawListOrdersCanvasesAndPolylinesAndSkipsWhatIsOff)
+{
+    Image& a = ImageAt("A", { 0, 0 }, { 10, 10 });
+    Image& b = ImageAt("B", { 0, 0 }, { 10, 10 }, &a.Object());
+    Image& off = ImageAt("Off", { 0, 0 }, { 10, 10 });
+    off.Object().SetActive(false);
+
+    GameObject& overlay = engine.CreateObject("Overlay");
+    overlay.AddComponent<RectTransform>();
+    auto& top = overlay.AddComponent<Canvas>();
+    top.sortingOrder = 5;
+    Image& c = ImageAt("C", { 0, 0 }, { 10, 10 }, &overlay);
+
+    GameObject& graph = engine.CreateObject("Graph", canvasObject);
+    graph.AddComponent<RectTransform>().SetAnchoredPosition({ 100, 0 });
+    auto& line = graph.AddComponent<LineRenderer>();
+    line.points = { { 0, 0, 0 }, { 20, 10, 0 } };
+    line.width = 8;
+    line.sortingOrder = 3;
+    canvasObject->AddComponent<FadeGroup>().SetAlpha(0.5f);
+
+    const auto items = UiSystem::DrawList(engine);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].canvas, canvas); // order 0, then the line at 3, then the overlay at 5
+    EXPECT_EQ(items[0].graphics, (std::vector<Graphic*> { &a, &b }));
+    EXPECT_EQ(items[1].line, &line);
+    EXPECT_EQ(items[2].canvas, &top);
+    EXPECT_EQ(items[2].graphics, (std::vector<Graphic*> { &c }));
+
+    // The line's points in screen pixels: local to its object, scaled with the canvas.
+    const auto points = line.ScreenPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], (Vec2 { 270 + 50, 480 }));
+    EXPECT_EQ(points[1], (Vec2 { 270 + 60, 485 }));
+    EXPECT_FLOAT_EQ(line.ScreenWidth(), 4);
+    EXPECT_FLOAT_EQ(line.DrawColor().a, 0.5f);
 }
