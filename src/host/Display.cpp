@@ -36,6 +36,8 @@ bool Display::Open(const DisplayConfig& config)
         if (ok) {
             _videoStarted = true;
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            // The screen is shrunk to fit the window: filter it (and the pictures) smoothly.
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
             SDL_Rect usable { 0, 0, 1280, 800 };
             SDL_GetDisplayUsableBounds(0, &usable);
             int w = 0, h = 0;
