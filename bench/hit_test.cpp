@@ -14,15 +14,12 @@
 
 namespace {
 
-void BM_HitTest1000(benchmark::State& state)
+// 100 panels of 9 overlapping children each: 1,000 images in a two-level tree.
+void Build(quill::Engine& engine)
 {
-    quill::Device::Reset();
-    quill::Engine engine;
-    quill::UiSystem::Install(engine);
     auto& canvas = engine.CreateObject("Canvas");
     canvas.AddComponent<quill::RectTransform>();
     canvas.AddComponent<quill::Canvas>();
-    // 100 panels of 9 overlapping children each: 1,000 images in a two-level tree.
     for (int p = 0; p < 100; ++p) {
         auto& panel = engine.CreateObject("Panel", &canvas);
         auto& rt = panel.AddComponent<quill::RectTransform>();
@@ -37,6 +34,14 @@ void BM_HitTest1000(benchmark::State& state)
             child.AddComponent<quill::Image>().acceptsInput = (c % 4) != 0;
         }
     }
+}
+
+void BM_HitTest1000(benchmark::State& state)
+{
+    quill::Device::Reset();
+    quill::Engine engine;
+    quill::UiSystem::Install(engine);
+    Build(engine);
     std::vector<quill::Vec2> points;
     for (int i = 0; i < 256; ++i)
         points.push_back({ static_cast<float>((i * 37) % 1080), static_cast<float>((i * 91) % 1920) });
@@ -50,6 +55,30 @@ void BM_HitTest1000(benchmark::State& state)
     state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HitTest1000);
+
+// The layout pass the engine runs twice a frame over the same 1,000 widgets.
+void BM_LayoutPass1000(benchmark::State& state)
+{
+    quill::Device::Reset();
+    quill::Engine engine;
+    quill::UiSystem::Install(engine);
+    Build(engine);
+    for (auto _ : state)
+        quill::UiSystem::UpdateLayout(engine);
+}
+BENCHMARK(BM_LayoutPass1000);
+
+// Building the drawing order alone, as the renderer does once a frame.
+void BM_DrawList1000(benchmark::State& state)
+{
+    quill::Device::Reset();
+    quill::Engine engine;
+    quill::UiSystem::Install(engine);
+    Build(engine);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quill::UiSystem::DrawList(engine));
+}
+BENCHMARK(BM_DrawList1000);
 
 } // namespace
 
