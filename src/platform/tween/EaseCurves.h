@@ -9,7 +9,8 @@
 
 namespace quill::detail {
 
-inline float EaseCurve(Ease ease, float t)
+// Hidden: a shared library would otherwise call it through the symbol table instead of inlining.
+[[gnu::visibility("hidden")]] inline float EaseCurve(Ease ease, float t)
 {
     using te = tweeny::easing;
     switch (ease) {
@@ -49,7 +50,7 @@ inline float EaseCurve(Ease ease, float t)
 }
 
 // With the end points pinned: exactly 0 at or below 0 (and for NaN), exactly 1 at or above 1.
-inline float EasePinned(Ease ease, float t)
+[[gnu::visibility("hidden")]] inline float EasePinned(Ease ease, float t)
 {
     if (!(t > 0.0f))
         return 0.0f;

@@ -36,8 +36,8 @@ Tween& Tween::From()
         return *this;
     for (int i = 0; i < h.channels; ++i)
         std::swap(h.from[i], h.to[i]);
-    if (h.target->Alive())
-        h.target->Write(h.from);
+    if (_manager->Target(_slot).Alive())
+        _manager->Target(_slot).Write(h.from);
     return *this;
 }
 
@@ -50,8 +50,8 @@ void Tween::SetStartValues(const float* values, int count)
         return;
     for (int i = 0; i < count; ++i)
         h.from[i] = values[i];
-    if (h.target->Alive())
-        h.target->Write(h.from);
+    if (_manager->Target(_slot).Alive())
+        _manager->Target(_slot).Write(h.from);
 }
 
 Tween& Tween::From(float value)
@@ -105,7 +105,7 @@ void Tween::Kill(bool complete)
 {
     if (!_manager || !_manager->Live(_slot, _generation))
         return;
-    if (complete && _manager->_hot[_slot].target->Alive())
+    if (complete && _manager->Target(_slot).Alive())
         _manager->Finish(_slot, true);
     else
         _manager->MarkDead(_slot);

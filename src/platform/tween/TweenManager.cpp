@@ -13,25 +13,29 @@ namespace quill {
 
 namespace {
 
-// The value of a plain tween at fraction t, written to its target.
+// The value of a plain tween at fraction t, into its target's own values.
 template <class Hot>
-inline void ApplyPlain(Hot& h, float t)
+inline void ApplyDirect(Hot& h, float t)
 {
     const float e = detail::EasePinned(h.ease, t);
-    if (h.direct) {
-        for (int i = 0; i < h.channels; ++i)
-            h.direct[i] = h.from[i] + (h.to[i] - h.from[i]) * e;
-        return;
-    }
+    for (int i = 0; i < h.channels; ++i)
+        h.direct[i] = h.from[i] + (h.to[i] - h.from[i]) * e;
+}
+
+// The same through the target's setter.
+template <class Hot>
+inline void ApplyTarget(Hot& h, TweenTarget& target, float t)
+{
+    const float e = detail::EasePinned(h.ease, t);
     float v[4];
     for (int i = 0; i < h.channels; ++i)
         v[i] = h.from[i] + (h.to[i] - h.from[i]) * e;
-    h.target->Write(v);
+    target.Write(v);
 }
 
 // A shake: through its swings, each segment eased in and out, about its base.
 template <class Hot, class Path>
-void ApplyShake(Hot& h, const Path& path, float t)
+void ApplyShake(Hot& h, TweenTarget& target, const Path& path, float t)
 {
     const float e = detail::EasePinned(h.ease, t);
     const auto& points = path.points;
@@ -42,7 +46,7 @@ void ApplyShake(Hot& h, const Path& path, float t)
     const Vec3 a = points[i], b = points[i + 1];
     const float v[3] = { path.base[0] + Lerp(a.x, b.x, f), path.base[1] + Lerp(a.y, b.y, f),
         path.base[2] + Lerp(a.z, b.z, f) };
-    h.target->Write(v);
+    target.Write(v);
 }
 
 } // namespace
@@ -81,7 +85,6 @@ Tween TweenManager::Add(std::unique_ptr<TweenTarget> target, float duration)
     h.channels = static_cast<std::uint8_t>(std::clamp(target->Channels(), 1, 4));
     h.duration = std::isfinite(duration) ? std::max(duration, 0.0f) : 0.0f;
     target->Read(h.from);
-    h.target = target.get();
     h.direct = target->DirectValues();
     h.checkAlive = !target->AlwaysAlive();
     c.target = std::move(target);
@@ -175,7 +178,7 @@ void TweenManager::SetPaused(std::uint32_t slot, bool paused)
         return;
     h.paused = paused;
     if (paused) {
-        c.pausedKey = { h.target->Object(), h.target->Property() };
+        c.pausedKey = { Target(slot).Object(), Target(slot).Property() };
         if (c.pausedKey.first)
             _pausedIndex.emplace(c.pausedKey, slot);
         return;
@@ -206,7 +209,7 @@ void TweenManager::MarkDead(std::uint32_t slot)
 void TweenManager::Finish(std::uint32_t slot, bool runAction)
 {
     Hot& h = _hot[slot];
-    h.target->Write(h.to); // a shake's end value is its base
+    Target(slot).Write(h.to); // a shake's end value is its base
     h.loopsDone = h.loops < 0 ? h.loopsDone + 1 : h.loops;
     std::function<void()> action = std::move(_cold[slot].onComplete);
     MarkDead(slot);
@@ -227,7 +230,7 @@ void TweenManager::Step(float gameDelta, float realDelta)
         Hot& h = _hot[slot];
         if (h.dead)
             continue;
-        if (h.checkAlive && !h.target->Alive()) {
+        if (h.checkAlive && !Target(slot).Alive()) {
             MarkDead(slot); // the object is gone: end silently
             continue;
         }
@@ -236,7 +239,7 @@ void TweenManager::Step(float gameDelta, float realDelta)
         h.elapsed += h.realTime ? real : game;
         if (h.duration <= 0.0f) {
             if (h.loops < 0) {
-                h.target->Write(h.to);
+                Target(slot).Write(h.to);
                 ++h.loopsDone;
             } else {
                 Finish(slot, true);
@@ -255,10 +258,12 @@ void TweenManager::Step(float gameDelta, float realDelta)
         }
         if (finished)
             Finish(slot, true);
+        else if (h.direct)
+            ApplyDirect(h, h.elapsed / h.duration);
         else if (h.shake)
-            ApplyShake(h, *_cold[slot].shake, h.elapsed / h.duration);
+            ApplyShake(h, Target(slot), *_cold[slot].shake, h.elapsed / h.duration);
         else
-            ApplyPlain(h, h.elapsed / h.duration);
+            ApplyTarget(h, Target(slot), h.elapsed / h.duration);
     }
     _stepping = false;
     Compact();
@@ -297,7 +302,7 @@ void TweenManager::KillAll(bool complete)
     for (auto slot : all) {
         if (_hot[slot].dead)
             continue;
-        if (complete && _hot[slot].target->Alive())
+        if (complete && Target(slot).Alive())
             Finish(slot, true);
         else
             MarkDead(slot);
@@ -313,10 +318,10 @@ int TweenManager::KillTweensOf(const void* object, bool complete)
     int killed = 0;
     for (auto slot : all) {
         Hot& h = _hot[slot];
-        if (h.dead || h.target->Object() != object)
+        if (h.dead || Target(slot).Object() != object)
             continue;
         ++killed;
-        if (complete && h.target->Alive())
+        if (complete && Target(slot).Alive())
             Finish(slot, true);
         else
             MarkDead(slot);

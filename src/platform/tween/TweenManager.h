@@ -55,9 +55,8 @@ private:
         float base[3] = {};
     };
 
-    // What Step touches for every tween, kept small and together; the rest lives in Cold.
-    struct Hot {
-        TweenTarget* target = nullptr; // owned by the Cold entry of the same slot
+    // What Step touches for every tween, one cache line each; the rest lives in Cold.
+    struct alignas(64) Hot {
         float* direct = nullptr;       // the target's plain values, when it offers them
         float elapsed = 0.0f;
         float duration = 0.0f;
@@ -85,6 +84,7 @@ private:
     using PausedKey = std::pair<const void*, int>;
 
     Tween Add(std::unique_ptr<TweenTarget> target, float duration);
+    TweenTarget& Target(std::uint32_t slot) const { return *_cold[slot].target; }
     bool Live(std::uint32_t slot, std::uint32_t generation) const;
     void MarkDead(std::uint32_t slot);
     void SetPaused(std::uint32_t slot, bool paused);
