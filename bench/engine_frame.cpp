@@ -36,7 +36,7 @@ void EngineFrame(benchmark::State& state)
 {
     const bool withTimers = state.range(0) != 0;
     quill::Engine engine;
-    quill::GameObject& root = engine.CreateObject("Root");
+    quill::SceneObject& root = engine.CreateObject("Root");
     for (int i = 0; i < kCount; ++i) engine.CreateObject("S", &root).AddComponent<Spinner>();
     quill::SubscriptionBag bag;
     int fired = 0;

@@ -14,7 +14,7 @@ struct Entry {
     std::string name;
     float seconds = 0;
     std::vector<int> values;
-    quill::Handle<quill::GameObject> target;
+    quill::Handle<quill::SceneObject> target;
 };
 
 enum class Kind { A, B, C };
@@ -33,7 +33,7 @@ public:
     Kind kind = Kind::A;
     std::vector<Entry> entryL;
     std::vector<std::string> textL;
-    quill::Handle<quill::GameObject> target;
+    quill::Handle<quill::SceneObject> target;
     quill::Handle<Everything> peer;
     std::vector<quill::Handle<Everything>> peerL;
 };
@@ -72,11 +72,11 @@ const bool registered = [] {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     quill::Engine engine;
-    std::vector<std::unique_ptr<quill::GameObject>> roots;
+    std::vector<std::unique_ptr<quill::SceneObject>> roots;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     quill::LoadResult r = quill::SceneFile::LoadText(engine, text, "fuzz.json", roots);
     if (r.ok) {
-        std::vector<quill::GameObject*> raw;
+        std::vector<quill::SceneObject*> raw;
         for (auto& root : roots) raw.push_back(root.get());
         std::string dump = quill::SceneFile::Dump(raw);
         for (auto& root : roots) {

@@ -100,7 +100,7 @@ public:
     static T* Instance();
     static void SetInstance(T* component) { _instance = quill::Handle<T>(component); } // stored without a check
     static bool IsAwake() { return static_cast<bool>(_instance); }
-    static T* Activate(quill::GameObject* parent = nullptr);
+    static T* Activate(quill::SceneObject* parent = nullptr);
 
     static std::string FullName() { return quill::detail::DemangledName(typeid(T)); }
     static std::string ShortName()
@@ -141,7 +141,7 @@ T* Singleton<T>::Instance()
         return found;
     }
     const std::string name = FullName();
-    quill::GameObject* holder = engine.Find(name);
+    quill::SceneObject* holder = engine.Find(name);
     if (!holder) holder = engine.Find(name + "(Clone)");
     if (!holder) {
         if constexpr (HasTemplateAttribute<T>) {
@@ -149,7 +149,7 @@ T* Singleton<T>::Instance()
             try {
                 TemplateAttribute attr = T::Template();
                 std::string path = attr.Name().empty() ? name : attr.Name();
-                const quill::GameObject* tmpl = nullptr;
+                const quill::SceneObject* tmpl = nullptr;
                 if (engine.LoadTemplateChecked(path, &tmpl) && tmpl) holder = &engine.Instantiate(*tmpl);
             } catch (...) {
                 holder = nullptr;
@@ -164,7 +164,7 @@ T* Singleton<T>::Instance()
 }
 
 template <class T>
-T* Singleton<T>::Activate(quill::GameObject* parent)
+T* Singleton<T>::Activate(quill::SceneObject* parent)
 {
     T* inst = Instance();
     inst->Object().SetActive(true);
@@ -177,7 +177,7 @@ void Singleton<T>::SetParent(const std::optional<std::string>& parentGOName)
 {
     if (!parentGOName) return;
     quill::Engine& engine = quill::Engine::Current();
-    quill::GameObject* parent = engine.Find(*parentGOName);
+    quill::SceneObject* parent = engine.Find(*parentGOName);
     if (!parent) parent = &engine.CreateObject(*parentGOName);
     Object().SetParent(parent, false);
 }

@@ -59,12 +59,12 @@ std::string GeneralNumber(float v)
 
 } // namespace
 
-GameObject* VLab::findChildObj(GameObject* trans, const std::string& name)
+SceneObject* VLab::findChildObj(SceneObject* trans, const std::string& name)
 {
     if (!trans) return nullptr;
     if (trans->Name() == name) return trans;
     for (int i = 0; i < trans->ChildCount(); ++i) {
-        if (GameObject* found = findChildObj(trans->Child(i), name)) return found;
+        if (SceneObject* found = findChildObj(trans->Child(i), name)) return found;
     }
     return nullptr;
 }
@@ -93,15 +93,15 @@ std::vector<std::string> VLab::parseString(const std::string& sourceText, const 
     return result;
 }
 
-void VLab::destroyAllChild(GameObject* trans, GameObject* exceptObj)
+void VLab::destroyAllChild(SceneObject* trans, SceneObject* exceptObj)
 {
     if (!trans) return;
-    std::vector<GameObject*> doomed;
-    for (GameObject* child : trans->Children()) {
+    std::vector<SceneObject*> doomed;
+    for (SceneObject* child : trans->Children()) {
         if (exceptObj && child == exceptObj) continue;
         doomed.push_back(child);
     }
-    for (GameObject* o : doomed) Engine::Current().Destroy(o);
+    for (SceneObject* o : doomed) Engine::Current().Destroy(o);
 }
 
 std::string VLab::timeString(float time, int kol)
@@ -117,10 +117,10 @@ std::string VLab::timeString(float time, int kol)
     }
 }
 
-GameObject* VLab::spawnObj(const GameObject* obj, GameObject* parent, Vec3 pos, Vec3 scale, bool isLocal)
+SceneObject* VLab::spawnObj(const SceneObject* obj, SceneObject* parent, Vec3 pos, Vec3 scale, bool isLocal)
 {
     if (!obj) throw std::invalid_argument("spawnObj: no object to copy");
-    GameObject& copy = Engine::Current().Instantiate(*obj, parent, false);
+    SceneObject& copy = Engine::Current().Instantiate(*obj, parent, false);
     copy.SetLocalScale(scale);
     copy.SetLocalRotation({});
     if (isLocal) {
@@ -131,7 +131,7 @@ GameObject* VLab::spawnObj(const GameObject* obj, GameObject* parent, Vec3 pos, 
     return &copy;
 }
 
-GameObject* VLab::spawnObj(const GameObject* obj, GameObject* parent)
+SceneObject* VLab::spawnObj(const SceneObject* obj, SceneObject* parent)
 {
     return spawnObj(obj, parent, { 0, 0, 0 }, { 1, 1, 1 }, true);
 }
@@ -170,11 +170,11 @@ float VLab::AngleForTwoPoint(Vec3 a, Vec3 b, float dopAngle) { return AngleForTw
 
 bool VLab::Rbool(float v) { return Random::Value() <= v; }
 
-int VLab::FirstSubling(const std::vector<GameObject*>& list)
+int VLab::FirstSubling(const std::vector<SceneObject*>& list)
 {
     if (list.empty()) throw std::invalid_argument("FirstSubling: the list is empty");
     int smallest = list[0]->SiblingIndex();
-    for (GameObject* o : list) smallest = std::min(smallest, o->SiblingIndex());
+    for (SceneObject* o : list) smallest = std::min(smallest, o->SiblingIndex());
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i]->SiblingIndex() == smallest) return static_cast<int>(i);
     }

@@ -13,16 +13,16 @@
 class VLab {
 public:
     // trans itself and everything below it, on or off, depth first, parents before children.
-    static quill::GameObject* findChildObj(quill::GameObject* trans, const std::string& name);
+    static quill::SceneObject* findChildObj(quill::SceneObject* trans, const std::string& name);
     // Splits at a one-character separator; leading spaces of each piece are dropped, a
     // separator at the very end adds no empty piece. The empty text logs an error.
     static std::vector<std::string> parseString(const std::string& sourceText, const std::string& separator);
-    static void destroyAllChild(quill::GameObject* trans, quill::GameObject* exceptObj = nullptr);
+    static void destroyAllChild(quill::SceneObject* trans, quill::SceneObject* exceptObj = nullptr);
     template <class T>
     static void mixList(std::vector<T>& list);
     static std::string timeString(float time, int kol);
-    static quill::GameObject* spawnObj(const quill::GameObject* obj, quill::GameObject* parent, quill::Vec3 pos, quill::Vec3 scale, bool isLocal);
-    static quill::GameObject* spawnObj(const quill::GameObject* obj, quill::GameObject* parent);
+    static quill::SceneObject* spawnObj(const quill::SceneObject* obj, quill::SceneObject* parent, quill::Vec3 pos, quill::Vec3 scale, bool isLocal);
+    static quill::SceneObject* spawnObj(const quill::SceneObject* obj, quill::SceneObject* parent);
     template <class T>
     static T randomElement(const std::vector<T>& list); // the type's empty value for an empty list
     static std::string StringFloat(const std::string& source); // 'abc12.5kg' -> '12.5'
@@ -30,7 +30,7 @@ public:
     static float AngleForTwoPoint(quill::Vec2 a, quill::Vec2 b, float dopAngle); // degrees, from b to a
     static float AngleForTwoPoint(quill::Vec3 a, quill::Vec3 b, float dopAngle);
     static bool Rbool(float v);
-    static int FirstSubling(const std::vector<quill::GameObject*>& list); // std::invalid_argument when empty
+    static int FirstSubling(const std::vector<quill::SceneObject*>& list); // std::invalid_argument when empty
 };
 
 template <class T>

@@ -11,7 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 
 #include <SDL.h>
 
@@ -66,11 +66,11 @@ void HostScriptWorld::SetBackKey(bool down)
     _backWasDown = down;
 }
 
-std::vector<GameObject*> HostScriptWorld::Matches(const std::string& target) const
+std::vector<SceneObject*> HostScriptWorld::Matches(const std::string& target) const
 {
-    std::vector<GameObject*> out;
+    std::vector<SceneObject*> out;
     const bool isPath = target.find('/') != std::string::npos;
-    for (GameObject* o : _app.GetEngine().AllObjects(true)) {
+    for (SceneObject* o : _app.GetEngine().AllObjects(true)) {
         if (o->IsDestroying()) continue;
         if (isPath ? o->Path() == target : o->Name() == target) out.push_back(o);
     }
@@ -80,7 +80,7 @@ std::vector<GameObject*> HostScriptWorld::Matches(const std::string& target) con
 TargetInfo HostScriptWorld::FindTarget(const std::string& target)
 {
     TargetInfo info;
-    std::vector<GameObject*> found = Matches(target);
+    std::vector<SceneObject*> found = Matches(target);
     if (found.empty()) return info;
     if (found.size() > 1) {
         info.status = TargetStatus::Ambiguous;
@@ -88,7 +88,7 @@ TargetInfo HostScriptWorld::FindTarget(const std::string& target)
         if (found.size() > 3) info.detail += ", ...";
         return info;
     }
-    GameObject& o = *found[0];
+    SceneObject& o = *found[0];
     info.status = o.ActiveInHierarchy() ? TargetStatus::Found : TargetStatus::Inactive;
     info.screenPoint = SceneQuery::ScreenCentre(o);
     info.visible = o.ActiveInHierarchy() && SceneQuery::EffectiveAlpha(o) > 0.0f;
@@ -100,7 +100,7 @@ Vec2 HostScriptWorld::CanvasToScreenDelta(Vec2 d) { return SceneQuery::CanvasToS
 
 std::optional<std::string> HostScriptWorld::TextOf(const std::string& target, std::string& error)
 {
-    std::vector<GameObject*> found = Matches(target);
+    std::vector<SceneObject*> found = Matches(target);
     if (found.size() != 1) {
         error = found.empty() ? "no object '" + target + "'" : "'" + target + "' is ambiguous";
         return std::nullopt;

@@ -9,7 +9,7 @@
 
 namespace quill {
 
-class GameObject;
+class SceneObject;
 class HostApp;
 class ScriptRunner;
 
@@ -33,7 +33,7 @@ public:
 
     // Every object (switched off ones too) that a target names: a path from a scene root when
     // it holds '/', else a name.
-    std::vector<GameObject*> Matches(const std::string& target) const;
+    std::vector<SceneObject*> Matches(const std::string& target) const;
 
 private:
     HostApp& _app;

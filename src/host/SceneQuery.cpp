@@ -3,7 +3,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Label.h"
@@ -11,15 +11,15 @@
 
 namespace quill {
 
-Vec2 SceneQuery::ScreenCentre(const GameObject& object)
+Vec2 SceneQuery::ScreenCentre(const SceneObject& object)
 {
     if (const RectTransform* rt = RectTransform::Of(object)) return rt->LocalToScreen(rt->LocalRect().Center());
     return object.WorldPosition().XY();
 }
 
-float SceneQuery::EffectiveAlpha(const GameObject& object) { return FadeGroup::AlphaAt(object); }
+float SceneQuery::EffectiveAlpha(const SceneObject& object) { return FadeGroup::AlphaAt(object); }
 
-std::optional<std::string> SceneQuery::TextOf(const GameObject& object)
+std::optional<std::string> SceneQuery::TextOf(const SceneObject& object)
 {
     if (const Label* label = object.GetComponent<Label>()) return label->Text();
     return std::nullopt;

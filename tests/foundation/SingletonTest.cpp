@@ -54,7 +54,7 @@ TEST(Singleton, AddsItselfToAnObjectOfItsNameOrCloneName)
 {
     for (const char* name : { "Ads.Probe", "Ads.Probe(Clone)" }) {
         Engine engine;
-        GameObject& holder = engine.CreateObject(name);
+        SceneObject& holder = engine.CreateObject(name);
         Ads::Probe* p = Ads::Probe::Instance();
         EXPECT_EQ(&p->Object(), &holder) << name;
     }
@@ -63,7 +63,7 @@ TEST(Singleton, AddsItselfToAnObjectOfItsNameOrCloneName)
 TEST(Singleton, TwoPlacedInstancesFailOnceThenTheFirstIsReturned)
 {
     Engine engine;
-    GameObject& a = engine.CreateObject("a");
+    SceneObject& a = engine.CreateObject("a");
     Placed& first = a.AddComponent<Placed>();
     engine.CreateObject("b").AddComponent<Placed>();
     EXPECT_FALSE(Placed::IsAwake()); // nothing registers at creation
@@ -92,7 +92,7 @@ TEST(Singleton, AnnouncesEverySwitchOnAndOffAndActivateMovesUnderAParentInPlace)
     Ads::Probe* p = Ads::Probe::Instance();
     p->Object().SetLocalPosition({ 10, 10, 0 });
     p->Object().SetActive(false);
-    GameObject& parent = engine.CreateObject("Parent");
+    SceneObject& parent = engine.CreateObject("Parent");
     parent.SetLocalPosition({ 4, 0, 0 });
     EXPECT_EQ(Ads::Probe::Activate(&parent), p);
     EXPECT_EQ(p->Object().Parent(), &parent);
@@ -112,7 +112,7 @@ TEST(Singleton, SetParentMakesTheNamedObjectWhenMissingAndKeepsLocalPlacement)
     p->SetParent(std::nullopt);
     EXPECT_EQ(p->Object().Parent(), nullptr);
     p->SetParent(std::string("Holder"));
-    GameObject* holder = engine.Find("Holder");
+    SceneObject* holder = engine.Find("Holder");
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->Parent(), nullptr);
     EXPECT_EQ(p->Object().Parent(), holder);

@@ -72,10 +72,10 @@ TEST(VLab, StringFloatKeepsTheLeadingNumber)
 TEST(VLab, FindChildObjSearchesItselfAndSwitchedOffChildrenDepthFirst)
 {
     Engine engine;
-    GameObject& root = engine.CreateObject("root");
-    GameObject& a = engine.CreateObject("a", &root);
-    GameObject& deep = engine.CreateObject("lock", &a);
-    GameObject& b = engine.CreateObject("lock", &root);
+    SceneObject& root = engine.CreateObject("root");
+    SceneObject& a = engine.CreateObject("a", &root);
+    SceneObject& deep = engine.CreateObject("lock", &a);
+    SceneObject& b = engine.CreateObject("lock", &root);
     a.SetActive(false);
     EXPECT_EQ(VLab::findChildObj(&root, "root"), &root);
     EXPECT_EQ(VLab::findChildObj(&root, "lock"), &deep); // before the later sibling
@@ -86,9 +86,9 @@ TEST(VLab, FindChildObjSearchesItselfAndSwitchedOffChildrenDepthFirst)
 TEST(VLab, DestroyAllChildSparesTheExceptionAndActsAtTheEndOfTheFrame)
 {
     Engine engine;
-    GameObject& root = engine.CreateObject("root");
+    SceneObject& root = engine.CreateObject("root");
     engine.CreateObject("a", &root);
-    GameObject& keep = engine.CreateObject("keep", &root);
+    SceneObject& keep = engine.CreateObject("keep", &root);
     engine.CreateObject("c", &root);
     VLab::destroyAllChild(&root, &keep);
     EXPECT_EQ(root.ChildCount(), 3);
@@ -127,20 +127,20 @@ TEST(VLab, GeometryHelpers)
 TEST(VLab, FirstSublingAndSpawn)
 {
     Engine engine;
-    GameObject& p = engine.CreateObject("p");
-    GameObject& a = engine.CreateObject("a", &p);
-    GameObject& b = engine.CreateObject("b", &p);
+    SceneObject& p = engine.CreateObject("p");
+    SceneObject& a = engine.CreateObject("a", &p);
+    SceneObject& b = engine.CreateObject("b", &p);
     EXPECT_EQ(VLab::FirstSubling({ &b, &a, &b }), 1);
     EXPECT_THROW(VLab::FirstSubling({}), std::invalid_argument);
 
     a.SetLocalRotation({ 0, 0, 30 });
     p.SetLocalPosition({ 100, 0, 0 });
-    GameObject* copy = VLab::spawnObj(&a, &b, { 5, 5, 0 }, { 2, 2, 2 }, false);
+    SceneObject* copy = VLab::spawnObj(&a, &b, { 5, 5, 0 }, { 2, 2, 2 }, false);
     EXPECT_EQ(copy->Parent(), &b);
     EXPECT_EQ(copy->LocalScale(), (Vec3 { 2, 2, 2 }));
     EXPECT_EQ(copy->LocalRotation(), (Vec3 {}));
     EXPECT_EQ(copy->WorldPosition(), (Vec3 { 5, 5, 0 }));
-    GameObject* plain = VLab::spawnObj(&a, &b);
+    SceneObject* plain = VLab::spawnObj(&a, &b);
     EXPECT_EQ(plain->LocalPosition(), (Vec3 {}));
     EXPECT_EQ(plain->Name(), "a(Clone)");
 }

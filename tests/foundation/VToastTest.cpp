@@ -16,7 +16,7 @@ protected:
     {
         Image& panel = Element(name, {}, { 600, 150 });
         panel.Object().AddComponent<FadeGroup>();
-        GameObject& text = engine.CreateObject("Text", &panel.Object());
+        SceneObject& text = engine.CreateObject("Text", &panel.Object());
         text.AddComponent<RectTransform>();
         text.AddComponent<Label>();
         return panel.Object().AddComponent<VToast>();

@@ -23,7 +23,7 @@ const Color NoColor { 0, 0, 0, 0 };
 class Animators : public WidgetWorld {
 protected:
     VUIAnimator& Animated(const std::string& name, std::vector<VUIAnimator::State> states, const std::string& group = "start",
-        GameObject* parent = nullptr)
+        SceneObject* parent = nullptr)
     {
         Image& image = Element(name, {}, { 100, 100 }, parent);
         auto a = std::make_unique<VUIAnimator>();
@@ -116,7 +116,7 @@ TEST_F(Animators, SetStateReachesSwitchedOffElementsAndScreens)
     VUIAnimator& off = Animated("Off", { MakeState(0.25f, { 0, 0 }, NoScale, NoColor), MakeState(0.25f, { 40, 0 }, NoScale, NoColor) });
     Advance(0.5f);
     off.Object().SetActive(false);
-    GameObject& screen = engine.CreateObject("Screen", canvasObject);
+    SceneObject& screen = engine.CreateObject("Screen", canvasObject);
     screen.AddComponent<RectTransform>();
     screen.SetActive(false);
     VUIAnimator& hidden = Animated("OnHiddenScreen", { MakeState(0.25f, { 0, 0 }, NoScale, NoColor),

@@ -36,9 +36,9 @@ protected:
 
     // An element centred at `position` (canvas units from the centre), with an image.
     quill::Image& Element(const std::string& name, quill::Vec2 position = {}, quill::Vec2 size = { 200, 200 },
-        quill::GameObject* parent = nullptr)
+        quill::SceneObject* parent = nullptr)
     {
-        quill::GameObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
+        quill::SceneObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
         auto& rt = o.AddComponent<quill::RectTransform>();
         rt.SetSizeDelta(size);
         rt.SetAnchoredPosition(position);
@@ -51,7 +51,7 @@ protected:
     void Pointer(quill::PointerEventKind kind, quill::Vec2 p) { quill::Input::QueuePointer(kind, InputPoint(p)); }
 
     quill::Engine engine;
-    quill::GameObject* canvasObject = nullptr;
+    quill::SceneObject* canvasObject = nullptr;
 };
 
 } // namespace quilltest

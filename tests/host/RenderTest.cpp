@@ -57,15 +57,15 @@ protected:
         Device::Reset();
     }
 
-    RectTransform& Rect(const std::string& name, Vec2 centre, Vec2 size, GameObject* parent = nullptr)
+    RectTransform& Rect(const std::string& name, Vec2 centre, Vec2 size, SceneObject* parent = nullptr)
     {
-        GameObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
+        SceneObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
         auto& rt = o.AddComponent<RectTransform>();
         rt.SetSizeDelta(size);
         rt.SetAnchoredPosition(centre);
         return rt;
     }
-    Image& ImageAt(const std::string& name, Vec2 centre, Vec2 size, Color color, GameObject* parent = nullptr)
+    Image& ImageAt(const std::string& name, Vec2 centre, Vec2 size, Color color, SceneObject* parent = nullptr)
     {
         Image& image = Rect(name, centre, size, parent).Object().AddComponent<Image>();
         image.color = color;
@@ -90,7 +90,7 @@ protected:
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<SceneRenderer> renderer;
-    GameObject* canvasObject = nullptr;
+    SceneObject* canvasObject = nullptr;
     RgbaImage frame;
 };
 
@@ -203,7 +203,7 @@ TEST_F(Rendered, ALabelLeavesDarkPixelsInsideItsRectangleOnly)
 TEST_F(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
 {
     ImageAt("Back", { 0, 0 }, { W, H }, { 0, 0, 1, 1 });
-    GameObject& graph = engine.CreateObject("Graph");
+    SceneObject& graph = engine.CreateObject("Graph");
     auto& line = graph.AddComponent<LineRenderer>();
     line.useWorldSpace = true;
     line.points = { { 20, 100, 0 }, { 250, 100, 0 } };

@@ -1,4 +1,4 @@
-// Components: behaviour attached to a GameObject. Hooks, in the order the engine calls them:
+// Components: behaviour attached to a SceneObject. Hooks, in the order the engine calls them:
 //   OnCreate      once, when the object is first active (at load, Instantiate, or first switch-on)
 //   OnEnable      each time the component becomes enabled on an active object
 //   OnFirstFrame  once, in the next frame's update phase, before the first OnFrame
@@ -9,7 +9,7 @@
 
 #include "platform/reactive/Subscription.h"
 #include "platform/scene/ComponentPool.h"
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/Routine.h"
 
@@ -31,7 +31,7 @@ public:
     static void* operator new(std::size_t size) { return ComponentPool::Allocate(size); }
     static void operator delete(void* p, std::size_t size) { ComponentPool::Free(p, size); }
 
-    GameObject& Object() const { return *_object; }
+    SceneObject& Object() const { return *_object; }
     bool Enabled() const { return _enabled; }
     void SetEnabled(bool on);
     bool IsActiveAndEnabled() const { return _enabled && _object && _object->ActiveInHierarchy() && _created; }
@@ -62,7 +62,7 @@ protected:
 
 private:
     friend class Engine;
-    friend class GameObject;
+    friend class SceneObject;
     friend class ComponentType;
     friend class SceneFile;
     friend class SceneReader;
@@ -72,7 +72,7 @@ private:
     void RunDisable();
 
     // Hot fields first: the per-frame loop reads them next to the vtable pointer.
-    GameObject* _object = nullptr;
+    SceneObject* _object = nullptr;
     int _frameSlot = -1;
     bool _enabled = true;
     bool _created = false;
@@ -106,7 +106,7 @@ Handle<U> Handle<T>::As() const
 {
     Handle<U> out;
     T* t = Get();
-    if constexpr (std::is_same_v<std::remove_const_t<U>, GameObject>) {
+    if constexpr (std::is_same_v<std::remove_const_t<U>, SceneObject>) {
         if (t) out._token = t->Token();
     } else {
         if (auto* u = dynamic_cast<U*>(t)) out._token = u->Token();
@@ -115,7 +115,7 @@ Handle<U> Handle<T>::As() const
 }
 
 template <class T, class... Args>
-T& GameObject::AddComponent(Args&&... args)
+T& SceneObject::AddComponent(Args&&... args)
 {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
@@ -124,7 +124,7 @@ T& GameObject::AddComponent(Args&&... args)
 }
 
 template <class T>
-T* GameObject::GetComponent() const
+T* SceneObject::GetComponent() const
 {
     for (const auto& c : _components) {
         if (c->_destroying) continue;
@@ -134,7 +134,7 @@ T* GameObject::GetComponent() const
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponents() const
+std::vector<T*> SceneObject::GetComponents() const
 {
     std::vector<T*> out;
     for (const auto& c : _components) {
@@ -145,7 +145,7 @@ std::vector<T*> GameObject::GetComponents() const
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const
+T* SceneObject::GetComponentInChildren(bool includeInactive) const
 {
     if (!includeInactive && !_activeInHierarchy && _inWorld) return nullptr;
     if (T* t = GetComponent<T>()) return t;
@@ -156,12 +156,12 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const
+std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
 {
     std::vector<T*> out;
-    std::vector<GameObject*> all;
-    const_cast<GameObject*>(this)->CollectSubtree(all, includeInactive);
-    for (GameObject* o : all) {
+    std::vector<SceneObject*> all;
+    const_cast<SceneObject*>(this)->CollectSubtree(all, includeInactive);
+    for (SceneObject* o : all) {
         for (T* t : o->GetComponents<T>()) out.push_back(t);
     }
     return out;

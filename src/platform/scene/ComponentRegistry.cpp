@@ -168,14 +168,14 @@ std::string LoadContext::FieldPath() const
     return out;
 }
 
-GameObject* LoadContext::ResolvePath(std::string_view path) const
+SceneObject* LoadContext::ResolvePath(std::string_view path) const
 {
     size_t slash = path.find('/');
     std::string_view rootName = path.substr(0, slash);
-    for (GameObject* r : roots) {
+    for (SceneObject* r : roots) {
         if (r->Name() != rootName) continue;
         if (slash == std::string_view::npos) return r;
-        if (GameObject* o = r->FindChild(path.substr(slash + 1))) return o;
+        if (SceneObject* o = r->FindChild(path.substr(slash + 1))) return o;
     }
     return nullptr;
 }
@@ -186,7 +186,7 @@ Component* FindComponentByPath(const LoadContext& ctx, std::string_view path, st
     if (colon == std::string_view::npos) return nullptr;
     std::string_view objectPath = path.substr(0, colon);
     std::string_view typeName = path.substr(colon + 1);
-    GameObject* o = ctx.ResolvePath(objectPath);
+    SceneObject* o = ctx.ResolvePath(objectPath);
     if (!o) {
         error = "no object at \"" + std::string(objectPath) + "\"";
         return nullptr;

@@ -3,19 +3,19 @@
 //
 //   static const bool registered = quill::RegisterComponent<Button>("Button", [](auto& t) {
 //       t.Field("interactable", &Button::interactable);
-//       t.Field("target", &Button::target); // Handle<GameObject>: a path in the file
+//       t.Field("target", &Button::target); // Handle<SceneObject>: a path in the file
 //   });
 //
 // Field types: bool, int, float, double, std::string, Vec2, Vec3, Color, Rect, registered enums
 // (RegisterEnum), registered records (RegisterRecord: plain structs such as State or Frame),
-// std::vector of any of these, and Handle<GameObject> / Handle<SomeComponent> (references by
+// std::vector of any of these, and Handle<SceneObject> / Handle<SomeComponent> (references by
 // path: "Canvas/Menu/PlayButton", "Canvas/Menu/PlayButton:Button"). A service adds its own field
 // types (a sprite, a sound clip) by specialising FieldCodec<T>.
 #pragma once
 
 #include "platform/math/Vec.h"
 #include "platform/scene/Component.h"
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/scene/Handle.h"
 
 #include <json/json.h>
@@ -45,7 +45,7 @@ public:
     [[noreturn]] void Fail(const Json::Value& at, const std::string& what) const { throw FieldError(what, at.getOffsetStart()); }
     // Runs after every object of the file exists: reference fields resolve here.
     void Defer(std::function<void()> fn) { _deferred.push_back({ currentObject, FieldPath(), std::move(fn) }); }
-    GameObject* ResolvePath(std::string_view path) const;
+    SceneObject* ResolvePath(std::string_view path) const;
 
     // Where the reader is, for error messages.
     void PushField(std::string name) { _fields.push_back(std::move(name)); }
@@ -57,7 +57,7 @@ public:
         std::string object, field;
         std::function<void()> fn;
     };
-    std::vector<GameObject*> roots;
+    std::vector<SceneObject*> roots;
     std::vector<Deferred> TakeDeferred() { return std::move(_deferred); }
 
 private:
@@ -394,10 +394,10 @@ struct FieldCodec<Handle<T>> {
         }
         ptrdiff_t offset = v.getOffsetStart();
         ctx.Defer([&out, path, offset, &ctx] {
-            if constexpr (std::is_same_v<T, GameObject>) {
-                GameObject* o = ctx.ResolvePath(path);
+            if constexpr (std::is_same_v<T, SceneObject>) {
+                SceneObject* o = ctx.ResolvePath(path);
                 if (!o) throw FieldError("no object at \"" + path + "\"", offset);
-                out = Handle<GameObject>(o);
+                out = Handle<SceneObject>(o);
             } else {
                 std::string error;
                 Component* c = FindComponentByPath(ctx, path, error);
@@ -405,7 +405,7 @@ struct FieldCodec<Handle<T>> {
                 if (c) {
                     t = dynamic_cast<T*>(c);
                 } else if (error.empty()) {
-                    if (GameObject* o = ctx.ResolvePath(path)) t = o->GetComponent<T>();
+                    if (SceneObject* o = ctx.ResolvePath(path)) t = o->GetComponent<T>();
                 }
                 if (!t) throw FieldError(error.empty() ? "no matching component at \"" + path + "\"" : error, offset);
                 out = Handle<T>(t);
@@ -416,7 +416,7 @@ struct FieldCodec<Handle<T>> {
     {
         T* t = h.Get();
         if (!t) return Json::Value();
-        if constexpr (std::is_same_v<T, GameObject>) {
+        if constexpr (std::is_same_v<T, SceneObject>) {
             return t->Path();
         } else {
             return t->Object().Path() + ":" + std::string(t->TypeName());

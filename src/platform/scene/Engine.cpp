@@ -32,7 +32,7 @@ Engine::~Engine()
 {
     _tearingDownAll = true;
     while (!_roots.empty()) {
-        GameObject& root = *_roots.back();
+        SceneObject& root = *_roots.back();
         TearDown(root);
     }
     ProcessDestroys();
@@ -217,15 +217,15 @@ void Engine::ResumeRoutines(bool endOfFrame)
 
 // ---- objects ------------------------------------------------------------------------------
 
-std::unique_ptr<GameObject> Engine::NewDetachedObject(std::string name)
+std::unique_ptr<SceneObject> Engine::NewDetachedObject(std::string name)
 {
-    return std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    return std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
 }
 
-GameObject& Engine::CreateObject(std::string name, GameObject* parent)
+SceneObject& Engine::CreateObject(std::string name, SceneObject* parent)
 {
     auto obj = NewDetachedObject(std::move(name));
-    GameObject& ref = *obj;
+    SceneObject& ref = *obj;
     Activate(ref, parent);
     AttachDetached(std::move(obj), parent);
     ref._inWorld = true;
@@ -233,18 +233,18 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent)
     return ref;
 }
 
-void Engine::Activate(GameObject& root, GameObject* parent)
+void Engine::Activate(SceneObject& root, SceneObject* parent)
 {
     (void)parent;
-    std::vector<GameObject*> all;
+    std::vector<SceneObject*> all;
     root.CollectSubtree(all, true);
-    for (GameObject* o : all) {
+    for (SceneObject* o : all) {
         o->_inWorld = true;
         o->_template = false;
     }
 }
 
-void Engine::AttachDetached(std::unique_ptr<GameObject> root, GameObject* parent)
+void Engine::AttachDetached(std::unique_ptr<SceneObject> root, SceneObject* parent)
 {
     root->_parent = parent;
     if (parent) {
@@ -254,7 +254,7 @@ void Engine::AttachDetached(std::unique_ptr<GameObject> root, GameObject* parent
     }
 }
 
-std::unique_ptr<GameObject> Engine::Detach(GameObject& object)
+std::unique_ptr<SceneObject> Engine::Detach(SceneObject& object)
 {
     auto& list = object._parent ? object._parent->_children : _roots;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
@@ -265,13 +265,13 @@ std::unique_ptr<GameObject> Engine::Detach(GameObject& object)
         }
         throw std::logic_error("object '" + object.Name() + "' is not attached");
     }
-    std::unique_ptr<GameObject> self = std::move(*it);
+    std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
     object._parent = nullptr;
     return self;
 }
 
-void Engine::Destroy(GameObject* object)
+void Engine::Destroy(SceneObject* object)
 {
     if (!object || object->_destroying) return;
     if (object->_template) {
@@ -309,16 +309,16 @@ void Engine::TearDownComponent(Component& c)
     c._token->target = nullptr;
 }
 
-void Engine::TearDown(GameObject& root)
+void Engine::TearDown(SceneObject& root)
 {
-    std::vector<GameObject*> all;
+    std::vector<SceneObject*> all;
     root.CollectSubtree(all, true);
-    std::vector<Handle<GameObject>> handles(all.begin(), all.end());
-    for (GameObject* o : all) o->_destroying = true;
+    std::vector<Handle<SceneObject>> handles(all.begin(), all.end());
+    for (SceneObject* o : all) o->_destroying = true;
     // Disable hooks for everything first, then destroy hooks, as one object's OnDestroy may
     // still read another's state.
     for (auto& h : handles) {
-        if (GameObject* o = h.Get()) {
+        if (SceneObject* o = h.Get()) {
             for (auto& c : o->_components) {
                 c->StopAllRoutines();
                 c->RunDisable();
@@ -327,14 +327,14 @@ void Engine::TearDown(GameObject& root)
         }
     }
     for (auto& h : handles) {
-        if (GameObject* o = h.Get()) {
+        if (SceneObject* o = h.Get()) {
             for (size_t i = 0; i < o->_components.size(); ++i) TearDownComponent(*o->_components[i]);
         }
     }
     for (auto& h : handles) {
-        if (GameObject* o = h.Get()) o->_token->target = nullptr;
+        if (SceneObject* o = h.Get()) o->_token->target = nullptr;
     }
-    std::unique_ptr<GameObject> owned = Detach(root);
+    std::unique_ptr<SceneObject> owned = Detach(root);
     owned.reset();
 }
 
@@ -346,29 +346,29 @@ void Engine::ProcessDestroys()
         for (auto& h : components) {
             Component* c = h.Get();
             if (!c) continue;
-            GameObject& o = c->Object();
+            SceneObject& o = c->Object();
             TearDownComponent(*c);
             std::erase_if(o._components, [c](const auto& p) { return p.get() == c; });
         }
         auto objects = std::move(_destroyObjects);
         _destroyObjects.clear();
         for (auto& h : objects) {
-            if (GameObject* o = h.Get()) TearDown(*o);
+            if (SceneObject* o = h.Get()) TearDown(*o);
         }
     }
 }
 
-void Engine::KeepOnLoad(GameObject& object)
+void Engine::KeepOnLoad(SceneObject& object)
 {
     if (object._parent) object.SetParent(nullptr, true);
     object._keepOnLoad = true;
 }
 
-GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent, bool keepWorld)
+SceneObject& Engine::Instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld)
 {
-    std::unique_ptr<GameObject> copy = SceneFile::CloneTree(*this, original);
+    std::unique_ptr<SceneObject> copy = SceneFile::CloneTree(*this, original);
     copy->SetName(original.Name() + "(Clone)");
-    GameObject& ref = *copy;
+    SceneObject& ref = *copy;
     if (keepWorld && parent) {
         ref._localPosition = parent->WorldMatrix().Inverse().TransformPoint(original.WorldPosition());
     }
@@ -380,39 +380,39 @@ GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent, 
 
 // ---- finding ------------------------------------------------------------------------------
 
-std::vector<GameObject*> Engine::Roots() const
+std::vector<SceneObject*> Engine::Roots() const
 {
-    std::vector<GameObject*> out;
+    std::vector<SceneObject*> out;
     for (const auto& r : _roots) out.push_back(r.get());
     return out;
 }
 
-std::vector<GameObject*> Engine::AllObjects(bool includeInactive) const
+std::vector<SceneObject*> Engine::AllObjects(bool includeInactive) const
 {
-    std::vector<GameObject*> out;
+    std::vector<SceneObject*> out;
     for (const auto& r : _roots) r->CollectSubtree(out, includeInactive);
     return out;
 }
 
 namespace {
-GameObject* FindIn(const std::vector<GameObject*>& roots, std::string_view nameOrPath, bool includeInactive)
+SceneObject* FindIn(const std::vector<SceneObject*>& roots, std::string_view nameOrPath, bool includeInactive)
 {
     if (nameOrPath.find('/') != std::string_view::npos) {
         size_t slash = nameOrPath.find('/');
         std::string_view rootName = nameOrPath.substr(0, slash);
-        for (GameObject* r : roots) {
+        for (SceneObject* r : roots) {
             if (r->Name() != rootName) continue;
-            GameObject* found = r->FindChild(nameOrPath.substr(slash + 1));
+            SceneObject* found = r->FindChild(nameOrPath.substr(slash + 1));
             if (found && (includeInactive || found->ActiveInHierarchy())) return found;
         }
         return nullptr;
     }
-    std::vector<GameObject*> all;
-    for (GameObject* r : roots) {
+    std::vector<SceneObject*> all;
+    for (SceneObject* r : roots) {
         all.clear();
-        std::vector<GameObject*> stack { r };
+        std::vector<SceneObject*> stack { r };
         while (!stack.empty()) {
-            GameObject* o = stack.back();
+            SceneObject* o = stack.back();
             stack.pop_back();
             if (!includeInactive && !o->ActiveInHierarchy()) continue;
             if (o->Name() == nameOrPath) return o;
@@ -423,13 +423,13 @@ GameObject* FindIn(const std::vector<GameObject*>& roots, std::string_view nameO
 }
 }
 
-GameObject* Engine::Find(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, false); }
-GameObject* Engine::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, true); }
+SceneObject* Engine::Find(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, false); }
+SceneObject* Engine::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, true); }
 
-std::vector<GameObject*> Engine::FindAllNamed(std::string_view name, bool includeInactive) const
+std::vector<SceneObject*> Engine::FindAllNamed(std::string_view name, bool includeInactive) const
 {
-    std::vector<GameObject*> out;
-    for (GameObject* o : AllObjects(includeInactive)) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* o : AllObjects(includeInactive)) {
         if (o->Name() == name) out.push_back(o);
     }
     return out;
@@ -480,42 +480,42 @@ LoadResult Engine::LoadSceneNow(int buildIndex)
 LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildIndex)
 {
     // Read everything first: a bad file leaves the current scene as it is.
-    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<std::unique_ptr<SceneObject>> roots;
     LoadResult r = SceneFile::Load(*this, file, roots);
     if (!r) return r;
-    std::vector<GameObject*> old;
+    std::vector<SceneObject*> old;
     for (auto& root : _roots) {
         if (!root->_keepOnLoad) old.push_back(root.get());
     }
-    for (GameObject* o : old) TearDown(*o);
+    for (SceneObject* o : old) TearDown(*o);
     ProcessDestroys();
     _activeScene = buildIndex;
     // Loads asked for by the new scene's creation hooks wait for the end of the next frame.
     bool wasLoading = _loadingScene;
     _loadingScene = true;
-    std::vector<Handle<GameObject>> added;
+    std::vector<Handle<SceneObject>> added;
     for (auto& root : roots) {
-        GameObject& ref = *root;
+        SceneObject& ref = *root;
         Activate(ref, nullptr);
         AttachDetached(std::move(root), nullptr);
         added.emplace_back(&ref);
     }
     for (auto& h : added) {
-        if (GameObject* o = h.Get()) o->UpdateActive(true);
+        if (SceneObject* o = h.Get()) o->UpdateActive(true);
     }
     _loadingScene = wasLoading;
     return r;
 }
 
-const GameObject* Engine::LoadTemplate(std::string_view path)
+const SceneObject* Engine::LoadTemplate(std::string_view path)
 {
-    const GameObject* out = nullptr;
+    const SceneObject* out = nullptr;
     LoadResult r = LoadTemplateChecked(path, &out);
     if (!r) Log::Error("Engine: template '" + std::string(path) + "' not loaded: " + r.error);
     return out;
 }
 
-LoadResult Engine::LoadTemplateChecked(std::string_view path, const GameObject** out)
+LoadResult Engine::LoadTemplateChecked(std::string_view path, const SceneObject** out)
 {
     *out = nullptr;
     if (auto it = _templates.find(path); it != _templates.end()) {
@@ -525,13 +525,13 @@ LoadResult Engine::LoadTemplateChecked(std::string_view path, const GameObject**
     auto file = Resources::Find("templates/" + std::string(path), { ".json" });
     if (!file) file = Resources::Find(path, { ".json" });
     if (!file) return LoadResult::Fail("no template file for '" + std::string(path) + "'");
-    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<std::unique_ptr<SceneObject>> roots;
     LoadResult r = SceneFile::Load(*this, *file, roots);
     if (!r) return r;
     if (roots.size() != 1) return LoadResult::Fail(file->string() + ": a template holds exactly one root object");
-    std::vector<GameObject*> all;
+    std::vector<SceneObject*> all;
     roots[0]->CollectSubtree(all, true);
-    for (GameObject* o : all) o->_template = true;
+    for (SceneObject* o : all) o->_template = true;
     *out = roots[0].get();
     _templates.emplace(std::string(path), std::move(roots[0]));
     return r;

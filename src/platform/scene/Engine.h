@@ -12,7 +12,7 @@
 #pragma once
 
 #include "platform/scene/Component.h"
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 
 #include <filesystem>
 #include <functional>
@@ -53,24 +53,24 @@ public:
     void RemovePhaseCallback(int id);
 
     // Objects
-    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
-    void Destroy(GameObject* object);   // at the end of the frame, with everything below it
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    void Destroy(SceneObject* object);   // at the end of the frame, with everything below it
     void Destroy(Component* component); // at the end of the frame
-    void KeepOnLoad(GameObject& object); // a root object survives scene loads (moved to the root)
+    void KeepOnLoad(SceneObject& object); // a root object survives scene loads (moved to the root)
     // A deep copy named "<name>(Clone)", active as the original is, under parent (none: the root).
     // Component references into the copied tree point into the copy.
-    GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr, bool keepWorld = false);
+    SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool keepWorld = false);
 
     // Finding. Names match exactly; a name with '/' is a path from a scene root.
-    GameObject* Find(std::string_view nameOrPath) const;                 // active objects only
-    GameObject* FindIncludingInactive(std::string_view nameOrPath) const;
-    std::vector<GameObject*> FindAllNamed(std::string_view name, bool includeInactive) const;
+    SceneObject* Find(std::string_view nameOrPath) const;                 // active objects only
+    SceneObject* FindIncludingInactive(std::string_view nameOrPath) const;
+    std::vector<SceneObject*> FindAllNamed(std::string_view name, bool includeInactive) const;
     template <class T>
     T* FindObjectOfType() const; // on active objects only
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-    std::vector<GameObject*> Roots() const;
-    std::vector<GameObject*> AllObjects(bool includeInactive) const; // depth first, scene order
+    std::vector<SceneObject*> Roots() const;
+    std::vector<SceneObject*> AllObjects(bool includeInactive) const; // depth first, scene order
 
     // Scenes: files in the assets' scenes/ folder, in a build order.
     LoadResult LoadBuildOrder(); // assets/scenes/build-order.json: { "scenes": ["gallery", ...] }
@@ -85,39 +85,39 @@ public:
 
     // Templates: assets/templates/<path>.json, loaded once and kept. Missing or broken: none and
     // one error line.
-    const GameObject* LoadTemplate(std::string_view path);
-    LoadResult LoadTemplateChecked(std::string_view path, const GameObject** out);
+    const SceneObject* LoadTemplate(std::string_view path);
+    LoadResult LoadTemplateChecked(std::string_view path, const SceneObject** out);
 
-    // Engine side, for GameObject and Component.
-    void AttachDetached(std::unique_ptr<GameObject> root, GameObject* parent);
-    std::unique_ptr<GameObject> NewDetachedObject(std::string name);
+    // Engine side, for SceneObject and Component.
+    void AttachDetached(std::unique_ptr<SceneObject> root, SceneObject* parent);
+    std::unique_ptr<SceneObject> NewDetachedObject(std::string name);
     void ComponentEnabled(Component& c);
     void ComponentDisabled(Component& c);
     void ComponentFrameUpdatesChanged(Component& c);
     void AdoptRoutine(std::shared_ptr<RoutineState> state);
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
 
     void RunFirstFrames();
     void RunFrameHooks();
     void ResumeRoutines(bool endOfFrame);
     void RunPhase(FramePhase phase);
     void ProcessDestroys();
-    void TearDown(GameObject& root);
+    void TearDown(SceneObject& root);
     void TearDownComponent(Component& c);
-    void Unlink(GameObject& object); // removes from its parent or the roots; returns ownership
-    std::unique_ptr<GameObject> Detach(GameObject& object);
+    void Unlink(SceneObject& object); // removes from its parent or the roots; returns ownership
+    std::unique_ptr<SceneObject> Detach(SceneObject& object);
     void CarryOutSceneLoad();
-    void Activate(GameObject& root, GameObject* parent);
+    void Activate(SceneObject& root, SceneObject* parent);
 
-    std::vector<std::unique_ptr<GameObject>> _roots;
-    std::map<std::string, std::unique_ptr<GameObject>, std::less<>> _templates;
+    std::vector<std::unique_ptr<SceneObject>> _roots;
+    std::map<std::string, std::unique_ptr<SceneObject>, std::less<>> _templates;
     std::vector<Component*> _frameList;
     int _frameHoles = 0;
     std::vector<Handle<Component>> _firstFrameQueue;
     std::vector<std::shared_ptr<RoutineState>> _routines;
-    std::vector<Handle<GameObject>> _destroyObjects;
+    std::vector<Handle<SceneObject>> _destroyObjects;
     std::vector<Handle<Component>> _destroyComponents;
     struct PhaseCallback {
         int id;
@@ -135,7 +135,7 @@ private:
 };
 
 // Shorthands for component code.
-inline void Destroy(GameObject* object) { Engine::Current().Destroy(object); }
+inline void Destroy(SceneObject* object) { Engine::Current().Destroy(object); }
 inline void Destroy(Component* component) { Engine::Current().Destroy(component); }
 
 template <class T>

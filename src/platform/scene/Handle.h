@@ -7,7 +7,7 @@
 
 namespace quill {
 
-class GameObject;
+class SceneObject;
 class Component;
 
 // Shared by a target and every handle to it; the target clears it when torn down.
@@ -25,7 +25,7 @@ public:
     T* Get() const
     {
         if (!_token || !_token->target) return nullptr;
-        if constexpr (std::is_same_v<std::remove_const_t<T>, GameObject>) {
+        if constexpr (std::is_same_v<std::remove_const_t<T>, SceneObject>) {
             return static_cast<T*>(_token->target);
         } else {
             return static_cast<T*>(static_cast<Component*>(_token->target));

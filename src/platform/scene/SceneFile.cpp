@@ -78,12 +78,12 @@ bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
 
 } // namespace
 
-// Reads the object tree of a file; a friend of GameObject and Component to build them without hooks.
+// Reads the object tree of a file; a friend of SceneObject and Component to build them without hooks.
 class SceneReader {
 public:
     SceneReader(Engine& engine, LoadContext& ctx) : _engine(engine), _ctx(ctx) {}
 
-    std::unique_ptr<GameObject> ReadObject(const Json::Value& v, GameObject* parent)
+    std::unique_ptr<SceneObject> ReadObject(const Json::Value& v, SceneObject* parent)
     {
         if (!v.isObject()) _ctx.Fail(v, "expected an object");
         static const char* keys[] = { "name", "active", "keepOnLoad", "position", "rotation", "scale", "components", "children" };
@@ -135,7 +135,7 @@ private:
         if (v.isMember(key)) Named(key, [&] { FieldCodec<Vec3>::Read(v[key], out, _ctx); });
     }
 
-    void ReadComponent(const Json::Value& v, GameObject& obj)
+    void ReadComponent(const Json::Value& v, SceneObject& obj)
     {
         if (!v.isObject()) _ctx.Fail(v, "expected a component object");
         const Json::Value& type = v["type"];
@@ -156,11 +156,11 @@ private:
 
 namespace {
 
-void CloneObjects(Engine& engine, const GameObject& from, std::unique_ptr<GameObject>& out, CopyContext& ctx,
+void CloneObjects(Engine& engine, const SceneObject& from, std::unique_ptr<SceneObject>& out, CopyContext& ctx,
     std::vector<std::pair<const Component*, Component*>>& components)
 {
     out = engine.NewDetachedObject(from.Name());
-    GameObject& to = *out;
+    SceneObject& to = *out;
     ctx.map[&from] = &to;
     to.SetLocalPosition(from.LocalPosition());
     to.SetLocalRotation(from.LocalRotation());
@@ -179,13 +179,13 @@ void CloneObjects(Engine& engine, const GameObject& from, std::unique_ptr<GameOb
         to.AddComponent(std::move(copy));
     }
     for (int i = 0; i < from.ChildCount(); ++i) {
-        std::unique_ptr<GameObject> child;
+        std::unique_ptr<SceneObject> child;
         CloneObjects(engine, *from.Child(i), child, ctx, components);
         engine.AttachDetached(std::move(child), &to);
     }
 }
 
-void DumpObject(const GameObject& o, Json::Value& out, DumpContext& ctx)
+void DumpObject(const SceneObject& o, Json::Value& out, DumpContext& ctx)
 {
     out["name"] = o.Name();
     out["active"] = o.ActiveSelf();
@@ -213,7 +213,7 @@ void DumpObject(const GameObject& o, Json::Value& out, DumpContext& ctx)
 
 } // namespace
 
-LoadResult SceneFile::Load(Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots)
+LoadResult SceneFile::Load(Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots)
 {
     auto text = Resources::ReadFile(file);
     if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
@@ -221,14 +221,14 @@ LoadResult SceneFile::Load(Engine& engine, const std::filesystem::path& file, st
 }
 
 LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std::string& fileName,
-    std::vector<std::unique_ptr<GameObject>>& roots)
+    std::vector<std::unique_ptr<SceneObject>>& roots)
 {
     roots.clear();
     Json::Value root;
     std::string errs;
     if (!ParseJson(text, root, errs)) return LoadResult::Fail(FormatSyntaxError(fileName, errs));
     LoadContext ctx;
-    std::vector<std::unique_ptr<GameObject>> built;
+    std::vector<std::unique_ptr<SceneObject>> built;
     try {
         if (!root.isObject()) ctx.Fail(root, "a scene file is an object with an \"objects\" list");
         for (const std::string& key : root.getMemberNames()) {
@@ -273,11 +273,11 @@ LoadResult SceneFile::ReadBuildOrder(const std::filesystem::path& file, std::vec
     return {};
 }
 
-std::unique_ptr<GameObject> SceneFile::CloneTree(Engine& engine, const GameObject& original)
+std::unique_ptr<SceneObject> SceneFile::CloneTree(Engine& engine, const SceneObject& original)
 {
     CopyContext ctx;
     std::vector<std::pair<const Component*, Component*>> components;
-    std::unique_ptr<GameObject> out;
+    std::unique_ptr<SceneObject> out;
     CloneObjects(engine, original, out, ctx, components);
     for (auto& [from, to] : components) {
         for (const FieldInfo& f : from->Type()->Fields()) f.copy(from, to, ctx);
@@ -286,12 +286,12 @@ std::unique_ptr<GameObject> SceneFile::CloneTree(Engine& engine, const GameObjec
     return out;
 }
 
-std::string SceneFile::Dump(const std::vector<GameObject*>& roots)
+std::string SceneFile::Dump(const std::vector<SceneObject*>& roots)
 {
     DumpContext ctx;
     Json::Value top(Json::objectValue);
     Json::Value objects(Json::arrayValue);
-    for (GameObject* r : roots) {
+    for (SceneObject* r : roots) {
         Json::Value o;
         DumpObject(*r, o, ctx);
         objects.append(o);

@@ -2,7 +2,7 @@
 #include "platform/tween/Tweens.h"
 
 #include "platform/scene/ComponentRegistry.h"
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
@@ -92,18 +92,18 @@ Tween Tweens::AnchoredPosition(RectTransform& rect, Vec2 to, float duration)
         [](RectTransform& r, const float* v) { r.SetAnchoredPosition({ v[0], v[1] }); }), to, duration);
 }
 
-Tween Tweens::Scale(GameObject& object, Vec3 to, float duration)
+Tween Tweens::Scale(SceneObject& object, Vec3 to, float duration)
 {
-    return Manager().To(Make<GameObject, 3>(object, TweenProperty::LocalScale,
-        [](const GameObject& o, float* v) { const Vec3 s = o.LocalScale(); v[0] = s.x, v[1] = s.y, v[2] = s.z; },
-        [](GameObject& o, const float* v) { o.SetLocalScale({ v[0], v[1], v[2] }); }), to, duration);
+    return Manager().To(Make<SceneObject, 3>(object, TweenProperty::LocalScale,
+        [](const SceneObject& o, float* v) { const Vec3 s = o.LocalScale(); v[0] = s.x, v[1] = s.y, v[2] = s.z; },
+        [](SceneObject& o, const float* v) { o.SetLocalScale({ v[0], v[1], v[2] }); }), to, duration);
 }
 
-Tween Tweens::Rotation(GameObject& object, Vec3 to, float duration)
+Tween Tweens::Rotation(SceneObject& object, Vec3 to, float duration)
 {
-    return Manager().To(Make<GameObject, 3>(object, TweenProperty::LocalRotation,
-        [](const GameObject& o, float* v) { const Vec3 r = o.LocalRotation(); v[0] = r.x, v[1] = r.y, v[2] = r.z; },
-        [](GameObject& o, const float* v) { o.SetLocalRotation({ v[0], v[1], v[2] }); }), to, duration);
+    return Manager().To(Make<SceneObject, 3>(object, TweenProperty::LocalRotation,
+        [](const SceneObject& o, float* v) { const Vec3 r = o.LocalRotation(); v[0] = r.x, v[1] = r.y, v[2] = r.z; },
+        [](SceneObject& o, const float* v) { o.SetLocalRotation({ v[0], v[1], v[2] }); }), to, duration);
 }
 
 Tween Tweens::Colour(Graphic& graphic, Color to, float duration)
@@ -120,11 +120,11 @@ Tween Tweens::Fill(Image& image, float to, float duration)
         [](Image& i, const float* v) { i.SetFillAmount(v[0]); }), to, duration);
 }
 
-Tween Tweens::ShakeRotation(GameObject& object, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut)
+Tween Tweens::ShakeRotation(SceneObject& object, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut)
 {
-    return Manager().Shake(Make<GameObject, 3>(object, TweenProperty::LocalRotation,
-        [](const GameObject& o, float* v) { const Vec3 r = o.LocalRotation(); v[0] = r.x, v[1] = r.y, v[2] = r.z; },
-        [](GameObject& o, const float* v) { o.SetLocalRotation({ v[0], v[1], v[2] }); }),
+    return Manager().Shake(Make<SceneObject, 3>(object, TweenProperty::LocalRotation,
+        [](const SceneObject& o, float* v) { const Vec3 r = o.LocalRotation(); v[0] = r.x, v[1] = r.y, v[2] = r.z; },
+        [](SceneObject& o, const float* v) { o.SetLocalRotation({ v[0], v[1], v[2] }); }),
         duration, strength, vibrato, randomness, fadeOut);
 }
 

@@ -13,7 +13,7 @@
 namespace quill {
 
 class FadeGroup;
-class GameObject;
+class SceneObject;
 class Graphic;
 class Image;
 class RectTransform;
@@ -22,11 +22,11 @@ class Tweens {
 public:
     static Tween Alpha(FadeGroup& group, float to, float duration);
     static Tween AnchoredPosition(RectTransform& rect, Vec2 to, float duration);
-    static Tween Scale(GameObject& object, Vec3 to, float duration);
-    static Tween Rotation(GameObject& object, Vec3 to, float duration); // local Euler degrees
+    static Tween Scale(SceneObject& object, Vec3 to, float duration);
+    static Tween Rotation(SceneObject& object, Vec3 to, float duration); // local Euler degrees
     static Tween Colour(Graphic& graphic, Color to, float duration);
     static Tween Fill(Image& image, float to, float duration);
-    static Tween ShakeRotation(GameObject& object, float duration, Vec3 strength, int vibrato = 10,
+    static Tween ShakeRotation(SceneObject& object, float duration, Vec3 strength, int vibrato = 10,
         float randomness = 90.0f, bool fadeOut = true);
 
     static TweenManager& Manager(); // the engine's; installs the widget frame wiring when needed

@@ -54,16 +54,16 @@ Rect Canvas::CanvasRect() const
 
 bool Canvas::IsRootCanvas() const
 {
-    for (GameObject* p = Object().Parent(); p; p = p->Parent())
+    for (SceneObject* p = Object().Parent(); p; p = p->Parent())
         if (UiKinds::First<Canvas>(*p, UiCanvas))
             return false;
     return true;
 }
 
-Canvas* Canvas::RootOf(const GameObject& object)
+Canvas* Canvas::RootOf(const SceneObject& object)
 {
     Canvas* found = nullptr;
-    for (const GameObject* o = &object; o; o = o->Parent())
+    for (const SceneObject* o = &object; o; o = o->Parent())
         if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas))
             found = c;
     return found;

@@ -22,7 +22,7 @@ public:
     Rect PixelRect() const;         // the screen, in pixels
     Rect CanvasRect() const;        // the screen in canvas units, measured from the centre
     bool IsRootCanvas() const;      // no canvas above it
-    static Canvas* RootOf(const GameObject& object); // the root canvas at or above the object
+    static Canvas* RootOf(const SceneObject& object); // the root canvas at or above the object
 
     void UpdateFromScreen();        // places and scales its object to the screen (the layout pass does this)
 

@@ -34,19 +34,19 @@ void FadeGroup::SetAlpha(float value)
     alpha = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : alpha;
 }
 
-float FadeGroup::AlphaAt(const GameObject& object)
+float FadeGroup::AlphaAt(const SceneObject& object)
 {
     float a = 1.0f;
-    for (const GameObject* o = &object; o; o = o->Parent())
+    for (const SceneObject* o = &object; o; o = o->Parent())
         for (const auto& c : o->Components())
             if ((UiKinds::Of(c.get()) & UiFade) && c->Enabled() && !c->IsDestroying())
                 a *= static_cast<const FadeGroup*>(c.get())->Alpha();
     return a;
 }
 
-bool FadeGroup::BlocksInputAt(const GameObject& object)
+bool FadeGroup::BlocksInputAt(const SceneObject& object)
 {
-    for (const GameObject* o = &object; o; o = o->Parent())
+    for (const SceneObject* o = &object; o; o = o->Parent())
         for (const auto& c : o->Components())
             if ((UiKinds::Of(c.get()) & UiFade) && c->Enabled() && !c->IsDestroying() &&
                 !static_cast<const FadeGroup*>(c.get())->blocksInput)

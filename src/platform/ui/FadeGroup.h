@@ -20,8 +20,8 @@ public:
     bool IsActive() const { return Object().ActiveSelf(); }
 
     // The product of the alphas of the groups at and above the object.
-    static float AlphaAt(const GameObject& object);
-    static bool BlocksInputAt(const GameObject& object); // every group at and above blocks input
+    static float AlphaAt(const SceneObject& object);
+    static bool BlocksInputAt(const SceneObject& object); // every group at and above blocks input
 };
 
 } // namespace quill

@@ -15,7 +15,7 @@ namespace quill {
 namespace {
 
 struct PressState {
-    Handle<GameObject> pressed;
+    Handle<SceneObject> pressed;
     Vec2 pressPosition;
     Vec2 last;
     bool active = false;
@@ -27,7 +27,7 @@ PressState& S()
     return state;
 }
 
-std::vector<Handle<Component>> HandlersOf(GameObject& object)
+std::vector<Handle<Component>> HandlersOf(SceneObject& object)
 {
     std::vector<Handle<Component>> out;
     for (const auto& c : object.Components())
@@ -37,7 +37,7 @@ std::vector<Handle<Component>> HandlersOf(GameObject& object)
 }
 
 template <class Fn>
-void Send(GameObject* object, Fn fn)
+void Send(SceneObject* object, Fn fn)
 {
     if (!object || !object->ActiveInHierarchy() || object->IsDestroying())
         return;
@@ -70,11 +70,11 @@ Graphic* PointerDispatcher::HitTest(const Engine& engine, Vec2 screenPoint, cons
     return nullptr;
 }
 
-GameObject* PointerDispatcher::ReceiverOf(Graphic* graphic)
+SceneObject* PointerDispatcher::ReceiverOf(Graphic* graphic)
 {
     if (!graphic)
         return nullptr;
-    for (GameObject* o = &graphic->Object(); o; o = o->Parent())
+    for (SceneObject* o = &graphic->Object(); o; o = o->Parent())
         if (!HandlersOf(*o).empty())
             return o;
     return nullptr;
@@ -93,7 +93,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
         Graphic* hit = HitTest(engine, p, &canvas);
         data.hit = Handle<Graphic>(hit);
         data.canvas = canvas;
-        GameObject* under = ReceiverOf(hit);
+        SceneObject* under = ReceiverOf(hit);
 
         switch (e.kind) {
         case PointerEventKind::Down: {
@@ -102,7 +102,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
             s.active = true;
             s.pressPosition = p;
             s.last = p;
-            s.pressed = under ? Handle<GameObject>(under) : Handle<GameObject>();
+            s.pressed = under ? Handle<SceneObject>(under) : Handle<SceneObject>();
             data.pressPosition = p;
             data.pressed = s.pressed;
             data.overPressed = under != nullptr;
@@ -117,7 +117,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
             data.pressPosition = s.pressPosition;
             data.delta = p - s.last;
             s.last = p;
-            GameObject* pressed = s.pressed.Get();
+            SceneObject* pressed = s.pressed.Get();
             data.pressed = s.pressed;
             data.overPressed = pressed && under == pressed;
             Send(pressed, [&](PointerHandler& h) { h.OnDrag(data); });
@@ -129,7 +129,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
             s.active = false;
             data.pressPosition = s.pressPosition;
             data.delta = p - s.last;
-            GameObject* pressed = s.pressed.Get();
+            SceneObject* pressed = s.pressed.Get();
             data.pressed = s.pressed;
             data.overPressed = pressed && under == pressed;
             Send(pressed, [&](PointerHandler& h) { h.OnPointerUp(data); });
@@ -162,7 +162,7 @@ bool PointerDispatcher::PointerCameUp()
     return Input::PointerCameUp();
 }
 
-GameObject* PointerDispatcher::Pressed()
+SceneObject* PointerDispatcher::Pressed()
 {
     return S().active ? S().pressed.Get() : nullptr;
 }

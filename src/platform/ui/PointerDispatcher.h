@@ -12,7 +12,7 @@ namespace quill {
 
 class Canvas;
 class Engine;
-class GameObject;
+class SceneObject;
 class Graphic;
 
 class PointerDispatcher {
@@ -21,14 +21,14 @@ public:
 
     // The topmost graphic that would take a press at the screen point, and its canvas.
     static Graphic* HitTest(const Engine& engine, Vec2 screenPoint, const Canvas** canvas = nullptr);
-    static GameObject* ReceiverOf(Graphic* graphic); // the object the graphic's events go to
+    static SceneObject* ReceiverOf(Graphic* graphic); // the object the graphic's events go to
 
     // The primary pointer, this frame.
     static Vec2 PointerPosition();  // screen pixels, y up
     static bool PointerHeld();
     static bool PointerWentDown();  // the primary button went down this frame
     static bool PointerCameUp();    // the primary button came up this frame
-    static GameObject* Pressed();   // the object holding the current press, if any
+    static SceneObject* Pressed();   // the object holding the current press, if any
 
     static Vec2 FromInput(Vec2 inputPosition); // input service coordinates (y down) to screen (y up)
     static Vec2 ToInput(Vec2 screenPosition);

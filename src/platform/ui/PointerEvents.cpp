@@ -7,7 +7,7 @@ namespace quill {
 
 static const bool registered = RegisterComponent<PointerEvents>("PointerEvents");
 
-PointerEvents& PointerEvents::For(GameObject& object)
+PointerEvents& PointerEvents::For(SceneObject& object)
 {
     if (auto* existing = object.GetComponent<PointerEvents>())
         return *existing;

@@ -10,7 +10,7 @@ namespace quill {
 
 class PointerEvents : public Component, public PointerHandler {
 public:
-    static PointerEvents& For(GameObject& object); // the object's own, added when missing
+    static PointerEvents& For(SceneObject& object); // the object's own, added when missing
 
     EventStream<PointerEventData> down;
     EventStream<PointerEventData> drag;

@@ -103,11 +103,11 @@ std::optional<Vec2> RectTransform::ScreenToLocal(Vec2 screen) const
     // Without a rotation anywhere up the chain the placement is a scale and an offset: no
     // matrices (hit tests ask this for every widget under a press).
     bool rotated = false;
-    for (const GameObject* o = &Object(); o && !rotated; o = o->Parent())
+    for (const SceneObject* o = &Object(); o && !rotated; o = o->Parent())
         rotated = !(o->LocalRotation() == Vec3 {});
     if (!rotated) {
         Vec2 offset {}, scale { 1, 1 };
-        for (const GameObject* o = &Object(); o; o = o->Parent()) {
+        for (const SceneObject* o = &Object(); o; o = o->Parent()) {
             const Vec3 p = o->LocalPosition(), s = o->LocalScale();
             offset = { p.x + s.x * offset.x, p.y + s.y * offset.y };
             scale = { scale.x * s.x, scale.y * s.y };
@@ -156,7 +156,7 @@ void RectTransform::ComputeFrom(const Rect& parent)
     Object().SetLocalPosition({ reference.x + _anchoredPosition.x, reference.y + _anchoredPosition.y, z });
 }
 
-void RectTransform::ApplyObject(GameObject& object, const Rect* parentRect)
+void RectTransform::ApplyObject(SceneObject& object, const Rect* parentRect)
 {
     RectTransform* rt = Of(object);
     Canvas* canvas = UiKinds::First<Canvas>(object, UiCanvas);
@@ -179,7 +179,7 @@ void RectTransform::ApplyObject(GameObject& object, const Rect* parentRect)
 
 void RectTransform::Apply()
 {
-    GameObject* parent = Object().Parent();
+    SceneObject* parent = Object().Parent();
     const RectTransform* parentRt = parent ? Of(*parent) : nullptr;
     Rect parentRect {};
     if (parent) {
@@ -192,7 +192,7 @@ void RectTransform::Apply()
     ApplyObject(Object(), (parentRt || (parent && UiKinds::First<Canvas>(*parent, UiCanvas))) ? &parentRect : nullptr);
 }
 
-void RectTransform::ApplyTree(GameObject& root)
+void RectTransform::ApplyTree(SceneObject& root)
 {
     if (RectTransform* rt = Of(root))
         rt->Apply();

@@ -22,7 +22,7 @@ class RectTransform : public Component {
 public:
     RectTransform() { UiKinds::Add(this, UiRect); }
     ~RectTransform() override { UiKinds::Remove(this); }
-    static RectTransform* Of(const GameObject& object) { return UiKinds::First<RectTransform>(object, UiRect); }
+    static RectTransform* Of(const SceneObject& object) { return UiKinds::First<RectTransform>(object, UiRect); }
 
     Vec2 AnchorMin() const { return _anchorMin; }
     Vec2 AnchorMax() const { return _anchorMax; }
@@ -57,7 +57,7 @@ public:
     // this at once; the engine also runs it over the whole tree before pointer input and before
     // drawing, so parent changes reach the children.
     void Apply();
-    static void ApplyTree(GameObject& root);
+    static void ApplyTree(SceneObject& root);
 
     static bool RegisterType();
 
@@ -65,7 +65,7 @@ protected:
     void OnCreate() override { Apply(); }
 
 private:
-    static void ApplyObject(GameObject& object, const Rect* parentRect);
+    static void ApplyObject(SceneObject& object, const Rect* parentRect);
     void ComputeFrom(const Rect& parentRect);
 
     Vec2 _anchorMin { 0.5f, 0.5f };

@@ -8,7 +8,7 @@
 namespace quill {
 
 class Component;
-class GameObject;
+class SceneObject;
 
 enum UiKind : std::uint8_t {
     UiRect = 1,
@@ -29,7 +29,7 @@ public:
     // The first component of the object with the kind, or none; T must be the class that kind
     // stands for (RectTransform for UiRect...).
     template <class T>
-    static T* First(const GameObject& object, UiKind kind);
+    static T* First(const SceneObject& object, UiKind kind);
 };
 
 } // namespace quill

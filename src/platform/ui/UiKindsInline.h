@@ -7,7 +7,7 @@
 namespace quill {
 
 template <class T>
-T* UiKinds::First(const GameObject& object, UiKind kind)
+T* UiKinds::First(const SceneObject& object, UiKind kind)
 {
     for (const auto& c : object.Components())
         if ((Of(c.get()) & kind) && !c->IsDestroying())

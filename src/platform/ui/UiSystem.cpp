@@ -34,7 +34,7 @@ Installation& Installed()
 constexpr std::size_t None = static_cast<std::size_t>(-1);
 
 // `canvasItem` is the index of the enclosing canvas's item (indices survive the list growing).
-void Walk(GameObject& object, std::size_t canvasItem, std::vector<DrawItem>& items)
+void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& items)
 {
     if (!object.ActiveInHierarchy() || object.IsDestroying())
         return;
@@ -117,9 +117,9 @@ bool UiSystem::IsInstalled(const Engine& engine)
 
 void UiSystem::UpdateLayout(Engine& engine)
 {
-    for (GameObject* root : engine.Roots())
+    for (SceneObject* root : engine.Roots())
         RectTransform::ApplyTree(*root);
-    for (GameObject* o : engine.AllObjects(false)) {
+    for (SceneObject* o : engine.AllObjects(false)) {
         for (const auto& c : o->Components()) {
             const std::uint8_t kind = UiKinds::Of(c.get());
             if (!(kind & (UiButton | UiLabel)) || !c->IsActiveAndEnabled() || c->IsDestroying())
@@ -135,7 +135,7 @@ void UiSystem::UpdateLayout(Engine& engine)
 std::vector<DrawItem> UiSystem::DrawList(const Engine& engine)
 {
     std::vector<DrawItem> items;
-    for (GameObject* root : engine.Roots())
+    for (SceneObject* root : engine.Roots())
         Walk(*root, None, items);
     std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.sortingLayer != b.sortingLayer)

@@ -16,7 +16,7 @@ TEST(SceneFile, LoadsFieldsRecordsEnumsColoursAndReferencesByPath)
 {
     Engine engine;
     ASSERT_TRUE(engine.LoadSceneFile(std::string(QUILL_TEST_DATA) + "/scenes/references.json").ok);
-    GameObject* play = engine.Find("Canvas/Menu/Play");
+    SceneObject* play = engine.Find("Canvas/Menu/Play");
     ASSERT_NE(play, nullptr);
     auto* r = play->GetComponent<Recorder>();
     EXPECT_EQ(r->tag, "play");
@@ -44,15 +44,15 @@ TEST(SceneFile, LoadsFieldsRecordsEnumsColoursAndReferencesByPath)
 TEST(SceneFile, DumpReadsBackToTheSameTree)
 {
     Engine engine;
-    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<std::unique_ptr<SceneObject>> roots;
     ASSERT_TRUE(SceneFile::Load(engine, std::string(QUILL_TEST_DATA) + "/scenes/references.json", roots).ok);
-    std::vector<GameObject*> raw { roots[0].get() };
+    std::vector<SceneObject*> raw { roots[0].get() };
     std::string dump = SceneFile::Dump(raw);
     EXPECT_NE(dump.find("\"peer\" : \"Canvas/Menu/Other:Recorder\""), std::string::npos) << dump;
-    std::vector<std::unique_ptr<GameObject>> again;
+    std::vector<std::unique_ptr<SceneObject>> again;
     LoadResult r = SceneFile::LoadText(engine, dump, "dump.json", again);
     ASSERT_TRUE(r.ok) << r.error;
-    std::vector<GameObject*> raw2 { again[0].get() };
+    std::vector<SceneObject*> raw2 { again[0].get() };
     EXPECT_EQ(SceneFile::Dump(raw2), dump);
 }
 
@@ -78,7 +78,7 @@ TEST(SceneFile, ABadFileIsRefusedWholeWithFileLineColumnAndField)
     };
     for (const Case& c : cases) {
         Engine engine;
-        std::vector<std::unique_ptr<GameObject>> roots;
+        std::vector<std::unique_ptr<SceneObject>> roots;
         quilltest::Journal().clear();
         LoadResult r = SceneFile::LoadText(engine, c.text, "bad.json", roots);
         EXPECT_FALSE(r.ok) << c.text;
@@ -108,11 +108,11 @@ TEST(SceneFile, TemplatesLoadOnceAndMissingOnesGiveNoneWithAnErrorLine)
     Engine engine;
     Resources::SetRoot(QUILL_TEST_DATA);
     LogCapture log;
-    const GameObject* t = engine.LoadTemplate("scenes/references");
+    const SceneObject* t = engine.LoadTemplate("scenes/references");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(engine.LoadTemplate("scenes/references"), t);
     EXPECT_EQ(engine.Find("Canvas"), nullptr); // a template is not in the scene
-    GameObject& copy = engine.Instantiate(*t);
+    SceneObject& copy = engine.Instantiate(*t);
     EXPECT_EQ(copy.Name(), "Canvas(Clone)");
     // References between the template's objects point into the copy.
     auto* r = copy.FindChild("Menu/Play")->GetComponent<Recorder>();

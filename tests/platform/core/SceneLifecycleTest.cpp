@@ -21,7 +21,7 @@ protected:
         ASSERT_TRUE(engine.LoadBuildOrder().ok);
     }
     std::vector<std::string> TakeJournal() { return std::exchange(Journal(), {}); }
-    Recorder& AddRecorder(GameObject& o, std::string tag, bool perFrame = false)
+    Recorder& AddRecorder(SceneObject& o, std::string tag, bool perFrame = false)
     {
         auto r = std::make_unique<Recorder>();
         r->tag = std::move(tag);
@@ -50,7 +50,7 @@ TEST_F(SceneLifecycle, HooksRunInFileOrderAcrossASceneLoad)
 
 TEST_F(SceneLifecycle, KeptObjectsSurviveSceneLoads)
 {
-    GameObject& kept = engine.CreateObject("Kept");
+    SceneObject& kept = engine.CreateObject("Kept");
     AddRecorder(kept, "kept");
     engine.KeepOnLoad(kept);
     ASSERT_TRUE(engine.LoadSceneNow(0).ok);
@@ -62,8 +62,8 @@ TEST_F(SceneLifecycle, KeptObjectsSurviveSceneLoads)
 
 TEST_F(SceneLifecycle, FirstFrameComesBeforeTheFirstPerFrameHookEvenWhenEnabledMidFrame)
 {
-    GameObject& a = engine.CreateObject("A");
-    GameObject& b = engine.CreateObject("B");
+    SceneObject& a = engine.CreateObject("A");
+    SceneObject& b = engine.CreateObject("B");
     b.SetActive(false);
     Recorder& ra = AddRecorder(a, "a", true);
     AddRecorder(b, "b", true);
@@ -79,8 +79,8 @@ TEST_F(SceneLifecycle, FirstFrameComesBeforeTheFirstPerFrameHookEvenWhenEnabledM
 
 TEST_F(SceneLifecycle, SwitchingOffDisablesEverythingBelowAndComponentsCanBeToggled)
 {
-    GameObject& parent = engine.CreateObject("P");
-    GameObject& child = engine.CreateObject("C", &parent);
+    SceneObject& parent = engine.CreateObject("P");
+    SceneObject& child = engine.CreateObject("C", &parent);
     Recorder& rc = AddRecorder(child, "c");
     TakeJournal();
     parent.SetActive(false);
@@ -94,10 +94,10 @@ TEST_F(SceneLifecycle, SwitchingOffDisablesEverythingBelowAndComponentsCanBeTogg
 
 TEST_F(SceneLifecycle, DestructionWaitsForTheEndOfTheFrameAndHandlesReadNoneAfter)
 {
-    GameObject& o = engine.CreateObject("Doomed");
-    GameObject& child = engine.CreateObject("Child", &o);
+    SceneObject& o = engine.CreateObject("Doomed");
+    SceneObject& child = engine.CreateObject("Child", &o);
     Recorder& r = AddRecorder(child, "r", true);
-    Handle<GameObject> ho(&o), hc(&child);
+    Handle<SceneObject> ho(&o), hc(&child);
     Handle<Recorder> hr(&r);
     r.onFrame = [&](Recorder&) { engine.Destroy(&o); };
     TakeJournal();
@@ -111,8 +111,8 @@ TEST_F(SceneLifecycle, DestructionWaitsForTheEndOfTheFrameAndHandlesReadNoneAfte
 
 TEST_F(SceneLifecycle, ObjectsDestroyedInsideAFrameStillRunThatFrame)
 {
-    GameObject& a = engine.CreateObject("A");
-    GameObject& b = engine.CreateObject("B");
+    SceneObject& a = engine.CreateObject("A");
+    SceneObject& b = engine.CreateObject("B");
     Recorder& ra = AddRecorder(a, "a", true);
     AddRecorder(b, "b", true);
     ra.onFrame = [&](Recorder&) { engine.Destroy(&b); };
@@ -124,7 +124,7 @@ TEST_F(SceneLifecycle, ObjectsDestroyedInsideAFrameStillRunThatFrame)
 
 TEST_F(SceneLifecycle, ComponentDestroyedAloneLeavesItsObject)
 {
-    GameObject& o = engine.CreateObject("O");
+    SceneObject& o = engine.CreateObject("O");
     Recorder& r = AddRecorder(o, "r");
     engine.Destroy(&r);
     EXPECT_EQ(o.GetComponent<Recorder>(), nullptr); // reads as going already
@@ -135,17 +135,17 @@ TEST_F(SceneLifecycle, ComponentDestroyedAloneLeavesItsObject)
 
 TEST_F(SceneLifecycle, InstantiateMakesADeepCopyWithReferencesIntoTheCopy)
 {
-    GameObject& original = engine.CreateObject("Item");
+    SceneObject& original = engine.CreateObject("Item");
     original.SetLocalScale({ 2, 2, 2 });
-    GameObject& icon = engine.CreateObject("icon", &original);
+    SceneObject& icon = engine.CreateObject("icon", &original);
     icon.SetActive(false);
     Recorder& r = AddRecorder(original, "orig");
-    r.target = Handle<GameObject>(&icon);
+    r.target = Handle<SceneObject>(&icon);
     r.number = 5;
-    GameObject& outside = engine.CreateObject("Outside");
+    SceneObject& outside = engine.CreateObject("Outside");
     r.peer = Handle<Recorder>(&AddRecorder(outside, "outside"));
 
-    GameObject& copy = engine.Instantiate(original);
+    SceneObject& copy = engine.Instantiate(original);
     EXPECT_EQ(copy.Name(), "Item(Clone)");
     ASSERT_EQ(copy.ChildCount(), 1);
     EXPECT_EQ(copy.Child(0)->Name(), "icon");
@@ -161,9 +161,9 @@ TEST_F(SceneLifecycle, InstantiateMakesADeepCopyWithReferencesIntoTheCopy)
 
 TEST_F(SceneLifecycle, FindingByNamePathAndType)
 {
-    GameObject& canvas = engine.CreateObject("Canvas");
-    GameObject& menu = engine.CreateObject("Menu", &canvas);
-    GameObject& hidden = engine.CreateObject("Hidden", &canvas);
+    SceneObject& canvas = engine.CreateObject("Canvas");
+    SceneObject& menu = engine.CreateObject("Menu", &canvas);
+    SceneObject& hidden = engine.CreateObject("Hidden", &canvas);
     AddRecorder(menu, "m");
     AddRecorder(hidden, "h");
     hidden.SetActive(false);
@@ -178,16 +178,16 @@ TEST_F(SceneLifecycle, FindingByNamePathAndType)
 
 TEST_F(SceneLifecycle, ReparentingKeepsWorldOrLocalPlacementAndSiblingOrder)
 {
-    GameObject& a = engine.CreateObject("A");
+    SceneObject& a = engine.CreateObject("A");
     a.SetLocalPosition({ 100, 0, 0 });
     a.SetLocalScale({ 2, 2, 1 });
-    GameObject& b = engine.CreateObject("B");
+    SceneObject& b = engine.CreateObject("B");
     b.SetLocalPosition({ 10, 20, 0 });
     b.SetParent(&a, true);
     EXPECT_EQ(b.LocalPosition(), (Vec3 { -45, 10, 0 }));
     EXPECT_EQ(b.WorldPosition(), (Vec3 { 10, 20, 0 }));
     EXPECT_EQ(b.LocalScale(), (Vec3 { 0.5f, 0.5f, 1 }));
-    GameObject& c = engine.CreateObject("C");
+    SceneObject& c = engine.CreateObject("C");
     c.SetLocalPosition({ 1, 1, 0 });
     c.SetParent(&a, false);
     EXPECT_EQ(c.WorldPosition(), (Vec3 { 102, 2, 0 }));
@@ -200,9 +200,9 @@ TEST_F(SceneLifecycle, ReparentingKeepsWorldOrLocalPlacementAndSiblingOrder)
 
 TEST_F(SceneLifecycle, ParentSwitchedOffIsHonouredWhenMovingUnderIt)
 {
-    GameObject& off = engine.CreateObject("Off");
+    SceneObject& off = engine.CreateObject("Off");
     off.SetActive(false);
-    GameObject& o = engine.CreateObject("O");
+    SceneObject& o = engine.CreateObject("O");
     AddRecorder(o, "o");
     TakeJournal();
     o.SetParent(&off);
@@ -213,7 +213,7 @@ TEST_F(SceneLifecycle, ParentSwitchedOffIsHonouredWhenMovingUnderIt)
 TEST_F(SceneLifecycle, AHookThatThrowsIsLoggedAndTheFrameGoesOn)
 {
     LogCapture log;
-    GameObject& a = engine.CreateObject("A");
+    SceneObject& a = engine.CreateObject("A");
     Recorder& r = AddRecorder(a, "a", true);
     r.onFrame = [](Recorder&) { throw std::out_of_range("index 3"); };
     engine.Frame(0.016f);

@@ -21,7 +21,7 @@ public:
     int number = 0;
     float speed = 1;
     bool perFrame = false;
-    quill::Handle<quill::GameObject> target;
+    quill::Handle<quill::SceneObject> target;
     quill::Handle<Recorder> peer;
     std::vector<int> numbers;
     std::function<void(Recorder&)> onCreate, onFirstFrame, onFrame;
@@ -67,7 +67,7 @@ public:
     Mode mode = Mode::Slow;
     quill::Color tint {};
     quill::Vec2 size {};
-    std::vector<quill::Handle<quill::GameObject>> targetL;
+    std::vector<quill::Handle<quill::SceneObject>> targetL;
 };
 
 } // namespace quilltest

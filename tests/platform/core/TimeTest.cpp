@@ -120,7 +120,7 @@ Routine Steps(std::vector<std::string>& log)
 TEST(Routines, RunAtOnceToTheFirstWaitAndResumeAtEachKindOfWait)
 {
     Engine engine;
-    GameObject& o = engine.CreateObject("O");
+    SceneObject& o = engine.CreateObject("O");
     auto& c = static_cast<quilltest::Recorder&>(o.AddComponent(std::make_unique<quilltest::Recorder>()));
     std::vector<std::string> log;
     RoutineHandle h = c.StartRoutine(Steps(log));
@@ -142,7 +142,7 @@ TEST(Routines, StopWhenTheObjectIsSwitchedOffOrDestroyedOrStopped)
 {
     Engine engine;
     for (int way = 0; way < 3; ++way) {
-        GameObject& o = engine.CreateObject("O");
+        SceneObject& o = engine.CreateObject("O");
         auto& c = static_cast<quilltest::Recorder&>(o.AddComponent(std::make_unique<quilltest::Recorder>()));
         int n = 0;
         RoutineHandle h = c.StartRoutine(Forever(n));
@@ -176,7 +176,7 @@ Routine StopsItself(RoutineHandle& self, int& n)
 TEST(Routines, CanStopItselfAndBeHeldInABag)
 {
     Engine engine;
-    GameObject& o = engine.CreateObject("O");
+    SceneObject& o = engine.CreateObject("O");
     auto& c = static_cast<quilltest::Recorder&>(o.AddComponent(std::make_unique<quilltest::Recorder>()));
     int n = 0;
     RoutineHandle self;
@@ -196,7 +196,7 @@ TEST(Routines, CannotStartOnASwitchedOffObject)
 {
     Engine engine;
     LogCapture log;
-    GameObject& o = engine.CreateObject("O");
+    SceneObject& o = engine.CreateObject("O");
     auto& c = static_cast<quilltest::Recorder&>(o.AddComponent(std::make_unique<quilltest::Recorder>()));
     o.SetActive(false);
     int n = 0;

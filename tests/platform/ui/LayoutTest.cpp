@@ -113,13 +113,13 @@ TEST_F(UiWorld, DrawListOrdersCanvasesAndPolylinesAndSkipsWhatIsOff)
     Image& off = ImageAt("Off", { 0, 0 }, { 10, 10 });
     off.Object().SetActive(false);
 
-    GameObject& overlay = engine.CreateObject("Overlay");
+    SceneObject& overlay = engine.CreateObject("Overlay");
     overlay.AddComponent<RectTransform>();
     auto& top = overlay.AddComponent<Canvas>();
     top.sortingOrder = 5;
     Image& c = ImageAt("C", { 0, 0 }, { 10, 10 }, &overlay);
 
-    GameObject& graph = engine.CreateObject("Graph", canvasObject);
+    SceneObject& graph = engine.CreateObject("Graph", canvasObject);
     graph.AddComponent<RectTransform>().SetAnchoredPosition({ 100, 0 });
     auto& line = graph.AddComponent<LineRenderer>();
     line.points = { { 0, 0, 0 }, { 20, 10, 0 } };

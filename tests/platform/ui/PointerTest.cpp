@@ -26,7 +26,7 @@ public:
 
 struct Journal {
     std::vector<std::string> lines;
-    void Watch(GameObject& o, const std::string& name, SubscriptionBag& bag)
+    void Watch(SceneObject& o, const std::string& name, SubscriptionBag& bag)
     {
         auto& events = PointerEvents::For(o);
         events.down.Subscribe([this, name](const PointerEventData&) { lines.push_back(name + ".down"); }).AddTo(bag);

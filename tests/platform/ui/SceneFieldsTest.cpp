@@ -65,7 +65,7 @@ TEST_F(SceneFields, EveryWidgetFieldComesFromTheFile)
 {
     const LoadResult r = Load(Scene);
     ASSERT_TRUE(r.ok) << r.error;
-    GameObject* panel = engine.Find("Canvas/Panel");
+    SceneObject* panel = engine.Find("Canvas/Panel");
     ASSERT_TRUE(panel);
     auto* canvas = engine.Find("Canvas")->GetComponent<Canvas>();
     EXPECT_EQ(canvas->matchWidthOrHeight, 1);
@@ -110,7 +110,7 @@ TEST_F(SceneFields, EveryWidgetFieldComesFromTheFile)
     EXPECT_EQ(line->sortingOrder, 5);
 
     // Instantiate copies the registered fields, the picture included.
-    GameObject& copy = engine.Instantiate(*engine.Find("Canvas/Panel/Ring"), panel);
+    SceneObject& copy = engine.Instantiate(*engine.Find("Canvas/Panel/Ring"), panel);
     EXPECT_EQ(copy.GetComponent<Image>()->sprite, ring->sprite);
     EXPECT_EQ(RectTransform::Of(copy)->AnchoredPosition(), (Vec2 { 10, 20 }));
 }

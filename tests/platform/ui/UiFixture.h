@@ -33,9 +33,9 @@ protected:
 
     // A rectangle under parent (the canvas by default): anchors, anchored position, size delta, pivot.
     quill::RectTransform& MakeRect(const std::string& name, quill::Vec2 anchorMin, quill::Vec2 anchorMax,
-        quill::Vec2 position, quill::Vec2 size, quill::Vec2 pivot = { 0.5f, 0.5f }, quill::GameObject* parent = nullptr)
+        quill::Vec2 position, quill::Vec2 size, quill::Vec2 pivot = { 0.5f, 0.5f }, quill::SceneObject* parent = nullptr)
     {
-        quill::GameObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
+        quill::SceneObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
         auto& rt = o.AddComponent<quill::RectTransform>();
         rt.SetPivot(pivot);
         rt.SetAnchors(anchorMin, anchorMax);
@@ -43,7 +43,7 @@ protected:
         rt.SetAnchoredPosition(position);
         return rt;
     }
-    quill::Image& ImageAt(const std::string& name, quill::Vec2 centre, quill::Vec2 size, quill::GameObject* parent = nullptr)
+    quill::Image& ImageAt(const std::string& name, quill::Vec2 centre, quill::Vec2 size, quill::SceneObject* parent = nullptr)
     {
         auto& rt = MakeRect(name, { 0.5f, 0.5f }, { 0.5f, 0.5f }, centre, size, { 0.5f, 0.5f }, parent);
         return rt.Object().AddComponent<quill::Image>();
@@ -69,7 +69,7 @@ protected:
     }
 
     quill::Engine engine;
-    quill::GameObject* canvasObject = nullptr;
+    quill::SceneObject* canvasObject = nullptr;
     quill::Canvas* canvas = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneObject.h"
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
@@ -8,7 +8,7 @@
 
 namespace quill {
 
-GameObject::GameObject(Engine& engine, std::string name)
+SceneObject::SceneObject(Engine& engine, std::string name)
     : _engine(&engine)
     , _name(std::move(name))
     , _token(std::make_shared<LifeToken>())
@@ -16,7 +16,7 @@ GameObject::GameObject(Engine& engine, std::string name)
     _token->target = this;
 }
 
-GameObject::~GameObject()
+SceneObject::~SceneObject()
 {
     // Hooks ran already (or never will, for templates and failed loads); just release.
     _token->target = nullptr;
@@ -25,36 +25,36 @@ GameObject::~GameObject()
     _components.clear();
 }
 
-std::vector<GameObject*> GameObject::Children() const
+std::vector<SceneObject*> SceneObject::Children() const
 {
-    std::vector<GameObject*> out;
+    std::vector<SceneObject*> out;
     out.reserve(_children.size());
     for (const auto& c : _children) out.push_back(c.get());
     return out;
 }
 
-bool GameObject::IsChildOf(const GameObject* ancestor) const
+bool SceneObject::IsChildOf(const SceneObject* ancestor) const
 {
-    for (const GameObject* o = this; o; o = o->_parent) {
+    for (const SceneObject* o = this; o; o = o->_parent) {
         if (o == ancestor) return true;
     }
     return false;
 }
 
-std::string GameObject::Path() const
+std::string SceneObject::Path() const
 {
     std::string path = _name;
-    for (const GameObject* o = _parent; o; o = o->_parent) path = o->_name + "/" + path;
+    for (const SceneObject* o = _parent; o; o = o->_parent) path = o->_name + "/" + path;
     return path;
 }
 
-GameObject* GameObject::FindChild(std::string_view path) const
+SceneObject* SceneObject::FindChild(std::string_view path) const
 {
-    const GameObject* cur = this;
+    const SceneObject* cur = this;
     while (!path.empty() && cur) {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
-        const GameObject* next = nullptr;
+        const SceneObject* next = nullptr;
         for (const auto& c : cur->_children) {
             if (c->_name == part) {
                 next = c.get();
@@ -64,10 +64,10 @@ GameObject* GameObject::FindChild(std::string_view path) const
         cur = next;
         path = slash == std::string_view::npos ? std::string_view {} : path.substr(slash + 1);
     }
-    return const_cast<GameObject*>(cur);
+    return const_cast<SceneObject*>(cur);
 }
 
-void GameObject::SetParent(GameObject* parent, bool keepWorld)
+void SceneObject::SetParent(SceneObject* parent, bool keepWorld)
 {
     if (parent == _parent) {
         SetAsLastSibling();
@@ -78,7 +78,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld)
     Vec3 worldPos = WorldPosition();
     Vec3 worldScale = WorldScale();
     Vec3 worldRot = WorldRotation();
-    std::unique_ptr<GameObject> self = _engine->Detach(*this);
+    std::unique_ptr<SceneObject> self = _engine->Detach(*this);
     if (parent) {
         _parent = parent;
         parent->_children.push_back(std::move(self));
@@ -97,7 +97,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld)
     if (_inWorld) UpdateActive(_parent ? _parent->_activeInHierarchy : true);
 }
 
-int GameObject::SiblingIndex() const
+int SceneObject::SiblingIndex() const
 {
     if (_parent) {
         for (size_t i = 0; i < _parent->_children.size(); ++i) {
@@ -110,28 +110,28 @@ int GameObject::SiblingIndex() const
     return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
 }
 
-void GameObject::SetSiblingIndex(int index)
+void SceneObject::SetSiblingIndex(int index)
 {
     auto& list = _parent ? _parent->_children : _engine->_roots;
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) return;
-    std::unique_ptr<GameObject> self = std::move(*it);
+    std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, std::move(self));
 }
 
-void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
+void SceneObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void SceneObject::SetAsFirstSibling() { SetSiblingIndex(0); }
 
-void GameObject::SetActive(bool on)
+void SceneObject::SetActive(bool on)
 {
     if (_activeSelf == on) return;
     _activeSelf = on;
     if (_inWorld && !_destroying) UpdateActive(_parent ? _parent->_activeInHierarchy : true);
 }
 
-void GameObject::UpdateActive(bool parentActive)
+void SceneObject::UpdateActive(bool parentActive)
 {
     bool now = parentActive && _activeSelf;
     if (now == _activeInHierarchy) return;
@@ -151,49 +151,49 @@ void GameObject::UpdateActive(bool parentActive)
         }
         if (!token->target) return;
     }
-    std::vector<Handle<GameObject>> children;
+    std::vector<Handle<SceneObject>> children;
     for (auto& child : _children) children.emplace_back(child.get());
     for (auto& h : children) {
-        if (GameObject* child = h.Get(); child && child->_parent == this) child->UpdateActive(_activeInHierarchy);
+        if (SceneObject* child = h.Get(); child && child->_parent == this) child->UpdateActive(_activeInHierarchy);
     }
 }
 
-void GameObject::CollectSubtree(std::vector<GameObject*>& out, bool includeInactive)
+void SceneObject::CollectSubtree(std::vector<SceneObject*>& out, bool includeInactive)
 {
     if (!includeInactive && _inWorld && !_activeInHierarchy) return;
     out.push_back(this);
     for (auto& c : _children) c->CollectSubtree(out, includeInactive);
 }
 
-Mat4 GameObject::WorldMatrix() const
+Mat4 SceneObject::WorldMatrix() const
 {
     Mat4 m = LocalMatrix();
-    for (const GameObject* o = _parent; o; o = o->_parent) m = o->LocalMatrix() * m;
+    for (const SceneObject* o = _parent; o; o = o->_parent) m = o->LocalMatrix() * m;
     return m;
 }
 
-Vec3 GameObject::WorldPosition() const { return _parent ? _parent->WorldMatrix().TransformPoint(_localPosition) : _localPosition; }
+Vec3 SceneObject::WorldPosition() const { return _parent ? _parent->WorldMatrix().TransformPoint(_localPosition) : _localPosition; }
 
-void GameObject::SetWorldPosition(Vec3 p)
+void SceneObject::SetWorldPosition(Vec3 p)
 {
     _localPosition = _parent ? _parent->WorldMatrix().Inverse().TransformPoint(p) : p;
 }
 
-Vec3 GameObject::WorldScale() const
+Vec3 SceneObject::WorldScale() const
 {
     Vec3 s = _localScale;
-    for (const GameObject* o = _parent; o; o = o->_parent) s = { s.x * o->_localScale.x, s.y * o->_localScale.y, s.z * o->_localScale.z };
+    for (const SceneObject* o = _parent; o; o = o->_parent) s = { s.x * o->_localScale.x, s.y * o->_localScale.y, s.z * o->_localScale.z };
     return s;
 }
 
-Vec3 GameObject::WorldRotation() const
+Vec3 SceneObject::WorldRotation() const
 {
     Vec3 r = _localRotation;
-    for (const GameObject* o = _parent; o; o = o->_parent) r = r + o->_localRotation;
+    for (const SceneObject* o = _parent; o; o = o->_parent) r = r + o->_localRotation;
     return r;
 }
 
-Component& GameObject::AddComponent(std::unique_ptr<Component> component)
+Component& SceneObject::AddComponent(std::unique_ptr<Component> component)
 {
     Component& c = *component;
     c._object = this;
@@ -205,9 +205,9 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component)
     return c;
 }
 
-bool GameObject::KeepsOnLoad() const
+bool SceneObject::KeepsOnLoad() const
 {
-    for (const GameObject* o = this; o; o = o->_parent) {
+    for (const SceneObject* o = this; o; o = o->_parent) {
         if (o->_keepOnLoad) return true;
     }
     return false;

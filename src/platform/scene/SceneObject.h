@@ -18,30 +18,30 @@ namespace quill {
 class Component;
 class Engine;
 
-class GameObject {
+class SceneObject {
 public:
-    ~GameObject();
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
 
     const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
     // Hierarchy
-    GameObject* Parent() const { return _parent; }
+    SceneObject* Parent() const { return _parent; }
     int ChildCount() const { return static_cast<int>(_children.size()); }
-    GameObject* Child(int index) const { return _children.at(index).get(); }
-    std::vector<GameObject*> Children() const;
+    SceneObject* Child(int index) const { return _children.at(index).get(); }
+    std::vector<SceneObject*> Children() const;
     // Moves this object under parent (none: the scene root), last among its new siblings.
     // keepWorld keeps where it is in the world; otherwise it keeps its local placement.
-    void SetParent(GameObject* parent, bool keepWorld = true);
+    void SetParent(SceneObject* parent, bool keepWorld = true);
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsLastSibling();
     void SetAsFirstSibling();
-    bool IsChildOf(const GameObject* ancestor) const; // true for itself
+    bool IsChildOf(const SceneObject* ancestor) const; // true for itself
     std::string Path() const; // "Canvas/Menu/PlayButton", from the scene root
-    GameObject* FindChild(std::string_view path) const; // "Menu/PlayButton" below this object
+    SceneObject* FindChild(std::string_view path) const; // "Menu/PlayButton" below this object
 
     // On/off
     bool ActiveSelf() const { return _activeSelf; }
@@ -79,7 +79,7 @@ public:
     // Lifetime
     bool IsDestroying() const { return _destroying; } // Destroy was called; gone at end of frame
     bool KeepsOnLoad() const;                          // it or a parent survives scene loads
-    Handle<GameObject> GetHandle() { return Handle<GameObject>(this); }
+    Handle<SceneObject> GetHandle() { return Handle<SceneObject>(this); }
     const std::shared_ptr<LifeToken>& Token() const { return _token; }
     Engine& Owner() const { return *_engine; }
     bool IsTemplate() const { return _template; } // part of a loaded template, not of the scene
@@ -89,15 +89,15 @@ private:
     friend class Component;
     friend class SceneFile;
     friend class SceneReader;
-    GameObject(Engine& engine, std::string name);
+    SceneObject(Engine& engine, std::string name);
 
     void UpdateActive(bool parentActive);
-    void CollectSubtree(std::vector<GameObject*>& out, bool includeInactive);
+    void CollectSubtree(std::vector<SceneObject*>& out, bool includeInactive);
 
     Engine* _engine = nullptr;
     std::string _name;
-    GameObject* _parent = nullptr;
-    std::vector<std::unique_ptr<GameObject>> _children;
+    SceneObject* _parent = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> _children;
     std::vector<std::unique_ptr<Component>> _components;
     Vec3 _localPosition {};
     Vec3 _localRotation {};
