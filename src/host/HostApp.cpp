@@ -40,7 +40,6 @@ bool HostApp::Start(const HostOptions& options)
     Stop();
     _startLog = std::make_unique<LogCapture>();
     ApplyDevice(options);
-    _dumpSceneFrame = options.dumpSceneFrame;
     _fpsOverlay = options.fpsOverlay;
     _scripted = !options.script.empty();
     _frames = 0;
@@ -173,9 +172,6 @@ void HostApp::StepFrame(float seconds)
     const double elapsed = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
     _lastFrameTicks = now;
     if (elapsed > 0) _fps = _fps == 0 ? 1.0 / elapsed : _fps * 0.9 + 0.1 / elapsed;
-    if (_dumpSceneFrame >= 0 && _frames == _dumpSceneFrame + 1) {
-        std::cout << SceneFile::Dump(_engine->Roots()) << std::flush;
-    }
 }
 
 int HostApp::RunLoop(const HostOptions& options)
@@ -216,6 +212,32 @@ int HostApp::RunScript(const HostOptions& options)
         Log::Info("Script: " + options.script + " ran to its end (" + std::to_string(outcome.frames) + " frames)");
     }
     return outcome.exitCode;
+}
+
+int HostApp::DumpScene(const HostOptions& options, std::ostream& out, std::ostream& err)
+{
+    // Read straight from the file: no display, no hooks, nothing stored.
+    ApplyDevice(options);
+    Engine engine;
+    LoadResult order = engine.LoadBuildOrder();
+    if (!order) {
+        err << order.error << "\n";
+        return 1;
+    }
+    if (options.dumpScene >= engine.SceneCount()) {
+        err << "no scene " << options.dumpScene << " in the build order (it has " << engine.SceneCount() << ")\n";
+        return 2;
+    }
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    LoadResult loaded = SceneFile::Load(engine, engine.ScenePath(options.dumpScene), roots);
+    if (!loaded) {
+        err << loaded.error << "\n";
+        return 1;
+    }
+    std::vector<SceneObject*> raw;
+    for (auto& r : roots) raw.push_back(r.get());
+    out << SceneFile::Dump(raw);
+    return 0;
 }
 
 int HostApp::Run(const HostOptions& options)

@@ -4,6 +4,8 @@
 // fixed step of 1/60 s. Tests drive it the same way, headless.
 #pragma once
 
+#include <ostream>
+
 #include "host/Display.h"
 #include "host/HostOptions.h"
 #include "host/Painter.h"
@@ -18,6 +20,8 @@ namespace quill {
 
 class HostApp {
 public:
+    // --dump-scene N: prints that scene of the build order and returns the exit code.
+    static int DumpScene(const HostOptions& options, std::ostream& out, std::ostream& err);
     HostApp();
     ~HostApp();
     HostApp(const HostApp&) = delete;
@@ -41,7 +45,7 @@ public:
     void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
 
 private:
-    void ApplyDevice(const HostOptions& options);
+    static void ApplyDevice(const HostOptions& options);
     void PumpEvents();
     void Draw();
     int RunLoop(const HostOptions& options);
@@ -53,7 +57,6 @@ private:
     std::unique_ptr<LogCapture> _startLog;
     int _renderCallback = -1;
     int _frames = 0;
-    int _dumpSceneFrame = -1;
     bool _fpsOverlay = false;
     bool _scripted = false;
     bool _quit = false;

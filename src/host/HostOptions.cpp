@@ -61,7 +61,7 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(CLI::PositiveNumber);
     app.add_option("--safe-area", safe, "Safe area x,y,w,h in screen pixels, origin bottom left");
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");
-    app.add_option("--dump-scene", dumpSceneFrame, "Print the scene tree as JSON after this frame")->check(CLI::NonNegativeNumber);
+    app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")->check(CLI::NonNegativeNumber);
 
     // Tools that take over the run; each reads its own arguments.
     const std::pair<const char*, const char*> tools[] = {

@@ -27,7 +27,7 @@ public:
     float dpi = 420;
     std::optional<Rect> safeArea; // screen pixels, origin bottom left
     bool fpsOverlay = false;
-    int dumpSceneFrame = -1; // -1: no dump
+    int dumpScene = -1; // build index of the scene to print; -1: none
 
     // A sub-command that takes over the run ("prefs ..."): its name and its own arguments.
     std::string subcommand;

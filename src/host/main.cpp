@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     }
     if (options.subcommand == "policy") return RunPolicyCommand(options.subcommandArgs, std::cout, std::cerr);
     if (options.subcommand == "dict") return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
+    if (options.dumpScene >= 0) return quill::HostApp::DumpScene(options, std::cout, std::cerr);
     quill::HostApp app;
     return app.Run(options);
 }

@@ -36,13 +36,13 @@ TEST(HostOptions, ReadsEveryOption)
     ASSERT_TRUE(o.safeArea);
     EXPECT_EQ(*o.safeArea, (Rect { 0, 80, 720, 1150 }));
     EXPECT_TRUE(o.fpsOverlay);
-    EXPECT_EQ(o.dumpSceneFrame, 3);
+    EXPECT_EQ(o.dumpScene, 3);
 
     HostOptions defaults;
     ASSERT_EQ(Parse(defaults, {}, out, err), -1);
     EXPECT_FALSE(defaults.seed);
     EXPECT_EQ(defaults.screenWidth, 1080);
-    EXPECT_EQ(defaults.dumpSceneFrame, -1);
+    EXPECT_EQ(defaults.dumpScene, -1);
 }
 
 TEST(HostOptions, RejectsBadValuesWithOneMessage)

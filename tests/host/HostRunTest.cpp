@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -222,21 +224,18 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
     Device::Reset();
 }
 
-TEST(HostApp, DumpsTheSceneAfterTheAskedFrame)
+TEST(HostApp, DumpsASceneOfTheBuildOrderWithoutRunningIt)
 {
     Device::Reset();
     HostOptions options;
-    options.headless = true;
-    options.frames = 3;
-    options.dumpSceneFrame = 1;
-    options.dataDir = TempDir("dump").string();
-    HostApp app;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(app.Run(options), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\"CounterButton\""), std::string::npos);
-    EXPECT_NE(out.find("\"GalleryDemo\""), std::string::npos);
-    EXPECT_EQ(out.find("\"objects\""), out.rfind("\"objects\"")); // once, not every frame
-    EXPECT_EQ(app.FramesRun(), 3);
+    options.dumpScene = 0;
+    std::ostringstream out, err;
+    EXPECT_EQ(HostApp::DumpScene(options, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("\"CounterButton\""), std::string::npos);
+    EXPECT_NE(out.str().find("\"GalleryDemo\""), std::string::npos);
+    options.dumpScene = 99;
+    std::ostringstream out2, err2;
+    EXPECT_EQ(HostApp::DumpScene(options, out2, err2), 2);
+    EXPECT_NE(err2.str().find("no scene 99"), std::string::npos);
     Device::Reset();
 }
