@@ -10,7 +10,24 @@
 #include <memory>
 #include <vector>
 
+// The floor's types have external linkage: in an anonymous namespace the compiler sees their
+// whole hierarchy and turns the "virtual" calls into inlined direct ones.
+namespace benchfloor {
+struct PlainBase {
+    virtual ~PlainBase() = default;
+    virtual void Update() = 0;
+};
+struct PlainSpinner : PlainBase {
+    float angle = 0;
+    void Update() override;
+};
+void PlainSpinner::Update() { angle += 0.5f; }
+}
+
 namespace {
+
+using benchfloor::PlainBase;
+using benchfloor::PlainSpinner;
 
 const int kCount = std::getenv("QUILL_BENCH_COUNT") ? std::atoi(std::getenv("QUILL_BENCH_COUNT")) : 10000;
 
@@ -23,35 +40,29 @@ protected:
     void OnFrame() override { angle += 0.5f; }
 };
 
-struct PlainBase {
-    virtual ~PlainBase() = default;
-    virtual void Update() = 0;
-};
-struct PlainSpinner final : PlainBase {
-    float angle = 0;
-    void Update() override { angle += 0.5f; }
-};
-
 void EngineFrame(benchmark::State& state)
 {
-    const bool withTimers = state.range(0) != 0;
+    // 0: no timers; 1: 10k repeating timers firing every 1-2 s; 2: 10k live timers not yet due.
+    const int timers = static_cast<int>(state.range(0));
     quill::Engine engine;
     quill::SceneObject& root = engine.CreateObject("Root");
     for (int i = 0; i < kCount; ++i) engine.CreateObject("S", &root).AddComponent<Spinner>();
     quill::SubscriptionBag bag;
     int fired = 0;
-    if (withTimers) {
-        for (int i = 0; i < kCount; ++i) quill::Timers::Every(bag, 1.0f + i * 1e-4f, [&fired] { ++fired; });
+    for (int i = 0; timers != 0 && i < kCount; ++i) {
+        if (timers == 1) quill::Timers::Every(bag, 1.0f + i * 1e-4f, [&fired] { ++fired; });
+        if (timers == 2) quill::Timers::After(bag, 3600.0f + i, [&fired] { ++fired; });
     }
     engine.Frame(1 / 60.0f);
     for (auto _ : state) engine.Frame(1 / 60.0f);
     state.counters["timers_fired_per_frame"] = benchmark::Counter(fired, benchmark::Counter::kAvgIterations);
-    state.SetLabel(withTimers ? "10k per-frame components + 10k timers" : "10k per-frame components");
+    const char* labels[] = { "10k per-frame components", "+ 10k timers firing every 1-2 s", "+ 10k live timers not yet due" };
+    state.SetLabel(labels[timers]);
 }
-BENCHMARK(EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Kept a real indirect call: without this the compiler guesses the one implementation and inlines it.
-__attribute__((optimize("no-devirtualize-speculatively"))) void PlainVirtualLoop(benchmark::State& state)
+__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void PlainVirtualLoop(benchmark::State& state)
 {
     std::vector<std::unique_ptr<PlainBase>> items;
     for (int i = 0; i < kCount; ++i) items.push_back(std::make_unique<PlainSpinner>());

@@ -71,27 +71,34 @@ void Fire(const std::shared_ptr<TimerState>& t)
 void Drain(std::vector<Entry>& heap, double now, bool frames)
 {
     const unsigned long long madeBefore = H().seq;
-    std::vector<std::pair<double, std::shared_ptr<TimerState>>> again;
+    static std::vector<Entry> again; // kept between steps; a step does not allocate
+    const size_t againStart = again.size(); // a timer callback may step again (nested engines in tests)
     while (!heap.empty() && heap.front().due <= now + 1e-9) {
         std::pop_heap(heap.begin(), heap.end(), Later {});
         Entry e = std::move(heap.back());
         heap.pop_back();
-        if (e.timer->cancelled) continue;
+        TimerState& t = *e.timer;
+        if (t.cancelled) continue;
         if (e.seq >= madeBefore) {
-            again.emplace_back(e.due, e.timer);
+            again.push_back(std::move(e));
             continue;
         }
-        auto t = e.timer;
-        bool last = !t->repeating || (t->ticksLeft > 0 && --t->ticksLeft == 0);
-        if (last) t->cancelled = true;
-        Fire(t);
-        if (!last && !t->cancelled) {
-            double next = e.due + t->interval;
-            if (next <= now) next = frames ? now + 1 : now + t->interval;
-            again.emplace_back(next, t);
+        bool last = !t.repeating || (t.ticksLeft > 0 && --t.ticksLeft == 0);
+        if (last) t.cancelled = true;
+        Fire(e.timer);
+        if (!last && !t.cancelled) {
+            double next = e.due + t.interval;
+            if (next <= now) next = frames ? now + 1 : now + t.interval;
+            e.due = next;
+            e.seq = H().seq++;
+            again.push_back(std::move(e));
         }
     }
-    for (auto& [due, t] : again) Push(heap, due, std::move(t));
+    for (size_t i = againStart; i < again.size(); ++i) {
+        heap.push_back(std::move(again[i]));
+        std::push_heap(heap.begin(), heap.end(), Later {});
+    }
+    again.resize(againStart);
 }
 
 std::shared_ptr<TimerState> Make(std::function<void()> fn)
