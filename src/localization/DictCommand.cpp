@@ -11,26 +11,6 @@
 
 namespace {
 
-// Sends the log lines to err while it lives (and not to the process's standard error too).
-class LogToStream {
-public:
-    explicit LogToStream(std::ostream& err)
-    {
-        quill::Log::SetEchoToStderr(false);
-        _id = quill::Log::AddSink([&err](const quill::LogLine& line) {
-            err << (line.level == quill::LogLevel::Error ? "error: " : "") << line.text << "\n";
-        });
-    }
-    ~LogToStream()
-    {
-        quill::Log::RemoveSink(_id);
-        quill::Log::SetEchoToStderr(true);
-    }
-
-private:
-    int _id = -1;
-};
-
 Json::Value List(std::span<const std::string> items)
 {
     Json::Value a(Json::arrayValue);
@@ -84,7 +64,7 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
-    LogToStream logToErr(err);
+    quill::LogToStream logToErr(err);
     DTools::DTextSource dictionary;
     dictionary.runtimeLanguageDefinition = false;
     dictionary.language = code;

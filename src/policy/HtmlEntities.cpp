@@ -3,6 +3,8 @@
 // missing ';' and map 0, surrogates, values past U+10FFFF and the C1 range as browsers do.
 #include "policy/HtmlEntities.h"
 
+#include "platform/ui/Markup.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -23,25 +25,6 @@ int HexValue(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // What a numeric reference to `value` stands for.
@@ -73,7 +56,7 @@ std::size_t ReadNumeric(std::string_view text, std::size_t i, std::string& out)
     }
     if (p == digitsStart) return 0;
     if (p < text.size() && text[p] == ';') ++p;
-    AppendUtf8(out, NumericCharacter(value));
+    out += quill::Markup::EncodeUtf8(static_cast<char32_t>(NumericCharacter(value)));
     return p - i;
 }
 

@@ -13,29 +13,6 @@
 #include <filesystem>
 #include <memory>
 
-namespace {
-
-class LogToStream {
-public:
-    explicit LogToStream(std::ostream& err)
-    {
-        quill::Log::SetEchoToStderr(false);
-        _id = quill::Log::AddSink([&err](const quill::LogLine& line) {
-            err << (line.level == quill::LogLevel::Error ? "error: " : "") << line.text << "\n";
-        });
-    }
-    ~LogToStream()
-    {
-        quill::Log::RemoveSink(_id);
-        quill::Log::SetEchoToStderr(true);
-    }
-
-private:
-    int _id = -1;
-};
-
-} // namespace
-
 int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 1 || args[0].empty() || args[0].rfind("--", 0) == 0) {
@@ -49,7 +26,7 @@ int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 1;
     }
 
-    LogToStream logToErr(err);
+    quill::LogToStream logToErr(err);
     // The file stands for the cache; its time stamp is the file's, so an empty file has no data.
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(file, ec);

@@ -115,4 +115,18 @@ void LogCapture::Clear()
     _lines.clear();
 }
 
+LogToStream::LogToStream(std::ostream& out)
+{
+    Log::SetEchoToStderr(false);
+    _sinkId = Log::AddSink([&out](const LogLine& line) {
+        out << (line.level == LogLevel::Error ? "error: " : "") << line.text << "\n";
+    });
+}
+
+LogToStream::~LogToStream()
+{
+    Log::RemoveSink(_sinkId);
+    Log::SetEchoToStderr(true);
+}
+
 } // namespace quill

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,19 @@ private:
     int _sinkId = -1;
     mutable std::mutex _mutex;
     std::vector<LogLine> _lines;
+};
+
+// Sends the log to a stream while it lives, instead of standard error: the command-line tools
+// print their log lines on the error stream they were handed.
+class LogToStream {
+public:
+    explicit LogToStream(std::ostream& out);
+    ~LogToStream();
+    LogToStream(const LogToStream&) = delete;
+    LogToStream& operator=(const LogToStream&) = delete;
+
+private:
+    int _sinkId = -1;
 };
 
 } // namespace quill
