@@ -8,6 +8,7 @@
 // A derived class that overrides OnEnable or OnDisable calls the base's, which announces it.
 #pragma once
 
+#include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
 #include <atomic>
@@ -145,14 +146,25 @@ T* Singleton<T>::Instance()
     if (!holder) holder = engine.Find(name + "(Clone)");
     if (!holder) {
         if constexpr (HasTemplateAttribute<T>) {
-            // Any failure here is silent: an empty holder is made below instead.
+            // A missing or broken template stops nothing: one error line, and an empty holder
+            // is made below instead.
+            std::string path = name;
             try {
                 TemplateAttribute attr = T::Template();
-                std::string path = attr.Name().empty() ? name : attr.Name();
+                if (!attr.Name().empty()) path = attr.Name();
                 const quill::SceneObject* tmpl = nullptr;
-                if (engine.LoadTemplateChecked(path, &tmpl) && tmpl) holder = &engine.Instantiate(*tmpl);
+                quill::LoadResult loaded = engine.LoadTemplateChecked(path, &tmpl);
+                if (loaded && tmpl) {
+                    holder = &engine.Instantiate(*tmpl);
+                } else {
+                    quill::Log::Error("Singleton: template '" + path + "' of " + name + " not loaded: " + loaded.error);
+                }
+            } catch (const std::exception& e) {
+                holder = nullptr;
+                quill::Log::Error("Singleton: template '" + path + "' of " + name + " not loaded: " + e.what());
             } catch (...) {
                 holder = nullptr;
+                quill::Log::Error("Singleton: template '" + path + "' of " + name + " not loaded");
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 using namespace quill;
@@ -16,22 +17,36 @@ size_t Utf8Length(const std::string& s, size_t i)
 {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    return i + n <= s.size() ? n : 1;
+    if (i + n > s.size()) return 1;
+    // A lead byte without its continuation bytes is a stray byte, so a separator after it counts.
+    for (size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
 }
 
-// The number pattern "00": rounded to a whole number, half away from zero, at least two digits.
-std::string TwoDigits(double v)
+// A whole-number pattern ("0", "00"): rounded half away from zero, at least minDigits digits,
+// more when needed. Works in doubles so that times beyond the range of an integer, and the
+// non-numbers, format instead of overflowing.
+std::string WholeNumber(double v, int minDigits)
 {
-    long long r = std::llround(v);
-    std::string digits = std::to_string(r < 0 ? -r : r);
-    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "∞" : "-∞";
+    double r = std::round(v);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", std::fabs(r));
+    std::string digits = buf;
+    if (digits.size() < size_t(minDigits)) digits.insert(0, size_t(minDigits) - digits.size(), '0');
     return (r < 0 ? "-" : "") + digits;
 }
+
+std::string TwoDigits(double v) { return WholeNumber(v, 2); }
 
 // The general number format of the device's culture: shortest round-trip digits, with a decimal
 // comma in the languages that write one.
 std::string GeneralNumber(float v)
 {
+    if (!std::isfinite(v)) return WholeNumber(v, 1);
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     std::string out(buf, end);
@@ -107,12 +122,12 @@ void VLab::destroyAllChild(SceneObject* trans, SceneObject* exceptObj)
 std::string VLab::timeString(float time, int kol)
 {
     double minutes = std::floor(time / 60.0f);
-    long long seconds = static_cast<long long>(time) % 60;
+    double seconds = std::fmod(std::trunc(static_cast<double>(time)), 60.0);
     double hundredths = std::fmod(time, 1.0f) * 100.0f;
     switch (kol) {
-    case 2: return TwoDigits(minutes) + ":" + TwoDigits(static_cast<double>(seconds)) + ":" + TwoDigits(hundredths);
-    case 1: return TwoDigits(minutes) + ":" + TwoDigits(static_cast<double>(seconds));
-    case 0: return std::to_string(std::llround(time));
+    case 2: return TwoDigits(minutes) + ":" + TwoDigits(seconds) + ":" + TwoDigits(hundredths);
+    case 1: return TwoDigits(minutes) + ":" + TwoDigits(seconds);
+    case 0: return WholeNumber(time, 1);
     default: return GeneralNumber(time);
     }
 }

@@ -1,5 +1,7 @@
 #include "foundation/Singleton.h"
 
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,19 @@ class FromTemplate : public Singleton<FromTemplate> {
 public:
     static TemplateAttribute Template() { return TemplateAttribute("no/such/template"); }
 };
+
+class FromBrokenTemplate : public Singleton<FromBrokenTemplate> {
+public:
+    static TemplateAttribute Template() { return TemplateAttribute("broken"); }
+};
+
+namespace Ads {
+// No name in the attribute: the template is looked up under the full type name.
+class Banner : public Singleton<Banner> {
+public:
+    static TemplateAttribute Template() { return TemplateAttribute(); }
+};
+}
 
 static const bool registered = [] {
     RegisterComponent<Ads::Probe>("Ads.Probe");
@@ -76,11 +91,32 @@ TEST(Singleton, TwoPlacedInstancesFailOnceThenTheFirstIsReturned)
     EXPECT_EQ(Placed::Instance(), &first);
 }
 
-TEST(Singleton, AMissingTemplateIsSwallowedAndAnEmptyHolderIsMade)
+TEST(Singleton, BuildsItsHolderFromTheTemplateItNames)
 {
+    Resources::SetRoot(std::string(QUILL_TEST_DATA) + "/foundation");
     Engine engine;
+    Ads::Banner* banner = Ads::Banner::Instance();
+    EXPECT_EQ(banner->Object().Name(), "Ads.Banner(Clone)");
+    ASSERT_EQ(banner->Object().ChildCount(), 1);
+    EXPECT_EQ(banner->Object().Child(0)->Name(), "Badge");
+    EXPECT_EQ(Ads::Banner::Instance(), banner);
+    Resources::SetRoot(QUILL_SOURCE_ASSETS);
+}
+
+TEST(Singleton, AMissingOrBrokenTemplateLogsOneLineAndAnEmptyHolderIsMade)
+{
+    Resources::SetRoot(std::string(QUILL_TEST_DATA) + "/foundation");
+    Engine engine;
+    LogCapture log;
     FromTemplate* f = FromTemplate::Instance();
     EXPECT_EQ(f->Object().Name(), "FromTemplate");
+    EXPECT_EQ(f->Object().ChildCount(), 0);
+    FromBrokenTemplate* b = FromBrokenTemplate::Instance();
+    EXPECT_EQ(b->Object().Name(), "FromBrokenTemplate");
+    ASSERT_EQ(log.Errors().size(), 2u);
+    EXPECT_NE(log.Errors()[0].find("no/such/template"), std::string::npos) << log.Errors()[0];
+    EXPECT_NE(log.Errors()[1].find("broken.json:"), std::string::npos) << log.Errors()[1];
+    Resources::SetRoot(QUILL_SOURCE_ASSETS);
 }
 
 TEST(Singleton, AnnouncesEverySwitchOnAndOffAndActivateMovesUnderAParentInPlace)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quill;
 
 namespace {
@@ -25,6 +27,7 @@ TEST(VLab, ParseStringSplitsAtAOneCharacterSeparator)
         { ",", ",", { "" } },
         { "раз|два", "|", { "раз", "два" } },
         { "раз·два", "·", { "раз", "два" } }, // a separator outside ASCII is one character too
+        { "\xD0|b\xE2,", "|", { "\xD0", "b\xE2," } }, // stray bytes are single characters
     };
     for (const Case& c : cases) EXPECT_EQ(VLab::parseString(c.text, c.sep), c.pieces) << c.text;
 }
@@ -53,6 +56,10 @@ TEST(VLab, TimeStringFormats)
         { 3600, 1, "60:00" },
         { 6000, 1, "100:00" },
         { 75.25f, 3, "75.25" },
+        // Beyond any integer and the non-numbers: still formatted, never an overflow.
+        { 1e20f, 0, "100000002004087734272" },
+        { std::numeric_limits<float>::quiet_NaN(), 2, "NaN:NaN:NaN" },
+        { std::numeric_limits<float>::infinity(), 3, "∞" },
     };
     for (const Case& c : cases) EXPECT_EQ(VLab::timeString(c.time, c.kol), c.text) << c.time << " " << c.kol;
     Device::SetLanguage(SystemLanguage::Russian);
