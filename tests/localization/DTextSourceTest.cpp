@@ -7,6 +7,8 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -255,4 +257,18 @@ TEST_F(DictionaryTest, AppResourceHasEveryKeyInEveryColumn)
         EXPECT_TRUE(d.ExtraKeys().empty());
     }
     EXPECT_TRUE(log.Lines().empty()); // no duplicates, no missing keys
+}
+
+TEST_F(DictionaryTest, SceneHoldsADictionaryOverItsOwnResource)
+{
+    Device::SetLanguage(SystemLanguage::English);
+    std::vector<std::unique_ptr<quill::SceneObject>> roots;
+    quill::LoadResult loaded = quill::SceneFile::LoadText(engine, R"({ "objects": [ { "name": "Popup", "components": [
+        { "type": "DTextSource", "resource": "Columns", "language": "RU", "runtimeLanguageDefinition": false } ] } ] })",
+        "popup.json", roots);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_EQ(roots.size(), 1u);
+    DTextSource* d = roots[0]->GetComponent<DTextSource>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetLocalText("title"), "Заголовок");
 }
