@@ -403,11 +403,26 @@ std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view n
     return std::string_view::npos;
 }
 
-// Number of characters (code points) in the UTF-8 text: every byte that does not continue one.
+// Number of characters in the UTF-8 text as the label counts them: one per well-formed sequence
+// and one per byte that does not begin one (a stray continuation byte, a cut, overlong or
+// surrogate sequence), so that link areas stay on their vertices in a page with bad bytes.
 std::size_t CharactersIn(std::string_view s)
 {
     std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < s.size(); ++n) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = length > 0 && i + length <= s.size();
+        char32_t cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+        for (std::size_t k = 1; ok && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        static constexpr char32_t minimum[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+        ok = ok && cp >= minimum[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        i += ok ? length : 1;
+    }
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/Markup.h"
 #include "policy/HypertextContainer.h"
 #include "policy/PolicyTextCache.h"
 
@@ -165,6 +166,23 @@ TEST_F(PolicyTest, LinkAreasCountCharactersOfTheBodyText)
     EXPECT_EQ(infos[1].startVertexIndex, secondStart * 4);
     EXPECT_EQ(infos[1].endVertexIndex, (secondStart + int(open.size() + 1 + close.size()) - 1) * 4 + 3); // Ж is one character
     EXPECT_EQ(infos[1].link, "mailto:me@a.example");
+}
+
+TEST_F(PolicyTest, LinkAreasCountBadBytesAsTheLabelDoes)
+{
+    // A page saved in a single-byte code page: its curly quotes (0x93, 0x94) and a surrogate
+    // written in UTF-8 are no characters of UTF-8, and the label lays out each such byte as one
+    // replacement character, so the link areas after them must count them the same way.
+    Convert("", "<p><span>\x93q\x94 \xED\xA0\x80 </span><a href=\"https://a.example/\">l</a></p>");
+    const std::string& text = loader.LoadedText();
+    std::size_t open = text.find("<color=");
+    ASSERT_NE(open, std::string::npos);
+    const int before = int(quill::Markup::DecodeUtf8(std::string_view(text).substr(0, open)).size());
+    EXPECT_EQ(before, 8); // the quotes, q, a blank, three bytes of the surrogate, a blank
+    ASSERT_EQ(links.HrefInfos().size(), 1u);
+    EXPECT_EQ(links.HrefInfos()[0].startVertexIndex, before * 4);
+    const int length = int(quill::Markup::DecodeUtf8(std::string_view(text).substr(open)).size());
+    EXPECT_EQ(links.HrefInfos()[0].endVertexIndex, (before + length - 1) * 4 + 3);
 }
 
 TEST_F(PolicyTest, SpelledOutColourTagGetsNoArea)
