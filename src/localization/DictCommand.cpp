@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -65,10 +66,30 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     quill::LogToStream logToErr(err);
-    DTools::DTextSource dictionary;
-    dictionary.runtimeLanguageDefinition = false;
-    dictionary.language = code;
-    if (!dictionary.InitFromText(std::move(*text), file)) return 1;
+    auto load = [&](const std::string& language) {
+        auto d = std::make_unique<DTools::DTextSource>();
+        d->runtimeLanguageDefinition = false;
+        d->language = language;
+        return d->InitFromText(*text, file) ? std::move(d) : nullptr;
+    };
+    std::unique_ptr<DTools::DTextSource> loaded = load(code);
+    if (!loaded) return 1;
+    if (loaded->language != code) {
+        // People type "ru" for the RU column: take a column that differs only in case.
+        auto lower = [](std::string v) {
+            for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return v;
+        };
+        for (const std::string& column : loaded->LanguageCodes()) {
+            if (lower(column) != lower(code)) continue;
+            if (auto again = load(column); again && again->language == column) {
+                code = column;
+                loaded = std::move(again);
+            }
+            break;
+        }
+    }
+    DTools::DTextSource& dictionary = *loaded;
     if (dictionary.language != code) {
         err << "dict: '" << code << "' is no language column of '" << file << "'; showing "
             << dictionary.language << "\n";

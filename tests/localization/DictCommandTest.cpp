@@ -83,3 +83,11 @@ TEST(DictCommand, FailsClearlyOnBadFilesAndUsage)
         EXPECT_TRUE(r.json.isNull());
     }
 }
+
+TEST(DictCommand, TakesALanguageCodeInAnyCase)
+{
+    Outcome r = Dict({ kData + "ExtraKeys.xml", "--lang", "ru" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.json["language"].asString(), "RU");
+    EXPECT_EQ(r.err.find("is no language column"), std::string::npos) << r.err;
+}
