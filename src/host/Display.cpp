@@ -6,11 +6,37 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/mman.h>
 
 namespace quill {
 
 namespace {
+constexpr size_t HugePage = size_t(2) << 20;
+
+// Zeroed memory for the headless screen, straight from the kernel (no 8 MB memset), on huge
+// pages where the system allows it, so its first touch faults a few 2 MB pages instead of two
+// thousand small ones. Null when the mapping fails.
+void* MapScreen(size_t bytes, size_t& mapped)
+{
+    mapped = (bytes + HugePage - 1) / HugePage * HugePage;
+    // Over-map by a huge page to place the start on a huge-page boundary, then trim both ends.
+    const size_t span = mapped + HugePage;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = start + span, alignedEnd = aligned + mapped;
+    if (end > alignedEnd) munmap(reinterpret_cast<void*>(alignedEnd), end - alignedEnd);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
 bool DisplayAvailable()
 {
     const char* x = std::getenv("DISPLAY");
@@ -65,7 +91,12 @@ bool Display::Open(const DisplayConfig& config)
         if (!ok) Log::Info("no display: running headless");
     }
     if (!_window) {
-        _surface = SDL_CreateRGBSurfaceWithFormat(0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;
+        const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
+        if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight)) _pixels = MapScreen(bytes, _pixelBytes);
+        _surface = _pixels ? SDL_CreateRGBSurfaceWithFormatFrom(_pixels, _config.screenWidth, _config.screenHeight, 32,
+                                 static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
+                           : SDL_CreateRGBSurfaceWithFormat(0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
         if (!_renderer) {
             Log::Error(std::string("Display: cannot create a software renderer: ") + SDL_GetError());
@@ -84,6 +115,9 @@ void Display::Close()
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     if (_surface) SDL_FreeSurface(_surface);
+    if (_pixels) munmap(_pixels, _pixelBytes);
+    _pixels = nullptr;
+    _pixelBytes = 0;
     _screen = nullptr;
     _renderer = nullptr;
     _window = nullptr;
@@ -99,11 +133,17 @@ std::string Display::RendererName() const
     return info.name ? info.name : "unknown";
 }
 
-void Display::BeginFrame(Color clear)
+void Display::SelectScreen()
 {
     if (!_renderer) return;
     if (_screen) SDL_SetRenderTarget(_renderer, _screen);
     SDL_RenderSetViewport(_renderer, nullptr);
+}
+
+void Display::BeginFrame(Color clear)
+{
+    if (!_renderer) return;
+    SelectScreen();
     auto c = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
     SDL_SetRenderDrawColor(_renderer, c(clear.r), c(clear.g), c(clear.b), c(clear.a));
     SDL_RenderClear(_renderer);

@@ -6,6 +6,7 @@
 #include "host/Letterbox.h"
 #include "platform/math/Vec.h"
 
+#include <cstddef>
 #include <string>
 
 struct SDL_Renderer;
@@ -44,6 +45,7 @@ public:
     std::string RendererName() const;
 
     void BeginFrame(Color clear); // the screen becomes the render target, cleared
+    void SelectScreen();          // the screen becomes the render target, whole, not cleared
     void Present();               // window: letterboxed copy of the screen; headless: nothing
     const Letterbox& Mapping() const { return _letterbox; }
     void UpdateMapping(); // after a window resize
@@ -54,6 +56,8 @@ private:
     SDL_Renderer* _renderer = nullptr;
     SDL_Texture* _screen = nullptr; // window mode: the phone screen
     SDL_Surface* _surface = nullptr; // headless: the phone screen
+    void* _pixels = nullptr;         // headless: the surface's memory, mapped by us
+    size_t _pixelBytes = 0;
     Letterbox _letterbox;
     bool _videoStarted = false;
 };

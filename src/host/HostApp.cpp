@@ -150,8 +150,11 @@ void HostApp::PumpEvents()
 
 void HostApp::Draw()
 {
-    _display.BeginFrame({ 0, 0, 0, 1 });
+    // The clear waits for the first draw, which is often an opaque background that replaces it.
+    _display.SelectScreen();
+    _renderer->GetPainter().DeferClear({ 0, 0, 0, 1 });
     _renderer->Draw(*_engine);
+    _renderer->GetPainter().FlushClear();
     if (_fpsOverlay) {
         char text[32];
         std::snprintf(text, sizeof text, "%.0f fps", _fps);

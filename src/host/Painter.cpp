@@ -30,6 +30,7 @@ void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color c
     const SDL_BlendMode blend = opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     SDL_SetTextureBlendMode(texture, blend);
     SDL_FRect d { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
+    if (_clearPending) FlushClear();
     SDL_RenderCopyF(_renderer, texture, src, &d);
     if (Recording()) {
         PaintOp op;
@@ -244,6 +245,7 @@ void Painter::DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> ve
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
+    if (_clearPending) FlushClear();
     SDL_RenderGeometry(_renderer, texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
         static_cast<int>(indices.size()));
     if (Recording()) {
@@ -265,9 +267,31 @@ void Painter::FillRect(Rect rect, Color color)
     if (!_renderer || rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
     const SDL_Color c = ToSdl(color);
     const SDL_BlendMode blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
+    if (_clearPending) {
+        SDL_Rect view {};
+        SDL_RenderGetViewport(_renderer, &view);
+        float scaleX = 1, scaleY = 1;
+        SDL_RenderGetScale(_renderer, &scaleX, &scaleY);
+        const bool whole = c.a == 255 && view.x == 0 && view.y == 0 && scaleX == 1 && scaleY == 1 && r.x <= 0 && r.y <= 0
+            && r.x + r.w >= static_cast<float>(view.w) && r.y + r.h >= static_cast<float>(view.h);
+        if (whole) _clearColor = c;
+        FlushClear();
+        if (whole) {
+            if (Recording()) {
+                PaintOp op;
+                op.kind = PaintOp::Kind::Fill;
+                op.dst = r;
+                op.color = c;
+                op.blend = blend;
+                _record->push_back(std::move(op));
+            }
+            ++_drawCalls;
+            return;
+        }
+    }
     SDL_SetRenderDrawBlendMode(_renderer, blend);
     SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
-    SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
     SDL_RenderFillRectF(_renderer, &r);
     if (Recording()) {
         PaintOp op;
@@ -278,6 +302,21 @@ void Painter::FillRect(Rect rect, Color color)
         _record->push_back(std::move(op));
     }
     ++_drawCalls;
+}
+
+void Painter::DeferClear(Color color)
+{
+    _clearPending = true;
+    _clearColor = ToSdl(color);
+}
+
+void Painter::FlushClear()
+{
+    if (!_clearPending) return;
+    _clearPending = false;
+    if (!_renderer) return;
+    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    SDL_RenderClear(_renderer);
 }
 
 void Painter::Polyline(std::span<const Vec2> points, float width, Color color, bool closed)

@@ -53,6 +53,12 @@ public:
     // fills, the rest goes out as one batch of triangles.
     void Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque = false);
     void FillRect(Rect rect, Color color);
+
+    // A clear of the whole target that waits for the first draw: when that draw is an opaque
+    // fill of the whole target it becomes the clear, so a frame that starts with an opaque
+    // background writes the screen once instead of twice. FlushClear clears if still pending.
+    void DeferClear(Color color);
+    void FlushClear();
     void Polyline(std::span<const Vec2> points, float width, Color color, bool closed = false);
 
     // The texel rectangle and screen box of an axis-aligned quad whose texture mapping follows
@@ -84,6 +90,8 @@ private:
     bool _software = false;
     std::vector<PaintOp>* _record = nullptr;
     bool _suspended = false;
+    bool _clearPending = false;
+    SDL_Color _clearColor {};
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
     std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads
     std::vector<PaintVertex> _split; // textured triangles cut for the software renderer

@@ -116,3 +116,50 @@ TEST(Painter, PolylinesCoverTheirWidthAndJoints)
     t.painter.Polyline(std::span<const Vec2>(points, 1), 4, { 1, 0, 0, 1 });
     EXPECT_EQ(t.At(50, 50), (Rgba8 { 0, 0, 0, 255 }));
 }
+
+TEST(Painter, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheTarget)
+{
+    struct Case {
+        const char* what;
+        Rect fill;
+        Color color;
+        Rgba8 inside, outside; // outside: a pixel the fill does not reach (when it has one)
+    };
+    const Case cases[] = {
+        { "opaque fill of the whole target", { 0, 0, 200, 100 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } },
+        { "opaque fill beyond the target", { -5, -5, 300, 300 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } },
+        { "opaque fill of a part", { 0, 0, 100, 100 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 } },
+        { "half-alpha fill of the whole target", { 0, 0, 200, 100 }, { 0, 1, 0, 0.5f }, { 0, 128, 127, 255 }, { 0, 128, 127, 255 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Target t(200, 100);
+        SDL_SetRenderDrawColor(t.renderer, 255, 0, 255, 255); // last frame's leftovers
+        SDL_RenderClear(t.renderer);
+        t.painter.DeferClear({ 0, 0, 1, 1 });
+        t.painter.FillRect(c.fill, c.color);
+        t.painter.FlushClear(); // nothing left to clear: must not wipe the fill
+        const Rgba8 in = t.At(50, 50), out = t.At(150, 50);
+        EXPECT_EQ(in.r, c.inside.r);
+        EXPECT_NEAR(in.g, c.inside.g, 1);
+        EXPECT_NEAR(in.b, c.inside.b, 1);
+        EXPECT_EQ(out.r, c.outside.r);
+        EXPECT_NEAR(out.g, c.outside.g, 1);
+        EXPECT_NEAR(out.b, c.outside.b, 1);
+    }
+    // Nothing drawn: the flush still clears; a picture drawn first sits on the cleared target.
+    Target t(200, 100);
+    SDL_SetRenderDrawColor(t.renderer, 255, 0, 255, 255);
+    SDL_RenderClear(t.renderer);
+    t.painter.DeferClear({ 0, 0, 1, 1 });
+    t.painter.FlushClear();
+    EXPECT_EQ(t.At(10, 10), (Rgba8 { 0, 0, 255, 255 }));
+    SDL_RenderClear(t.renderer);
+    SDL_Texture* white = t.Solid(8, 8, 0xFFFFFFFF);
+    t.painter.DeferClear({ 0, 0, 1, 1 });
+    t.painter.Image(white, nullptr, { 20, 10, 30, 40 }, { 1, 0, 0, 1 }, true);
+    t.painter.FlushClear();
+    EXPECT_EQ(t.At(30, 20), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(t.At(100, 20), (Rgba8 { 0, 0, 255, 255 }));
+    SDL_DestroyTexture(white);
+}

@@ -7,7 +7,6 @@
 #include <SDL_ttf.h>
 
 #include <array>
-#include <map>
 #include <unordered_map>
 
 namespace quill {
@@ -16,8 +15,11 @@ namespace {
 
 struct FaceState {
     std::string path;
-    TTF_Font* reference = nullptr;                 // at ReferenceSize
-    std::map<int, TTF_Font*> sized;                // for rendering
+    void* bytes = nullptr;                         // the face file, read once (SDL_free)
+    size_t byteCount = 0;
+    TTF_Font* reference = nullptr;                 // at ReferenceSize, unhinted, for metrics
+    TTF_Font* render = nullptr;                    // hinted, resized to each request
+    int renderSize = 0;
     std::array<GlyphMetrics, 128> ascii {};
     std::array<bool, 128> asciiDone {};
     std::unordered_map<char32_t, GlyphMetrics> other;
@@ -26,6 +28,28 @@ struct FaceState {
     bool opened = false;
     bool failed = false;
 };
+
+void CloseFonts(FaceState& f)
+{
+    if (f.render)
+        TTF_CloseFont(f.render);
+    if (f.reference)
+        TTF_CloseFont(f.reference);
+    f.render = nullptr;
+    f.reference = nullptr;
+    f.renderSize = 0;
+    SDL_free(f.bytes);
+    f.bytes = nullptr;
+    f.byteCount = 0;
+}
+
+// A font over the face's bytes in memory: opening a second size parses no file again and
+// FreeType reads without a system call per table.
+TTF_Font* OpenFromBytes(const FaceState& f, int size)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(f.bytes, static_cast<int>(f.byteCount));
+    return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+}
 
 struct State {
     std::array<FaceState, FontFaceCount> faces;
@@ -36,12 +60,8 @@ struct State {
     {
         // Close what is open and give back our share of SDL_ttf, so a leak checker sees a clean
         // exit; the library stays up for anyone else who started it.
-        for (FaceState& f : faces) {
-            for (auto& [size, font] : f.sized)
-                TTF_CloseFont(font);
-            if (f.reference)
-                TTF_CloseFont(f.reference);
-        }
+        for (FaceState& f : faces)
+            CloseFonts(f);
         if (ttfReady)
             TTF_Quit();
     }
@@ -89,9 +109,12 @@ FaceState* Open(int index)
         return &f;
     if (f.failed || !EnsureTtf())
         return nullptr;
-    f.reference = TTF_OpenFont(f.path.c_str(), Font::ReferenceSize);
+    f.bytes = SDL_LoadFile(f.path.c_str(), &f.byteCount);
+    const bool read = f.bytes && f.byteCount > 0 && f.byteCount < (1u << 30);
+    f.reference = read ? OpenFromBytes(f, Font::ReferenceSize) : nullptr;
     if (!f.reference) {
-        Log::Error("Font: cannot open '" + f.path + "': " + TTF_GetError());
+        Log::Error("Font: cannot open '" + f.path + "': " + (read ? TTF_GetError() : SDL_GetError()));
+        CloseFonts(f);
         f.failed = true;
         return nullptr;
     }
@@ -221,20 +244,31 @@ SDL_Surface* Font::RenderGlyph(FontFace face, char32_t cp, int pixelSize)
     FaceState* f = Usable(face);
     if (!f || pixelSize <= 0 || pixelSize > 4096)
         return nullptr;
-    TTF_Font*& sized = f->sized[pixelSize];
-    if (!sized) {
-        sized = TTF_OpenFont(f->path.c_str(), pixelSize);
-        if (!sized) {
+    // One rendering font per face, opened once and set to each size asked for (the atlas asks
+    // for each glyph and size once, so the size seldom changes back and forth).
+    if (!f->render) {
+        f->render = OpenFromBytes(*f, pixelSize);
+        if (!f->render) {
             Log::Error("Font: cannot open '" + f->path + "' at " + std::to_string(pixelSize) + " px: " + TTF_GetError());
-            f->sized.erase(pixelSize);
             return nullptr;
         }
+        f->renderSize = pixelSize;
+    } else if (f->renderSize != pixelSize) {
+        if (TTF_SetFontSize(f->render, pixelSize) != 0) {
+            Log::Error("Font: cannot size '" + f->path + "' to " + std::to_string(pixelSize) + " px: " + TTF_GetError());
+            f->renderSize = 0;
+            return nullptr;
+        }
+        f->renderSize = pixelSize;
     }
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(sized, Drawable(face, cp), SDL_Color { 255, 255, 255, 255 });
+    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(f->render, Drawable(face, cp), SDL_Color { 255, 255, 255, 255 });
     if (!rendered)
         return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(rendered);
+    SDL_Surface* argb = rendered;
+    if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(rendered);
+    }
     if (!argb)
         return nullptr;
 
@@ -269,12 +303,7 @@ void Font::Shutdown()
 {
     State& s = S();
     for (FaceState& f : s.faces) {
-        for (auto& [size, font] : f.sized)
-            TTF_CloseFont(font);
-        f.sized.clear();
-        if (f.reference)
-            TTF_CloseFont(f.reference);
-        f.reference = nullptr;
+        CloseFonts(f);
         f.opened = false;
         f.failed = false;
         f.other.clear();
