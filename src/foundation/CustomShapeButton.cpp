@@ -35,7 +35,9 @@ Vec2 CustomShapeButton::TexturePixel(const Image& image, const Sprite& sprite, V
                 return p + t0;
             if (p > size - hi)
                 return t0 + tSize - (size - p);
-            return lo + t0 + (p - lo) / (size - lo - hi) * (tSize - lo - hi);
+            // Stretched exactly to its borders the middle has no width; 0/0 would give no pixel.
+            const float middle = size - lo - hi;
+            return lo + t0 + (middle > 0 ? (p - lo) / middle * (tSize - lo - hi) : 0.0f);
         };
         u = map(a, W, bd.left, bd.right, T.x, T.width);
         v = map(b, H, bd.bottom, bd.top, T.y, T.height);

@@ -22,6 +22,9 @@ void VToast::OnEnable()
     if (!uiText)
         uiText = Handle<Label>(Object().GetComponentInChildren<Label>(true));
     if (FadeGroup* group = fadeGroup.Get()) {
+        // A fade-in cut short by a disable would otherwise raise the reset alpha again, with
+        // its fade-out already cancelled, and leave the toast on screen.
+        _fade.Kill();
         group->SetAlpha(0);
         group->SetActive(true);
     } else {

@@ -91,6 +91,10 @@ TEST_F(WidgetWorld, ShapedButtonMapsSlicedImagesBorderByBorder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, c.local), c.pixel) << c.local.x << "," << c.local.y;
+    // Stretched exactly to its borders, the middle has no width: the seam maps onto the border.
+    image.Transform()->SetSizeDelta({ 20, 20 });
+    EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, { 0, 0 }), (Vec2 { 10, 10 }));
+    image.Transform()->SetSizeDelta({ 300, 60 });
     image.imageType = ImageType::Simple;
     EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, { 0, 0 }), (Vec2 { 15, 15 }));
     EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, { -145, -25 }), (Vec2 { 0, 2 }));

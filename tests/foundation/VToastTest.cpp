@@ -82,3 +82,15 @@ TEST_F(Toasts, DisabledToastsMissMessagesAndTwoToastsBothShow)
     EXPECT_EQ(Alpha(b), 0.0f);
     EXPECT_EQ(b.uiText->Text(), "both");
 }
+
+TEST_F(Toasts, AFadeInCutShortByADisableDoesNotLeaveTheToastShowing)
+{
+    VToast& toast = MakeToast("Toast");
+    VToast::showEvent.OnNext("brief");
+    Advance(0.0625f); // fading in
+    toast.SetEnabled(false);
+    toast.SetEnabled(true);
+    EXPECT_EQ(Alpha(toast), 0.0f);
+    Advance(2.0f); // the old fade-in must not bring it back with no fade-out to follow
+    EXPECT_EQ(Alpha(toast), 0.0f);
+}
