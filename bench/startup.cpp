@@ -22,6 +22,7 @@ using namespace quill;
 
 namespace {
 double g_host = 0, g_minimal = 0;
+double g_hostFirst = 0, g_minimalFirst = 0; // first rounds; the host's is the process's very first
 
 double Ms(std::chrono::steady_clock::time_point begin)
 {
@@ -43,7 +44,9 @@ static void BM_HostStartupToFirstFrame(benchmark::State& state)
             HostApp app;
             if (!app.Start(options)) state.SkipWithError("the host did not start");
             app.StepFrame(1.0f / 60.0f);
-            total += Ms(begin);
+            const double ms = Ms(begin);
+            if (total == 0) g_hostFirst = ms;
+            total += ms;
             app.Stop();
         }
         // Cold again for the next round: fonts and pictures are loaded anew.
@@ -91,7 +94,9 @@ static void BM_MinimalSdlProgram(benchmark::State& state)
             SDL_RenderCopyF(r, textTexture, nullptr, &d);
         }
         SDL_RenderFlush(r);
-        total += Ms(begin);
+        const double ms = Ms(begin);
+        if (total == 0) g_minimalFirst = ms;
+        total += ms;
         if (textTexture) SDL_DestroyTexture(textTexture);
         if (text) SDL_FreeSurface(text);
         for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
@@ -112,6 +117,7 @@ int main(int argc, char** argv)
     if (g_host > 0 && g_minimal > 0) {
         std::printf("start-up to the first frame %.2f ms, minimal SDL2 program %.2f ms: %.2fx (goal: within 1.5x, under 100 ms)\n",
             g_host, g_minimal, g_host / g_minimal);
+        std::printf("first round: start-up %.2f ms (cold process), minimal SDL2 program %.2f ms (after the host's rounds)\n", g_hostFirst, g_minimalFirst);
     }
     benchmark::Shutdown();
     return 0;
