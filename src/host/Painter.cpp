@@ -268,6 +268,17 @@ void Painter::FillRect(Rect rect, Color color)
     const SDL_Color c = ToSdl(color);
     const SDL_BlendMode blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
+    auto recordFill = [&] {
+        if (Recording()) {
+            PaintOp op;
+            op.kind = PaintOp::Kind::Fill;
+            op.dst = r;
+            op.color = c;
+            op.blend = blend;
+            _record->push_back(std::move(op));
+        }
+        ++_drawCalls;
+    };
     if (_clearPending) {
         SDL_Rect view {};
         SDL_RenderGetViewport(_renderer, &view);
@@ -278,30 +289,14 @@ void Painter::FillRect(Rect rect, Color color)
         if (whole) _clearColor = c;
         FlushClear();
         if (whole) {
-            if (Recording()) {
-                PaintOp op;
-                op.kind = PaintOp::Kind::Fill;
-                op.dst = r;
-                op.color = c;
-                op.blend = blend;
-                _record->push_back(std::move(op));
-            }
-            ++_drawCalls;
+            recordFill();
             return;
         }
     }
     SDL_SetRenderDrawBlendMode(_renderer, blend);
     SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(_renderer, &r);
-    if (Recording()) {
-        PaintOp op;
-        op.kind = PaintOp::Kind::Fill;
-        op.dst = r;
-        op.color = c;
-        op.blend = blend;
-        _record->push_back(std::move(op));
-    }
-    ++_drawCalls;
+    recordFill();
 }
 
 void Painter::DeferClear(Color color)
