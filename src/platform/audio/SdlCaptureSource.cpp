@@ -118,6 +118,8 @@ void SdlCaptureSource::RunWorker()
     lock.unlock();
     if (_device) SDL_CloseAudioDevice(_device);
     _device = 0;
+    // SDL keeps its error text in thread-local storage and frees it only for threads it made.
+    SDL_TLSCleanup();
 }
 
 } // namespace quill

@@ -4,6 +4,8 @@
 #include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/log/Log.h"
 
+#include <SDL.h>
+
 namespace quill {
 
 PngWorker::PngWorker()
@@ -75,6 +77,10 @@ void PngWorker::WaitIdle()
 
 void PngWorker::Run()
 {
+    // SDL keeps its error text in thread-local storage and frees it only for threads it made.
+    struct TlsCleanup {
+        ~TlsCleanup() { SDL_TLSCleanup(); }
+    } cleanup;
     for (;;) {
         Job job;
         {
