@@ -3,6 +3,7 @@
 
 #include "localization/DTextSource.h"
 #include "platform/log/Log.h"
+#include "platform/resources/JsonText.h"
 #include "platform/resources/Resources.h"
 
 #include <json/json.h>
@@ -122,11 +123,6 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         root["texts"] = texts;
     }
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "  ";
-    writer["emitUTF8"] = true;
-    std::unique_ptr<Json::StreamWriter> w(writer.newStreamWriter());
-    w->write(root, &out);
-    out << "\n";
+    quill::WritePrettyJson(root, out);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "policy/PolicyCommand.h"
 
 #include "platform/log/Log.h"
+#include "platform/resources/JsonText.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "policy/DocLoader.h"
@@ -68,11 +69,6 @@ int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, st
     engine.Destroy(&holder);
     PolicyTextCache::Unload();
 
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "  ";
-    writer["emitUTF8"] = true;
-    std::unique_ptr<Json::StreamWriter> w(writer.newStreamWriter());
-    w->write(root, &out);
-    out << "\n";
+    quill::WritePrettyJson(root, out);
     return converted ? 0 : 1;
 }

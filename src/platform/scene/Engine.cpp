@@ -30,7 +30,6 @@ Engine::Engine()
 
 Engine::~Engine()
 {
-    _tearingDownAll = true;
     while (!_roots.empty()) {
         SceneObject& root = *_roots.back();
         TearDown(root);
@@ -226,16 +225,14 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent)
 {
     auto obj = NewDetachedObject(std::move(name));
     SceneObject& ref = *obj;
-    Activate(ref, parent);
+    MarkInWorld(ref);
     AttachDetached(std::move(obj), parent);
-    ref._inWorld = true;
     ref.UpdateActive(parent ? parent->_activeInHierarchy : true);
     return ref;
 }
 
-void Engine::Activate(SceneObject& root, SceneObject* parent)
+void Engine::MarkInWorld(SceneObject& root)
 {
-    (void)parent;
     std::vector<SceneObject*> all;
     root.CollectSubtree(all, true);
     for (SceneObject* o : all) {
@@ -372,7 +369,7 @@ SceneObject& Engine::Instantiate(const SceneObject& original, SceneObject* paren
     if (keepWorld && parent) {
         ref._localPosition = parent->WorldMatrix().Inverse().TransformPoint(original.WorldPosition());
     }
-    Activate(ref, parent);
+    MarkInWorld(ref);
     AttachDetached(std::move(copy), parent);
     ref.UpdateActive(parent ? parent->_activeInHierarchy : true);
     return ref;
@@ -490,20 +487,18 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
     for (SceneObject* o : old) TearDown(*o);
     ProcessDestroys();
     _activeScene = buildIndex;
-    // Loads asked for by the new scene's creation hooks wait for the end of the next frame.
-    bool wasLoading = _loadingScene;
-    _loadingScene = true;
+    // Loads asked for by the new scene's creation hooks stay pending: CarryOutSceneLoad cleared
+    // the request before this load, so they wait for the end of the next frame.
     std::vector<Handle<SceneObject>> added;
     for (auto& root : roots) {
         SceneObject& ref = *root;
-        Activate(ref, nullptr);
+        MarkInWorld(ref);
         AttachDetached(std::move(root), nullptr);
         added.emplace_back(&ref);
     }
     for (auto& h : added) {
         if (SceneObject* o = h.Get()) o->UpdateActive(true);
     }
-    _loadingScene = wasLoading;
     return r;
 }
 

@@ -106,10 +106,9 @@ private:
     void ProcessDestroys();
     void TearDown(SceneObject& root);
     void TearDownComponent(Component& c);
-    void Unlink(SceneObject& object); // removes from its parent or the roots; returns ownership
     std::unique_ptr<SceneObject> Detach(SceneObject& object);
     void CarryOutSceneLoad();
-    void Activate(SceneObject& root, SceneObject* parent);
+    void MarkInWorld(SceneObject& root); // the subtree belongs to the scene now, not to a template
 
     std::vector<std::unique_ptr<SceneObject>> _roots;
     std::map<std::string, std::unique_ptr<SceneObject>, std::less<>> _templates;
@@ -130,8 +129,6 @@ private:
     int _activeScene = -1;
     std::optional<int> _pendingScene;
     bool _inFrame = false;
-    bool _loadingScene = false;
-    bool _tearingDownAll = false;
 };
 
 // Shorthands for component code.

@@ -295,30 +295,19 @@ void TweenManager::Compact()
     }
 }
 
-void TweenManager::KillAll(bool complete)
-{
-    std::vector<std::uint32_t> all = _order;
-    all.insert(all.end(), _pending.begin(), _pending.end());
-    for (auto slot : all) {
-        if (_hot[slot].dead)
-            continue;
-        if (complete && Target(slot).Alive())
-            Finish(slot, true);
-        else
-            MarkDead(slot);
-    }
-    if (!_stepping)
-        Compact();
-}
+void TweenManager::KillAll(bool complete) { KillWhere(nullptr, complete); }
 
-int TweenManager::KillTweensOf(const void* object, bool complete)
+int TweenManager::KillTweensOf(const void* object, bool complete) { return KillWhere(object, complete); }
+
+// Kills the tweens of one object, or every tween when object is none.
+int TweenManager::KillWhere(const void* object, bool complete)
 {
     std::vector<std::uint32_t> all = _order;
     all.insert(all.end(), _pending.begin(), _pending.end());
     int killed = 0;
     for (auto slot : all) {
         Hot& h = _hot[slot];
-        if (h.dead || Target(slot).Object() != object)
+        if (h.dead || (object && Target(slot).Object() != object))
             continue;
         ++killed;
         if (complete && Target(slot).Alive())

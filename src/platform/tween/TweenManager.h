@@ -48,6 +48,7 @@ public:
     int ActiveCount() const;                                     // playing or paused
 
 private:
+    int KillWhere(const void* object, bool complete); // none: every tween
     friend class Tween;
 
     struct ShakePath {
