@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_map>
 
 using namespace quill;
 
@@ -91,6 +92,15 @@ static void BM_PlainSdlSameCalls(benchmark::State& state)
     g.DrawOnly();
     g.app.Renderer().GetPainter().Record(nullptr);
     SDL_Renderer* r = g.app.GetDisplay().Renderer();
+    // The headless painter reads pictures' pixels and makes no textures: the plain program
+    // makes its textures from the same pixels first, as any SDL program would at start-up.
+    std::unordered_map<SDL_Surface*, SDL_Texture*> made;
+    for (PaintOp& op : ops) {
+        if (op.texture || !op.pixels) continue;
+        SDL_Texture*& t = made[op.pixels];
+        if (!t) t = SDL_CreateTextureFromSurface(r, op.pixels);
+        op.texture = t;
+    }
     double total = 0;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
@@ -102,6 +112,7 @@ static void BM_PlainSdlSameCalls(benchmark::State& state)
     }
     g_plain = total / static_cast<double>(state.iterations());
     state.counters["sdl_calls"] = static_cast<double>(ops.size());
+    for (auto& [pixels, texture] : made) SDL_DestroyTexture(texture);
 }
 BENCHMARK(BM_PlainSdlSameCalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -3,6 +3,7 @@
 
 #include "platform/log/Log.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace quill {
@@ -17,9 +18,23 @@ GlyphAtlas::~GlyphAtlas() { Clear(); }
 
 void GlyphAtlas::Clear()
 {
-    for (Page& p : _pages) SDL_DestroyTexture(p.texture);
+    for (Page& p : _pages) {
+        if (p.texture) SDL_DestroyTexture(p.texture);
+        if (p.surface) {
+            void* pixels = p.surface->pixels;
+            SDL_FreeSurface(p.surface);
+            std::free(pixels);
+        }
+    }
     _pages.clear();
     _glyphs.clear();
+}
+
+void GlyphAtlas::UseSurfaces(bool on)
+{
+    if (on == _surfaces) return;
+    Clear();
+    _surfaces = on;
 }
 
 std::uint64_t GlyphAtlas::Key(int face, char32_t codepoint, int pixelSize)
@@ -57,20 +72,49 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
         page->penX = 1;
     }
     if (!page || page->shelfY + h + 1 > PageSize) {
-        SDL_Texture* texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, PageSize, PageSize);
-        if (!texture) {
-            Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
-            return false;
+        Page fresh { nullptr, nullptr, 1, 0, 1 };
+        if (_surfaces) {
+            // Zeroed by the system page by page as glyphs land, rather than 4 MB at once.
+            void* pixels = std::calloc(static_cast<size_t>(PageSize) * PageSize, 4);
+            fresh.surface = pixels
+                ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, PageSize, PageSize, 32, PageSize * 4, SDL_PIXELFORMAT_ARGB8888)
+                : nullptr;
+            if (!fresh.surface) {
+                std::free(pixels);
+                Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
+                return false;
+            }
+        } else {
+            fresh.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, PageSize, PageSize);
+            if (!fresh.texture) {
+                Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
+                return false;
+            }
+            SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
+            // No clearing of the whole page (4 MB, a noticeable part of start-up): each glyph is
+            // uploaded with its transparent margin, and nothing else is ever sampled.
         }
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        // No clearing of the whole page (4 MB, a noticeable part of start-up): each glyph is
-        // uploaded with its transparent margin, and nothing else is ever sampled.
-        _pages.push_back({ texture, 1, 0, 1 });
+        _pages.push_back(fresh);
         page = &_pages.back();
     }
     SDL_Surface* argb = glyph->format->format == SDL_PIXELFORMAT_ARGB8888 ? glyph : SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
     SDL_Rect slot { page->penX, page->shelfY, w, h };
+    if (page->surface) {
+        // The page started zeroed and slots never overlap: the margin is already clear.
+        SDL_LockSurface(argb);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(static_cast<Uint8*>(page->surface->pixels) + static_cast<size_t>(slot.y + y) * page->surface->pitch + slot.x * 4,
+                static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, static_cast<size_t>(w) * 4);
+        }
+        SDL_UnlockSurface(argb);
+        if (argb != glyph) SDL_FreeSurface(argb);
+        page->penX += w + 1;
+        if (h > page->shelfHeight) page->shelfHeight = h;
+        out.pixels = page->surface;
+        out.source = slot;
+        return true;
+    }
     SDL_Rect padded { slot.x - 1, slot.y - 1, w + 2, h + 2 };
     _padding.assign(static_cast<size_t>(padded.w) * padded.h, 0);
     SDL_LockSurface(argb);

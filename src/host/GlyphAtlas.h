@@ -1,6 +1,7 @@
 // Keeps rasterised glyphs in a few large textures so text draws as plain texture copies. Glyphs
 // are rasterised white on first use (by the function given at construction, e.g. the UI fonts)
-// and tinted at draw time. Pages are 1024 x 1024, filled shelf by shelf.
+// and tinted at draw time. Pages are 1024 x 1024, filled shelf by shelf; they are SDL textures,
+// or surfaces in memory for a painter that draws into a surface itself.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,7 @@ namespace quill {
 
 struct AtlasGlyph {
     SDL_Texture* texture = nullptr; // none for glyphs without pixels (a blank)
+    SDL_Surface* pixels = nullptr;  // the page as a surface, when pages are surfaces
     SDL_Rect source {};
 };
 
@@ -33,10 +35,12 @@ public:
     int PageCount() const { return static_cast<int>(_pages.size()); }
     int GlyphCount() const { return static_cast<int>(_glyphs.size()); }
     void Clear(); // drops every page, e.g. after the renderer lost its textures
+    void UseSurfaces(bool on); // pages as surfaces instead of textures; a change drops every page
 
 private:
     struct Page {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
         int shelfY = 0, shelfHeight = 0, penX = 0;
     };
     static std::uint64_t Key(int face, char32_t codepoint, int pixelSize);
@@ -47,6 +51,7 @@ private:
     std::vector<Page> _pages;
     std::unordered_map<std::uint64_t, AtlasGlyph> _glyphs;
     std::vector<Uint32> _padding; // one glyph with its margin, for upload
+    bool _surfaces = false;
 };
 
 } // namespace quill

@@ -61,6 +61,8 @@ bool HostApp::Start(const HostOptions& options)
             + "x" + std::to_string(options.screenHeight));
     }
     _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
+    // Headless, the screen is our own surface: draw its pixels directly.
+    if (_display.Surface()) _renderer->DrawInto(_display.Surface());
 
     // Stored preferences live in the data folder; a store that will not open leaves the app on
     // an in-memory one (SqlitePrefs logs why).

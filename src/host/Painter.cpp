@@ -11,6 +11,13 @@ namespace quill {
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); }
 SDL_Color ToSdl(Color c) { return { Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a) }; }
+
+// A float rectangle (y down) to whole pixels, by rounding each edge.
+SDL_Rect Snap(const SDL_FRect& r)
+{
+    const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+    return { x0, y0, static_cast<int>(std::lround(r.x + r.w)) - x0, static_cast<int>(std::lround(r.y + r.h)) - y0 };
+}
 }
 
 Painter::Painter(SDL_Renderer* renderer, int screenHeight)
@@ -21,20 +28,53 @@ Painter::Painter(SDL_Renderer* renderer, int screenHeight)
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) _software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque)
+bool Painter::DrawInto(SDL_Surface* target)
 {
-    if (!_renderer || !texture || dst.width <= 0 || dst.height <= 0 || color.a <= 0) return;
+    if (!target) {
+        _raster = SoftRaster();
+        return true;
+    }
+    SoftRaster raster;
+    if (!raster.Bind(target)) return false;
+    _raster = raster;
+    return true;
+}
+
+bool Painter::TextureSize(PaintTexture texture, int& w, int& h) const
+{
+    w = h = 0;
+    if (texture.pixels) {
+        w = texture.pixels->w;
+        h = texture.pixels->h;
+    } else if (texture.texture) {
+        SDL_QueryTexture(texture.texture, nullptr, nullptr, &w, &h);
+    }
+    return w > 0 && h > 0;
+}
+
+void Painter::Image(PaintTexture texture, const SDL_Rect* src, Rect dst, Color color, bool opaque)
+{
+    if ((!_renderer && !Direct()) || !texture || dst.width <= 0 || dst.height <= 0 || color.a <= 0) return;
     const SDL_Color c = ToSdl(color);
-    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(texture, c.a);
     const SDL_BlendMode blend = opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    SDL_SetTextureBlendMode(texture, blend);
     SDL_FRect d { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
     if (_clearPending) FlushClear();
-    SDL_RenderCopyF(_renderer, texture, src, &d);
+    if (Reads(texture)) {
+        const SDL_Rect whole { 0, 0, texture.pixels->w, texture.pixels->h };
+        if (_renderer) SDL_RenderFlush(_renderer); // anything SDL still holds goes first
+        _raster.Copy(texture.pixels, src ? *src : whole, Snap(d), c, blend == SDL_BLENDMODE_BLEND);
+    } else if (texture.texture && _renderer) {
+        SDL_SetTextureColorMod(texture.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture.texture, c.a);
+        SDL_SetTextureBlendMode(texture.texture, blend);
+        SDL_RenderCopyF(_renderer, texture.texture, src, &d);
+    } else {
+        return;
+    }
     if (Recording()) {
         PaintOp op;
-        op.texture = texture;
+        op.texture = texture.texture;
+        op.pixels = texture.pixels;
         op.hasSrc = src != nullptr;
         if (src) op.src = *src;
         op.dst = d;
@@ -45,16 +85,15 @@ void Painter::Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color c
     ++_drawCalls;
 }
 
-void Painter::Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque)
+void Painter::Quad(PaintTexture texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque)
 {
     // An axis-aligned quad with an unrotated texture mapping is a plain copy.
     const bool aligned = corners[0].x == corners[3].x && corners[1].x == corners[2].x && corners[0].y == corners[1].y
         && corners[2].y == corners[3].y && corners[1].x > corners[0].x && corners[3].y > corners[0].y;
     const bool uvAligned = uvs[0].x == uvs[3].x && uvs[1].x == uvs[2].x && uvs[0].y == uvs[1].y && uvs[2].y == uvs[3].y
         && uvs[1].x > uvs[0].x && uvs[3].y < uvs[0].y;
-    if (texture && aligned && uvAligned) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    int tw = 0, th = 0;
+    if (aligned && uvAligned && TextureSize(texture, tw, th)) {
         const float x0 = uvs[0].x * tw, x1 = uvs[1].x * tw, y0 = uvs[3].y * th, y1 = uvs[0].y * th;
         // Whole texels only; a fractional source (rare: fills cut mid-texel) takes the geometry path.
         if (x0 == std::floor(x0) && x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1)) {
@@ -122,7 +161,7 @@ bool Painter::AlignedQuadRects(const PaintVertex* const q[4], int textureWidth, 
     return src.w > 0 && src.h > 0;
 }
 
-bool Painter::AlignedQuad(SDL_Texture* texture, const PaintVertex* const q[4], bool opaque)
+bool Painter::AlignedQuad(PaintTexture texture, const PaintVertex* const q[4], bool opaque)
 {
     Rect box;
     if (!texture) {
@@ -131,18 +170,18 @@ bool Painter::AlignedQuad(SDL_Texture* texture, const PaintVertex* const q[4], b
         return true;
     }
     int tw = 0, th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     SDL_Rect src;
-    if (!AlignedQuadRects(q, tw, th, src, box)) return false;
+    if (!TextureSize(texture, tw, th) || !AlignedQuadRects(q, tw, th, src, box)) return false;
     Image(texture, &src, box, q[0]->color, opaque);
     return true;
 }
 
-void Painter::NotePlainCopy(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque)
+void Painter::NotePlainCopy(PaintTexture texture, const SDL_Rect* src, Rect dst, Color color, bool opaque)
 {
     if (!_record) return;
     PaintOp op;
-    op.texture = texture;
+    op.texture = texture.texture;
+    op.pixels = texture.pixels;
     op.hasSrc = src != nullptr;
     if (src) op.src = *src;
     op.dst = { dst.x, _screenHeight - dst.y - dst.height, dst.width, dst.height };
@@ -151,7 +190,7 @@ void Painter::NotePlainCopy(SDL_Texture* texture, const SDL_Rect* src, Rect dst,
     _record->push_back(std::move(op));
 }
 
-void Painter::Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque)
+void Painter::Mesh(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque)
 {
     _batch.clear();
     auto valid = [&](size_t i) { return indices[i] >= 0 && static_cast<size_t>(indices[i]) < vertices.size(); };
@@ -203,12 +242,11 @@ void Painter::SplitTriangle(const PaintVertex& a, const PaintVertex& b, const Pa
     SplitTriangle(ab, bc, ca, texSize, depth + 1);
 }
 
-void Painter::Triangles(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
+void Painter::Triangles(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
 {
-    if (!_renderer || vertices.empty()) return;
-    if (texture && _software) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    if ((!_renderer && !Direct()) || vertices.empty()) return;
+    int tw = 0, th = 0;
+    if (texture && _software && !Reads(texture) && TextureSize(texture, tw, th)) {
         const float texSize = static_cast<float>(std::max(tw, th));
         _split.clear();
         const size_t count = indices.empty() ? vertices.size() : indices.size();
@@ -227,7 +265,7 @@ void Painter::Triangles(SDL_Texture* texture, std::span<const PaintVertex> verti
     DrawGeometry(texture, vertices, indices);
 }
 
-void Painter::DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
+void Painter::DrawGeometry(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices)
 {
     std::vector<SDL_Vertex>& out = _vertices;
     out.resize(vertices.size());
@@ -240,23 +278,35 @@ void Painter::DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> ve
         anyVisible |= out[i].color.a > 0;
     }
     if (!anyVisible) return;
-    if (texture) {
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    }
     if (_clearPending) FlushClear();
-    SDL_RenderGeometry(_renderer, texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
-        static_cast<int>(indices.size()));
+    const bool direct = Reads(texture);
+    if (direct || Recording()) {
+        // Indexed lists become plain ones: what the rasteriser and the recording take.
+        if (!indices.empty()) {
+            _expanded.clear();
+            for (int i : indices) _expanded.push_back(out[static_cast<size_t>(i)]);
+        }
+    }
+    const std::span<const SDL_Vertex> list = indices.empty() ? std::span<const SDL_Vertex>(out) : std::span<const SDL_Vertex>(_expanded);
+    if (direct) {
+        if (_renderer) SDL_RenderFlush(_renderer);
+        _raster.Triangles(texture.pixels, list);
+    } else {
+        if (!_renderer || (!texture.texture && texture.pixels)) return;
+        if (texture.texture) {
+            SDL_SetTextureColorMod(texture.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture.texture, 255);
+            SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderGeometry(_renderer, texture.texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
+            static_cast<int>(indices.size()));
+    }
     if (Recording()) {
         PaintOp op;
         op.kind = PaintOp::Kind::Geometry;
-        op.texture = texture;
-        if (indices.empty()) {
-            op.vertices = out;
-        } else {
-            for (int i : indices) op.vertices.push_back(out[static_cast<size_t>(i)]);
-        }
+        op.texture = texture.texture;
+        op.pixels = texture.pixels;
+        op.vertices.assign(list.begin(), list.end());
         _record->push_back(std::move(op));
     }
     ++_drawCalls;
@@ -264,7 +314,7 @@ void Painter::DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> ve
 
 void Painter::FillRect(Rect rect, Color color)
 {
-    if (!_renderer || rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+    if ((!_renderer && !Direct()) || rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
     const SDL_Color c = ToSdl(color);
     const SDL_BlendMode blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     SDL_FRect r { rect.x, _screenHeight - rect.y - rect.height, rect.width, rect.height };
@@ -281,9 +331,13 @@ void Painter::FillRect(Rect rect, Color color)
     };
     if (_clearPending) {
         SDL_Rect view {};
-        SDL_RenderGetViewport(_renderer, &view);
         float scaleX = 1, scaleY = 1;
-        SDL_RenderGetScale(_renderer, &scaleX, &scaleY);
+        if (Direct()) {
+            view = { 0, 0, _raster.Target()->w, _raster.Target()->h };
+        } else {
+            SDL_RenderGetViewport(_renderer, &view);
+            SDL_RenderGetScale(_renderer, &scaleX, &scaleY);
+        }
         const bool whole = c.a == 255 && view.x == 0 && view.y == 0 && scaleX == 1 && scaleY == 1 && r.x <= 0 && r.y <= 0
             && r.x + r.w >= static_cast<float>(view.w) && r.y + r.h >= static_cast<float>(view.h);
         if (whole) _clearColor = c;
@@ -293,9 +347,14 @@ void Painter::FillRect(Rect rect, Color color)
             return;
         }
     }
-    SDL_SetRenderDrawBlendMode(_renderer, blend);
-    SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(_renderer, &r);
+    if (Direct()) {
+        if (_renderer) SDL_RenderFlush(_renderer);
+        _raster.Fill(Snap(r), c, blend == SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_SetRenderDrawBlendMode(_renderer, blend);
+        SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(_renderer, &r);
+    }
     recordFill();
 }
 
@@ -309,6 +368,11 @@ void Painter::FlushClear()
 {
     if (!_clearPending) return;
     _clearPending = false;
+    if (Direct()) {
+        if (_renderer) SDL_RenderFlush(_renderer);
+        _raster.Fill({ 0, 0, _raster.Target()->w, _raster.Target()->h }, _clearColor, false);
+        return;
+    }
     if (!_renderer) return;
     SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     SDL_RenderClear(_renderer);

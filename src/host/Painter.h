@@ -7,17 +7,39 @@
 // and opaque pixels copied without blending cost a tenth of it, so opaque pictures drawn at
 // full alpha skip blending; and its textured-triangle filler overflows (reads far outside the
 // texture and crashes) once a triangle's size times the texture's size passes about 5e5, so
-// textured triangles are cut into pieces below that.
+// textured triangles are cut into pieces below that. A painter told to draw into a surface
+// (the headless screen) does its pixels itself with SoftRaster, SDL's blitter only for textures
+// whose pixels it was not given.
 #pragma once
 
+#include "host/SoftRaster.h"
 #include "platform/math/Vec.h"
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
 namespace quill {
+
+// What a draw call reads: an SDL texture, the same pixels as a surface, or both.
+struct PaintTexture {
+    SDL_Texture* texture = nullptr; // for SDL_Renderer
+    SDL_Surface* pixels = nullptr;  // for a painter drawing into a surface
+    PaintTexture() = default;
+    PaintTexture(std::nullptr_t) { }
+    PaintTexture(SDL_Texture* t)
+        : texture(t)
+    {
+    }
+    PaintTexture(SDL_Texture* t, SDL_Surface* p)
+        : texture(t)
+        , pixels(p)
+    {
+    }
+    explicit operator bool() const { return texture || pixels; }
+};
 
 struct PaintVertex {
     Vec2 position; // screen pixels, y up
@@ -30,6 +52,7 @@ struct PaintOp {
     enum class Kind { Copy, Fill, Geometry };
     Kind kind = Kind::Copy;
     SDL_Texture* texture = nullptr;
+    SDL_Surface* pixels = nullptr; // what a painter drawing into a surface read instead
     SDL_Rect src {};
     bool hasSrc = false;
     SDL_FRect dst {};
@@ -45,14 +68,20 @@ public:
 
     // src: the texture pixels to draw (top-left origin), null for the whole texture. opaque:
     // every pixel of the texture has full alpha.
-    void Image(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque = false);
+    void Image(PaintTexture texture, const SDL_Rect* src, Rect dst, Color color, bool opaque = false);
     // corners: lower left, lower right, upper right, upper left; uvs in the same order.
-    void Quad(SDL_Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque = false);
-    void Triangles(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
+    void Quad(PaintTexture texture, const Vec2 corners[4], const Vec2 uvs[4], Color color, bool opaque = false);
+    void Triangles(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     // A widget mesh: its axis-aligned quads (index pattern a b c a c d) become plain copies or
     // fills, the rest goes out as one batch of triangles.
-    void Mesh(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque = false);
+    void Mesh(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque = false);
     void FillRect(Rect rect, Color color);
+
+    // Draw straight into this ARGB8888 surface, which must be the software renderer's own
+    // target at full viewport and scale 1; null goes back to SDL_Renderer. False (and no
+    // change) for a surface of another format.
+    bool DrawInto(SDL_Surface* target);
+    bool Direct() const { return _raster.Target() != nullptr; }
 
     // A clear of the whole target that waits for the first draw: when that draw is an opaque
     // fill of the whole target it becomes the clear, so a frame that starts with an opaque
@@ -68,7 +97,7 @@ public:
 
     // Benchmarks replay what a plain SDL program would call; when the renderer draws something
     // cheaper in its place it notes the plain call here and draws with recording suspended.
-    void NotePlainCopy(SDL_Texture* texture, const SDL_Rect* src, Rect dst, Color color, bool opaque);
+    void NotePlainCopy(PaintTexture texture, const SDL_Rect* src, Rect dst, Color color, bool opaque);
     void SuspendRecording(bool on) { _suspended = on; }
 
     SDL_Renderer* Renderer() const { return _renderer; }
@@ -79,9 +108,11 @@ public:
     void ResetStats() { _drawCalls = 0; }
 
 private:
-    bool AlignedQuad(SDL_Texture* texture, const PaintVertex* const q[4], bool opaque);
+    bool AlignedQuad(PaintTexture texture, const PaintVertex* const q[4], bool opaque);
     bool Recording() const { return _record && !_suspended; }
-    void DrawGeometry(SDL_Texture* texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
+    bool Reads(PaintTexture texture) const { return Direct() && (!texture || SoftRaster::CanSample(texture.pixels)); }
+    bool TextureSize(PaintTexture texture, int& w, int& h) const;
+    void DrawGeometry(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     void SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth);
 
     SDL_Renderer* _renderer = nullptr;
@@ -92,7 +123,9 @@ private:
     bool _suspended = false;
     bool _clearPending = false;
     SDL_Color _clearColor {};
+    SoftRaster _raster;
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
+    std::vector<SDL_Vertex> _expanded; // an indexed list as a plain one
     std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads
     std::vector<PaintVertex> _split; // textured triangles cut for the software renderer
     std::vector<PaintVertex> _lineVertices;

@@ -52,6 +52,38 @@ SceneRenderer::~SceneRenderer()
     for (auto& [key, b] : _bakes) SDL_DestroyTexture(b.texture);
 }
 
+bool SceneRenderer::DrawInto(SDL_Surface* target)
+{
+    if (!_painter.DrawInto(target)) return false;
+    _atlas.UseSurfaces(target != nullptr);
+    return true;
+}
+
+namespace {
+// Whether every pixel of a picture has full alpha: opaque pictures are copied without blending,
+// far cheaper in software.
+bool AllOpaque(SDL_Surface* surface)
+{
+    if (!SDL_ISPIXELFORMAT_ALPHA(surface->format->format)) return true;
+    bool opaque = true;
+    SDL_LockSurface(surface);
+    const SDL_PixelFormat* f = surface->format;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + x * f->BytesPerPixel, std::min<int>(f->BytesPerPixel, 4));
+            if ((pixel & f->Amask) != f->Amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return opaque;
+}
+}
+
 SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, std::uint32_t generation, bool* opaque)
 {
     if (!surface) return nullptr;
@@ -66,32 +98,27 @@ SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, s
             return nullptr;
         }
         SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-        // Opaque pictures are copied without blending, far cheaper on the software renderer.
-        cached.opaque = true;
-        if (SDL_ISPIXELFORMAT_ALPHA(surface->format->format)) {
-            SDL_LockSurface(surface);
-            const SDL_PixelFormat* f = surface->format;
-            for (int y = 0; y < surface->h && cached.opaque; ++y) {
-                const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-                for (int x = 0; x < surface->w; ++x) {
-                    Uint32 pixel = 0;
-                    std::memcpy(&pixel, row + x * f->BytesPerPixel, std::min<int>(f->BytesPerPixel, 4));
-                    if ((pixel & f->Amask) != f->Amask) {
-                        cached.opaque = false;
-                        break;
-                    }
-                }
-            }
-            SDL_UnlockSurface(surface);
-        }
+        cached.opaque = AllOpaque(surface);
+        cached.scanned = true;
     }
     if (opaque) *opaque = cached.opaque;
     return cached.texture;
 }
 
-SDL_Texture* SceneRenderer::TextureFor(const Texture& texture, bool* opaque)
+PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
 {
-    return TextureFor(texture.Surface(), texture.Id(), texture.Generation(), opaque);
+    SDL_Surface* surface = texture.Surface();
+    if (!surface) return {};
+    if (!_painter.Direct() || !SoftRaster::CanSample(surface)) return TextureFor(surface, texture.Id(), texture.Generation(), opaque);
+    // Drawing into a surface reads the picture's own pixels: no texture to make.
+    CachedTexture& cached = _textures[texture.Id()];
+    if (!cached.scanned || cached.generation != texture.Generation()) {
+        cached.opaque = AllOpaque(surface);
+        cached.generation = texture.Generation();
+        cached.scanned = true;
+    }
+    if (opaque) *opaque = cached.opaque;
+    return { nullptr, surface };
 }
 
 void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, Color color)
@@ -101,10 +128,10 @@ void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, C
         const char32_t cp = Font::Drawable(FontFace::Regular, NextCodepoint(utf8, i));
         const GlyphMetrics& m = Font::Glyph(FontFace::Regular, cp);
         const AtlasGlyph& g = _atlas.Get(static_cast<int>(FontFace::Regular), cp, size);
-        if (g.texture) {
+        if (g.texture || g.pixels) {
             const Rect box { pen.x + m.minX * pixelSize, pen.y + m.minY * pixelSize, (m.maxX - m.minX) * pixelSize,
                 (m.maxY - m.minY) * pixelSize };
-            _painter.Image(g.texture, &g.source, box, color);
+            _painter.Image({ g.texture, g.pixels }, &g.source, box, color);
         }
         pen.x += m.advance * pixelSize;
     }
@@ -250,13 +277,13 @@ void SceneRenderer::DrawImage(const Image& image)
 {
     const UiMesh mesh = image.ScreenMesh();
     if (mesh.vertices.empty()) return;
-    SDL_Texture* texture = nullptr;
+    PaintTexture texture;
     const Texture* source = nullptr;
     bool opaque = false;
     if (const Sprite* sprite = image.GetSprite()) {
         if (!sprite->GetTexture()) return;
         source = sprite->GetTexture().get();
-        texture = TextureFor(*source, &opaque);
+        texture = PictureFor(*source, &opaque);
         if (!texture) return;
     }
     _vertices.resize(mesh.vertices.size());
@@ -304,7 +331,8 @@ void SceneRenderer::DrawImage(const Image& image)
                 }
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
-                const Baked* baked = (scaled || tinted)
+                // Drawing into a surface scales and tints in the one pass; baking would only add work.
+                const Baked* baked = (scaled || tinted) && !_painter.Direct()
                     ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
                     : nullptr;
                 if (baked) {
@@ -330,7 +358,8 @@ void SceneRenderer::DrawLabel(const Label& label)
     for (const Label::ScreenGlyph& g : label.ScreenGlyphs()) {
         if (g.color.a <= 0) continue;
         const AtlasGlyph& atlas = _atlas.Get(static_cast<int>(g.face), g.glyph, pixelSize);
-        if (!atlas.texture) continue;
+        const PaintTexture glyphTexture { atlas.texture, atlas.pixels };
+        if (!glyphTexture) continue;
         // Corners: lower-left, upper-left, upper-right, lower-right.
         const Vec2 ll = g.corners[0], ul = g.corners[1], ur = g.corners[2], lr = g.corners[3];
         const bool upright = ll.x == ul.x && lr.x == ur.x && ll.y == lr.y && ul.y == ur.y && lr.x > ll.x && ul.y > ll.y;
@@ -338,7 +367,7 @@ void SceneRenderer::DrawLabel(const Label& label)
         if (upright && std::fabs((lr.x - ll.x) - w) <= 2.0f && std::fabs((ul.y - ll.y) - h) <= 2.0f) {
             // The glyph at its own pixel size, centred on its quad: an unscaled copy.
             const Vec2 c { (ll.x + ur.x) * 0.5f, (ll.y + ur.y) * 0.5f };
-            _painter.Image(atlas.texture, &atlas.source, { std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h }, g.color);
+            _painter.Image(glyphTexture, &atlas.source, { std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h }, g.color);
             continue;
         }
         const float page = static_cast<float>(GlyphAtlas::PageSize);
@@ -346,7 +375,7 @@ void SceneRenderer::DrawLabel(const Label& label)
         const float v0 = atlas.source.y / page, v1 = (atlas.source.y + atlas.source.h) / page;
         const Vec2 corners[4] = { ll, lr, ur, ul };
         const Vec2 uvs[4] = { { u0, v1 }, { u1, v1 }, { u1, v0 }, { u0, v0 } };
-        _painter.Quad(atlas.texture, corners, uvs, g.color);
+        _painter.Quad(glyphTexture, corners, uvs, g.color);
     }
 }
 

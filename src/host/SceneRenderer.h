@@ -36,10 +36,17 @@ public:
     // host's own overlays.
     void DrawText(std::string_view utf8, Vec2 pen, float pixelSize, Color color);
 
+    // Draw straight into this surface, the software renderer's own ARGB8888 target (the
+    // headless screen), instead of through SDL's blitter; null goes back. False for a surface
+    // the painter cannot draw into.
+    bool DrawInto(SDL_Surface* target);
+
     // The texture of a picture's surface; made once per id and generation. opaque tells whether
     // every pixel has full alpha.
     SDL_Texture* TextureFor(SDL_Surface* surface, std::uint64_t id, std::uint32_t generation, bool* opaque = nullptr);
-    SDL_Texture* TextureFor(const Texture& texture, bool* opaque = nullptr);
+    // What the painter reads for a picture: its texture, or when drawing into a surface, its
+    // own pixels.
+    PaintTexture PictureFor(const Texture& texture, bool* opaque = nullptr);
 
     Painter& GetPainter() { return _painter; }
     GlyphAtlas& Atlas() { return _atlas; }
@@ -51,6 +58,7 @@ private:
         SDL_Texture* texture = nullptr;
         std::uint32_t generation = 0;
         bool opaque = false;
+        bool scanned = false; // opaque is known for this generation
     };
 
     // Software renderer only: a stretched or tinted copy drawn the same way on two frames in a

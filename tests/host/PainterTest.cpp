@@ -1,6 +1,7 @@
 // The draw layer on a real software renderer, read back: placement with the origin at the
 // bottom left, opaque and blended copies, rotated quads (big ones included: the software
-// triangle filler must never be handed a triangle it overflows on) and polyline widths.
+// triangle filler must never be handed a triangle it overflows on) and polyline widths. Each
+// test runs through SDL's blitter and with the painter drawing into the surface itself.
 #include "host/Painter.h"
 #include "platform/capture/ScreenCapture.h"
 
@@ -17,7 +18,8 @@ struct Target {
     SDL_Surface* surface;
     SDL_Renderer* renderer;
     Painter painter;
-    Target(int width, int height)
+    std::vector<SDL_Surface*> pictures;
+    Target(int width, int height, bool direct)
         : w(width)
         , h(height)
         , surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888))
@@ -26,9 +28,11 @@ struct Target {
     {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
+        if (direct) EXPECT_TRUE(painter.DrawInto(surface));
     }
     ~Target()
     {
+        for (SDL_Surface* p : pictures) SDL_FreeSurface(p);
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
     }
@@ -38,21 +42,23 @@ struct Target {
         RgbaImage one = ScreenCapture::Read(renderer, { static_cast<float>(x), static_cast<float>(y), 1, 1 });
         return one.Pixel(0, 0);
     }
-    SDL_Texture* Solid(int tw, int th, Uint32 argb)
+    // A picture of one colour as a texture and as the pixels it was made of.
+    PaintTexture Solid(int tw, int th, Uint32 argb)
     {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(s, nullptr, argb);
-        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
-        SDL_FreeSurface(s);
-        return t;
+        pictures.push_back(s);
+        return { SDL_CreateTextureFromSurface(renderer, s), s };
     }
 };
+
+class PainterModes : public ::testing::TestWithParam<bool> { };
 }
 
-TEST(Painter, PlacesImagesFromTheBottomLeftAndTintsThem)
+TEST_P(PainterModes, PlacesImagesFromTheBottomLeftAndTintsThem)
 {
-    Target t(200, 100);
-    SDL_Texture* white = t.Solid(8, 8, 0xFFFFFFFF);
+    Target t(200, 100, GetParam());
+    PaintTexture white = t.Solid(8, 8, 0xFFFFFFFF);
     t.painter.Image(white, nullptr, { 20, 10, 30, 40 }, { 1, 0, 0, 1 }, true);
     EXPECT_EQ(t.At(20, 10), (Rgba8 { 255, 0, 0, 255 }));
     EXPECT_EQ(t.At(49, 49), (Rgba8 { 255, 0, 0, 255 }));
@@ -63,13 +69,13 @@ TEST(Painter, PlacesImagesFromTheBottomLeftAndTintsThem)
     t.painter.Image(white, nullptr, { 100, 10, 30, 30 }, { 1, 1, 1, 0.5f }, true);
     const Rgba8 half = t.At(110, 20);
     EXPECT_NEAR(half.g, 128, 2);
-    SDL_DestroyTexture(white);
+    SDL_DestroyTexture(white.texture);
 }
 
-TEST(Painter, DrawsRotatedAndHugeTexturedQuadsWithoutLeavingTheirOutline)
+TEST_P(PainterModes, DrawsRotatedAndHugeTexturedQuadsWithoutLeavingTheirOutline)
 {
-    Target t(1080, 1920);
-    SDL_Texture* big = t.Solid(1080, 1920, 0xFF00FF00);
+    Target t(1080, 1920, GetParam());
+    PaintTexture big = t.Solid(1080, 1920, 0xFF00FF00);
     // A full-screen picture turned by 10 degrees about the screen centre.
     const Vec2 c { 540, 960 };
     const float a = 10.0f * 3.14159265f / 180.0f, ca = std::cos(a), sa = std::sin(a);
@@ -90,18 +96,18 @@ TEST(Painter, DrawsRotatedAndHugeTexturedQuadsWithoutLeavingTheirOutline)
     EXPECT_EQ(t.At(1075, 200).g, 255);
 
     // An axis-aligned quad is a plain copy of the right texels.
-    SDL_Texture* small = t.Solid(4, 4, 0xFF0000FF);
+    PaintTexture small = t.Solid(4, 4, 0xFF0000FF);
     const Vec2 box[4] = { { 10, 10 }, { 20, 10 }, { 20, 20 }, { 10, 20 } };
     t.painter.Quad(small, box, uvs, { 1, 1, 1, 1 });
     EXPECT_EQ(t.At(15, 15), (Rgba8 { 0, 0, 255, 255 }));
     EXPECT_EQ(t.At(21, 15).b, 0);
-    SDL_DestroyTexture(big);
-    SDL_DestroyTexture(small);
+    SDL_DestroyTexture(big.texture);
+    SDL_DestroyTexture(small.texture);
 }
 
-TEST(Painter, PolylinesCoverTheirWidthAndJoints)
+TEST_P(PainterModes, PolylinesCoverTheirWidthAndJoints)
 {
-    Target t(200, 200);
+    Target t(200, 200, GetParam());
     const Vec2 points[] = { { 20, 20 }, { 180, 20 }, { 180, 180 } };
     t.painter.Polyline(points, 10, { 1, 1, 0, 1 });
     EXPECT_EQ(t.At(100, 20), (Rgba8 { 255, 255, 0, 255 }));
@@ -117,7 +123,7 @@ TEST(Painter, PolylinesCoverTheirWidthAndJoints)
     EXPECT_EQ(t.At(50, 50), (Rgba8 { 0, 0, 0, 255 }));
 }
 
-TEST(Painter, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheTarget)
+TEST_P(PainterModes, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheTarget)
 {
     struct Case {
         const char* what;
@@ -133,7 +139,7 @@ TEST(Painter, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheTarget)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Target t(200, 100);
+        Target t(200, 100, GetParam());
         SDL_SetRenderDrawColor(t.renderer, 255, 0, 255, 255); // last frame's leftovers
         SDL_RenderClear(t.renderer);
         t.painter.DeferClear({ 0, 0, 1, 1 });
@@ -148,18 +154,21 @@ TEST(Painter, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheTarget)
         EXPECT_NEAR(out.b, c.outside.b, 1);
     }
     // Nothing drawn: the flush still clears; a picture drawn first sits on the cleared target.
-    Target t(200, 100);
+    Target t(200, 100, GetParam());
     SDL_SetRenderDrawColor(t.renderer, 255, 0, 255, 255);
     SDL_RenderClear(t.renderer);
     t.painter.DeferClear({ 0, 0, 1, 1 });
     t.painter.FlushClear();
     EXPECT_EQ(t.At(10, 10), (Rgba8 { 0, 0, 255, 255 }));
     SDL_RenderClear(t.renderer);
-    SDL_Texture* white = t.Solid(8, 8, 0xFFFFFFFF);
+    PaintTexture white = t.Solid(8, 8, 0xFFFFFFFF);
     t.painter.DeferClear({ 0, 0, 1, 1 });
     t.painter.Image(white, nullptr, { 20, 10, 30, 40 }, { 1, 0, 0, 1 }, true);
     t.painter.FlushClear();
     EXPECT_EQ(t.At(30, 20), (Rgba8 { 255, 0, 0, 255 }));
     EXPECT_EQ(t.At(100, 20), (Rgba8 { 0, 0, 255, 255 }));
-    SDL_DestroyTexture(white);
+    SDL_DestroyTexture(white.texture);
 }
+
+INSTANTIATE_TEST_SUITE_P(Painter, PainterModes, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "DrawnIntoTheSurface" : "ThroughSdl"; });

@@ -1,5 +1,6 @@
 // The renderer on real pixels: a software renderer draws the widget tree and the frame is read
-// back. The canvas matches the 270 x 480 screen, so canvas units are screen pixels and the
+// back, once through SDL's blitter and once with the painter drawing into the surface itself
+// (the headless screen's way). The canvas matches the 270 x 480 screen, so canvas units are screen pixels and the
 // screen centre is (135, 240).
 #include "host/SceneRenderer.h"
 #include "platform/capture/ScreenCapture.h"
@@ -29,7 +30,7 @@ using namespace quill;
 namespace {
 constexpr int W = 270, H = 480;
 
-class Rendered : public ::testing::Test {
+class Rendered : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -40,6 +41,7 @@ protected:
         surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<SceneRenderer>(sdl, W, H);
+        if (GetParam()) ASSERT_TRUE(renderer->DrawInto(surface));
         engine.AddPhaseCallback(FramePhase::Render, [this] {
             SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
             SDL_RenderClear(sdl);
@@ -113,7 +115,7 @@ std::shared_ptr<const Sprite> RingSprite()
 }
 }
 
-TEST_F(Rendered, ARedImageIsRedInsideItsRectangleAndNowhereElse)
+TEST_P(Rendered, ARedImageIsRedInsideItsRectangleAndNowhereElse)
 {
     ImageAt("Red", { 0, 0 }, { 40, 20 }, { 1, 0, 0, 1 });
     Draw();
@@ -128,7 +130,7 @@ TEST_F(Rendered, ARedImageIsRedInsideItsRectangleAndNowhereElse)
     EXPECT_EQ(Count(Lit), 40 * 20);
 }
 
-TEST_F(Rendered, LaterSiblingsDrawOnTopAndRotationTurnsTheImage)
+TEST_P(Rendered, LaterSiblingsDrawOnTopAndRotationTurnsTheImage)
 {
     ImageAt("Under", { 0, 0 }, { 60, 60 }, { 0, 0, 1, 1 });
     Image& over = ImageAt("Over", { 0, 0 }, { 60, 60 }, { 1, 0, 0, 1 });
@@ -142,7 +144,7 @@ TEST_F(Rendered, LaterSiblingsDrawOnTopAndRotationTurnsTheImage)
     EXPECT_TRUE(Red(At(135 - 40, 240)));
 }
 
-TEST_F(Rendered, ARadialFillOfOneHalfCoversHalfTheRing)
+TEST_P(Rendered, ARadialFillOfOneHalfCoversHalfTheRing)
 {
     auto ring = RingSprite();
     Image& image = ImageAt("Ring", { 0, 0 }, { 64, 64 }, { 1, 1, 1, 1 });
@@ -167,7 +169,7 @@ TEST_F(Rendered, ARadialFillOfOneHalfCoversHalfTheRing)
     EXPECT_EQ(Count(Lit), 0);
 }
 
-TEST_F(Rendered, AFadeGroupAtHalfAlphaHalvesTheImageOverBlack)
+TEST_P(Rendered, AFadeGroupAtHalfAlphaHalvesTheImageOverBlack)
 {
     RectTransform& panel = Rect("Panel", { 0, 0 }, { 100, 100 });
     panel.Object().AddComponent<FadeGroup>().SetAlpha(0.5f);
@@ -181,7 +183,7 @@ TEST_F(Rendered, AFadeGroupAtHalfAlphaHalvesTheImageOverBlack)
     EXPECT_EQ(At(135, 390), (Rgba8 { 255, 255, 255, 255 })); // not under the group
 }
 
-TEST_F(Rendered, ALabelLeavesDarkPixelsInsideItsRectangleOnly)
+TEST_P(Rendered, ALabelLeavesDarkPixelsInsideItsRectangleOnly)
 {
     ImageAt("Paper", { 0, 0 }, { W, H }, { 1, 1, 1, 1 });
     Label& label = Rect("Title", { 0, 0 }, { 200, 90 }).Object().AddComponent<Label>();
@@ -200,7 +202,7 @@ TEST_F(Rendered, ALabelLeavesDarkPixelsInsideItsRectangleOnly)
     EXPECT_EQ(Count(dark), 0);
 }
 
-TEST_F(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
+TEST_P(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
 {
     ImageAt("Back", { 0, 0 }, { W, H }, { 0, 0, 1, 1 });
     SceneObject& graph = engine.CreateObject("Graph");
@@ -217,7 +219,7 @@ TEST_F(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
     EXPECT_EQ(At(10, 100), (Rgba8 { 0, 0, 255, 255 }));
 }
 
-TEST_F(Rendered, StretchedAndTintedPicturesKeepTheirTexelsColoursAndPlace)
+TEST_P(Rendered, StretchedAndTintedPicturesKeepTheirTexelsColoursAndPlace)
 {
     // A 4 x 4 picture of four coloured quadrants, stretched twenty times and tinted half red.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
@@ -253,7 +255,7 @@ TEST_F(Rendered, StretchedAndTintedPicturesKeepTheirTexelsColoursAndPlace)
     }
 }
 
-TEST_F(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
+TEST_P(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
 {
     // Border texels all different (stretched copies), the centre one colour (a plain fill): the
     // two kinds of slice must meet edge to edge.
@@ -277,3 +279,6 @@ TEST_F(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
         EXPECT_EQ(Count([](Rgba8 p) { return !Lit(p); }, 86, 210, 185, 270), 0) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blitters, Rendered, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "DrawnIntoTheSurface" : "ThroughSdl"; });

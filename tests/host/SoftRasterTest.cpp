@@ -1,0 +1,183 @@
+// The software rasteriser against the blending formula, pixel by pixel: rows of every length (so
+// both the four-pixel kernels and their tails run), source byte orders, scaling that stays
+// inside its source rectangle, and triangles that share an edge without drawing it twice.
+#include "host/SoftRaster.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+using namespace quill;
+
+namespace {
+struct Surface {
+    SDL_Surface* s;
+    Surface(int w, int h, Uint32 format = SDL_PIXELFORMAT_ARGB8888)
+        : s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format))
+    {
+    }
+    ~Surface() { SDL_FreeSurface(s); }
+    Uint32& At(int x, int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x]; }
+};
+
+int Channel(Uint32 p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+// Source-over of an ARGB pixel tinted by t, computed in floating point.
+Uint32 Reference(Uint32 dst, Uint32 src, SDL_Color t)
+{
+    const double a = Channel(src, 24) * t.a / 255.0 / 255.0;
+    auto mix = [&](int shift, double tint) {
+        const double s = Channel(src, shift) * tint / 255.0, d = Channel(dst, shift);
+        return static_cast<Uint32>(std::lround(s * a + d * (1 - a)));
+    };
+    const Uint32 outA = static_cast<Uint32>(std::lround(a * 255 + Channel(dst, 24) * (1 - a)));
+    return (outA << 24) | (mix(16, t.r) << 16) | (mix(8, t.g) << 8) | mix(0, t.b);
+}
+
+void ExpectClose(Uint32 got, Uint32 want, int tolerance, const char* what)
+{
+    for (int shift : { 24, 16, 8, 0 }) {
+        EXPECT_NEAR(Channel(got, shift), Channel(want, shift), tolerance) << what << ": got " << std::hex << got << " want " << want;
+    }
+}
+}
+
+TEST(SoftRaster, BlendsTintedRowsOfEveryLengthAsTheFormulaSays)
+{
+    std::mt19937 random(7);
+    const SDL_Color tints[] = { { 255, 255, 255, 255 }, { 200, 100, 50, 255 }, { 255, 255, 255, 128 }, { 10, 250, 130, 77 } };
+    for (int width = 1; width <= 9; ++width) {
+        for (const SDL_Color tint : tints) {
+            Surface target(width, 2), source(width, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x) {
+                    target.At(x, y) = random();
+                    source.At(x, y) = random();
+                }
+            source.At(0, 0) |= 0xFF000000u; // an opaque texel and a clear one among the random
+            source.At(width - 1, 1) &= 0x00FFFFFFu;
+            Surface before(width, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x) before.At(x, y) = target.At(x, y);
+            SoftRaster raster(target.s);
+            raster.Copy(source.s, { 0, 0, width, 2 }, { 0, 0, width, 2 }, tint, true);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x)
+                    ExpectClose(target.At(x, y), Reference(before.At(x, y), source.At(x, y), tint), 1, "blended texel");
+        }
+    }
+}
+
+TEST(SoftRaster, FillsAndUnblendedCopiesWriteTheirColourAsItIs)
+{
+    Surface target(7, 3);
+    SoftRaster raster(target.s);
+    raster.Fill({ -5, -5, 100, 100 }, { 10, 20, 30, 255 }, false);
+    EXPECT_EQ(target.At(6, 2), 0xFF0A141Eu);
+    raster.Fill({ 1, 1, 5, 1 }, { 255, 255, 255, 128 }, true);
+    ExpectClose(target.At(3, 1), Reference(0xFF0A141Eu, 0x80FFFFFFu, { 255, 255, 255, 255 }), 1, "blended fill");
+    EXPECT_EQ(target.At(0, 1), 0xFF0A141Eu);
+    EXPECT_EQ(target.At(6, 1), 0xFF0A141Eu);
+    raster.Fill({ 0, 0, 7, 1 }, { 1, 2, 3, 0 }, false); // unblended: even alpha 0 is written
+    EXPECT_EQ(target.At(4, 0), 0x00010203u);
+}
+
+TEST(SoftRaster, ReadsRgbaBytesAsWellAsArgbWords)
+{
+    Surface target(5, 1), rgba(5, 1, SDL_PIXELFORMAT_RGBA32);
+    auto* bytes = static_cast<Uint8*>(rgba.s->pixels);
+    for (int x = 0; x < 5; ++x) {
+        bytes[x * 4 + 0] = 200; // red
+        bytes[x * 4 + 1] = 10;
+        bytes[x * 4 + 2] = 20; // blue
+        bytes[x * 4 + 3] = 255;
+    }
+    SoftRaster raster(target.s);
+    raster.Copy(rgba.s, { 0, 0, 5, 1 }, { 0, 0, 5, 1 }, { 255, 255, 255, 255 }, true);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(target.At(x, 0), 0xFFC80A14u);
+    raster.Copy(rgba.s, { 0, 0, 5, 1 }, { 0, 0, 3, 1 }, { 255, 255, 255, 255 }, false); // scaled
+    EXPECT_EQ(target.At(1, 0), 0xFFC80A14u);
+    // A target of another format is refused rather than drawn into wrongly.
+    EXPECT_FALSE(SoftRaster().Bind(rgba.s));
+}
+
+TEST(SoftRaster, ScaledCopiesFilterInsideTheirSourceRectangleOnly)
+{
+    // A black-to-white pair of texels framed by red, which must never show.
+    Surface source(4, 3), target(9, 5);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) source.At(x, y) = 0xFFFF0000u;
+    source.At(1, 1) = 0xFF000000u;
+    source.At(2, 1) = 0xFFFFFFFFu;
+    SoftRaster raster(target.s);
+    raster.Copy(source.s, { 1, 1, 2, 1 }, { 0, 0, 9, 5 }, { 255, 255, 255, 255 }, false);
+    int previous = -1;
+    for (int x = 0; x < 9; ++x) {
+        const Uint32 p = target.At(x, 2);
+        EXPECT_EQ(Channel(p, 16), Channel(p, 8)) << "red leaked in at column " << x;
+        EXPECT_GE(Channel(p, 8), previous) << "not a ramp at column " << x;
+        previous = Channel(p, 8);
+        for (int y = 0; y < 5; ++y) EXPECT_EQ(target.At(x, y), p) << "rows differ though the source has one";
+    }
+    EXPECT_EQ(target.At(0, 0), 0xFF000000u); // the ends are the texels themselves
+    EXPECT_EQ(target.At(8, 0), 0xFFFFFFFFu);
+    // Shrinking and drawing partly off the target stay inside it.
+    raster.Copy(source.s, { 0, 0, 4, 3 }, { -3, 3, 5, 4 }, { 255, 255, 255, 255 }, true);
+    EXPECT_EQ(Channel(target.At(1, 4), 16), 255);
+}
+
+TEST(SoftRaster, TrianglesSharingAnEdgeCoverEachPixelOnce)
+{
+    // A square of half-alpha white as two triangles over black: a pixel drawn twice would be
+    // lighter than the rest.
+    Surface target(16, 16);
+    SDL_FillRect(target.s, nullptr, 0xFF000000u);
+    SoftRaster raster(target.s);
+    const SDL_Color half { 255, 255, 255, 128 };
+    const SDL_Vertex v[6] = {
+        { { 2, 2 }, half, {} }, { { 14.3f, 2 }, half, {} }, { { 14.3f, 13.7f }, half, {} },
+        { { 2, 2 }, half, {} }, { { 14.3f, 13.7f }, half, {} }, { { 2, 13.7f }, half, {} },
+    };
+    raster.Triangles(nullptr, v);
+    int covered = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int g = Channel(target.At(x, y), 8);
+            const bool inside = x + 0.5f > 2 && x + 0.5f < 14.3f && y + 0.5f > 2 && y + 0.5f < 13.7f;
+            EXPECT_EQ(g, inside ? 128 : 0) << "pixel " << x << "," << y;
+            covered += g > 0;
+        }
+    EXPECT_EQ(covered, 12 * 12);
+}
+
+TEST(SoftRaster, TexturedTrianglesSampleTheirTexelsAndTintThem)
+{
+    Surface texture(2, 2), target(20, 20);
+    texture.At(0, 0) = 0xFFFF0000u;
+    texture.At(1, 0) = 0xFF00FF00u;
+    texture.At(0, 1) = 0xFF0000FFu;
+    texture.At(1, 1) = 0xFFFFFFFFu;
+    SDL_FillRect(target.s, nullptr, 0xFF000000u);
+    SoftRaster raster(target.s);
+    const SDL_Color white { 255, 255, 255, 255 }, dim { 128, 128, 128, 255 };
+    const SDL_Vertex quad[6] = {
+        { { 0, 0 }, white, { 0, 0 } }, { { 20, 0 }, white, { 1, 0 } }, { { 20, 20 }, white, { 1, 1 } },
+        { { 0, 0 }, dim, { 0, 0 } }, { { 20, 20 }, dim, { 1, 1 } }, { { 0, 20 }, dim, { 0, 1 } },
+    };
+    raster.Triangles(texture.s, quad);
+    EXPECT_EQ(target.At(17, 2), 0xFF00FF00u);  // upper right: green, full
+    EXPECT_EQ(target.At(6, 2), 0xFFFF0000u);   // above the diagonal: red, full
+    ExpectClose(target.At(2, 6), 0xFF800000u, 1, "below the diagonal: red at half");
+    ExpectClose(target.At(2, 17), 0xFF000080u, 1, "lower left: blue at half"); // below: dimmed
+    // Off the target and degenerate triangles draw nothing and do not fail.
+    const SDL_Vertex off[6] = {
+        { { -50, -50 }, white, {} }, { { -10, -50 }, white, {} }, { { -10, -10 }, white, {} },
+        { { 5, 5 }, white, {} }, { { 5, 5 }, white, {} }, { { 9, 9 }, white, {} },
+    };
+    raster.Triangles(nullptr, off);
+    EXPECT_EQ(target.At(6, 2), 0xFFFF0000u);
+    ExpectClose(target.At(5, 6), 0xFF800000u, 1, "untouched by the degenerate triangle");
+}
