@@ -1,12 +1,17 @@
-// Font faces through SDL2_ttf: metrics cached per face at the reference size, glyph surfaces
-// rendered on request and cropped to their ink.
+// Font faces: metrics through SDL2_ttf, cached per face at the reference size; glyph surfaces
+// rasterised on request straight through FreeType and cropped to their ink.
 #include "platform/ui/Font.h"
 
 #include "platform/log/Log.h"
 
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <unordered_map>
 
 namespace quill {
@@ -18,8 +23,9 @@ struct FaceState {
     void* bytes = nullptr;                         // the face file, read once (SDL_free)
     size_t byteCount = 0;
     TTF_Font* reference = nullptr;                 // at ReferenceSize, unhinted, for metrics
-    TTF_Font* render = nullptr;                    // hinted, resized to each request
-    int renderSize = 0;
+    FT_Face raster = nullptr;                      // over the same bytes, resized to each request
+    int rasterSize = 0;
+    bool rasterFailed = false;                     // logged once; retried after Shutdown
     std::array<GlyphMetrics, 128> ascii {};
     std::array<bool, 128> asciiDone {};
     std::unordered_map<char32_t, GlyphMetrics> other;
@@ -31,13 +37,15 @@ struct FaceState {
 
 void CloseFonts(FaceState& f)
 {
-    if (f.render)
-        TTF_CloseFont(f.render);
+    // The FreeType face reads the bytes in place: it goes before them.
+    if (f.raster)
+        FT_Done_Face(f.raster);
     if (f.reference)
         TTF_CloseFont(f.reference);
-    f.render = nullptr;
+    f.raster = nullptr;
+    f.rasterSize = 0;
+    f.rasterFailed = false;
     f.reference = nullptr;
-    f.renderSize = 0;
     SDL_free(f.bytes);
     f.bytes = nullptr;
     f.byteCount = 0;
@@ -55,15 +63,24 @@ struct State {
     std::array<FaceState, FontFaceCount> faces;
     bool ttfReady = false;
     bool ttfFailed = false;
+    FT_Library freeType = nullptr;                 // our own, for rasterising; none until a glyph
+    bool freeTypeFailed = false;
 
-    ~State()
+    ~State() { CloseAll(); }
+
+    // Close what is open and give back our share of SDL_ttf, so a leak checker sees a clean
+    // exit; the library stays up for anyone else who started it.
+    void CloseAll()
     {
-        // Close what is open and give back our share of SDL_ttf, so a leak checker sees a clean
-        // exit; the library stays up for anyone else who started it.
         for (FaceState& f : faces)
             CloseFonts(f);
+        if (freeType)
+            FT_Done_FreeType(freeType);
+        freeType = nullptr;
+        freeTypeFailed = false;
         if (ttfReady)
             TTF_Quit();
+        ttfReady = false;
     }
 
     State()
@@ -150,6 +167,93 @@ GlyphMetrics Measure(FaceState& f, char32_t cp)
     m.maxY = static_cast<float>(maxy) * scale;
     m.provided = true;
     return m;
+}
+
+std::string FreeTypeError(FT_Error error)
+{
+    const char* text = FT_Error_String(error);
+    return text ? std::string(text) : "FreeType error " + std::to_string(error);
+}
+
+// The face's FreeType face at the pixel size, opened over the bytes already in memory; null
+// (with one error line naming the file) when it does not open or size.
+FT_Face RasterFace(FaceState& f, int pixelSize)
+{
+    State& s = S();
+    if (!f.raster) {
+        if (f.rasterFailed || s.freeTypeFailed)
+            return nullptr;
+        if (!s.freeType) {
+            if (const FT_Error e = FT_Init_FreeType(&s.freeType)) {
+                Log::Error("Font: FreeType did not start: " + FreeTypeError(e));
+                s.freeType = nullptr;
+                s.freeTypeFailed = true;
+                return nullptr;
+            }
+        }
+        const FT_Error e = FT_New_Memory_Face(s.freeType, static_cast<const FT_Byte*>(f.bytes),
+            static_cast<FT_Long>(f.byteCount), 0, &f.raster);
+        if (e) {
+            Log::Error("Font: cannot open '" + f.path + "' for glyphs: " + FreeTypeError(e));
+            f.raster = nullptr;
+            f.rasterFailed = true;
+            return nullptr;
+        }
+    }
+    if (f.rasterSize != pixelSize) {
+        if (const FT_Error e = FT_Set_Pixel_Sizes(f.raster, 0, static_cast<FT_UInt>(pixelSize))) {
+            Log::Error("Font: cannot size '" + f.path + "' to " + std::to_string(pixelSize) + " px: " + FreeTypeError(e));
+            f.rasterSize = 0;
+            return nullptr;
+        }
+        f.rasterSize = pixelSize;
+    }
+    return f.raster;
+}
+
+// A white ARGB8888 surface of the bitmap's rows and columns that carry coverage; null when none
+// do. `levels` is the bitmap's number of gray levels (256 for FreeType's normal rendering).
+SDL_Surface* CroppedSurface(const FT_Bitmap& bitmap, int levels)
+{
+    const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
+    if (w <= 0 || h <= 0 || !bitmap.buffer || levels < 2)
+        return nullptr;
+    const int stride = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+    // A negative pitch stores the rows bottom up.
+    auto row = [&](int y) {
+        return bitmap.buffer + static_cast<std::ptrdiff_t>(bitmap.pitch < 0 ? h - 1 - y : y) * stride;
+    };
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* r = row(y);
+        int first = 0;
+        while (first < w && r[first] == 0)
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (r[last] == 0)
+            --last;
+        x0 = std::min(x0, first), x1 = std::max(x1, last);
+        y0 = std::min(y0, y), y1 = y;
+    }
+    if (x1 < 0)
+        return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0 + 1, y1 - y0 + 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out)
+        return nullptr;
+    SDL_LockSurface(out);
+    for (int y = y0; y <= y1; ++y) {
+        const unsigned char* r = row(y) + x0;
+        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + (y - y0) * out->pitch);
+        for (int x = 0; x <= x1 - x0; ++x) {
+            const Uint32 a = levels == 256 ? r[x] : (static_cast<Uint32>(r[x]) * 255 + (levels - 1) / 2) / static_cast<Uint32>(levels - 1);
+            dst[x] = (a << 24) | 0x00FFFFFFu;
+        }
+    }
+    SDL_UnlockSurface(out);
+    SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
+    return out;
 }
 
 } // namespace
@@ -244,75 +348,47 @@ SDL_Surface* Font::RenderGlyph(FontFace face, char32_t cp, int pixelSize)
     FaceState* f = Usable(face);
     if (!f || pixelSize <= 0 || pixelSize > 4096)
         return nullptr;
-    // One rendering font per face, opened once and set to each size asked for (the atlas asks
-    // for each glyph and size once, so the size seldom changes back and forth).
-    if (!f->render) {
-        f->render = OpenFromBytes(*f, pixelSize);
-        if (!f->render) {
-            Log::Error("Font: cannot open '" + f->path + "' at " + std::to_string(pixelSize) + " px: " + TTF_GetError());
-            return nullptr;
-        }
-        f->renderSize = pixelSize;
-    } else if (f->renderSize != pixelSize) {
-        if (TTF_SetFontSize(f->render, pixelSize) != 0) {
-            Log::Error("Font: cannot size '" + f->path + "' to " + std::to_string(pixelSize) + " px: " + TTF_GetError());
-            f->renderSize = 0;
-            return nullptr;
-        }
-        f->renderSize = pixelSize;
-    }
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(f->render, Drawable(face, cp), SDL_Color { 255, 255, 255, 255 });
-    if (!rendered)
+    const char32_t drawn = Drawable(face, cp);
+    // One FreeType face per face, set to each size asked for (the atlas asks for each glyph and
+    // size once, so the size seldom changes back and forth). The glyph is loaded once, by index,
+    // with normal hinting, and rendered as 8-bit coverage.
+    FT_Face ft = RasterFace(*f, pixelSize);
+    if (!ft)
         return nullptr;
-    SDL_Surface* argb = rendered;
-    if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(rendered);
-    }
-    if (!argb)
-        return nullptr;
-
-    // Crop to the rows and columns that carry coverage.
-    int x0 = argb->w, y0 = argb->h, x1 = -1, y1 = -1;
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
-        for (int x = 0; x < argb->w; ++x)
-            if ((row[x] >> 24) != 0) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    }
-    SDL_UnlockSurface(argb);
-    if (x1 < 0) {
-        SDL_FreeSurface(argb);
+    const FT_UInt index = FT_Get_Char_Index(ft, drawn);
+    FT_Error e = FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
+    if (!e && ft->glyph->format != FT_GLYPH_FORMAT_BITMAP)
+        e = FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL);
+    if (e) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(drawn));
+        Log::Error("Font: cannot render " + std::string(code) + " of '" + f->path + "' at " + std::to_string(pixelSize)
+            + " px: " + FreeTypeError(e));
         return nullptr;
     }
-    SDL_Surface* cropped = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0 + 1, y1 - y0 + 1, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (cropped) {
-        SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-        SDL_Rect from { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
-        SDL_BlitSurface(argb, &from, cropped, nullptr);
-        SDL_SetSurfaceBlendMode(cropped, SDL_BLENDMODE_BLEND);
-    }
-    SDL_FreeSurface(argb);
-    return cropped;
+    const FT_Bitmap& bitmap = ft->glyph->bitmap;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+        return CroppedSurface(bitmap, bitmap.num_grays);
+    // Embedded bitmaps may come in other depths: bring them to one byte per pixel first.
+    FT_Bitmap gray;
+    FT_Bitmap_Init(&gray);
+    SDL_Surface* out = nullptr;
+    if (FT_Bitmap_Convert(S().freeType, &bitmap, &gray, 1) == 0)
+        out = CroppedSurface(gray, gray.num_grays);
+    FT_Bitmap_Done(S().freeType, &gray);
+    return out;
 }
 
 void Font::Shutdown()
 {
     State& s = S();
+    s.CloseAll();
     for (FaceState& f : s.faces) {
-        CloseFonts(f);
         f.opened = false;
         f.failed = false;
         f.other.clear();
         f.kerning.clear();
         f.asciiDone.fill(false);
-    }
-    if (s.ttfReady) {
-        TTF_Quit();
-        s.ttfReady = false;
     }
 }
 

@@ -1,6 +1,6 @@
-// The label fonts: DejaVu Sans from the system in four faces, opened through SDL2_ttf. Glyph
-// metrics come from one reference size and scale linearly, so a layout does not depend on the
-// screen; glyphs are rasterised at whatever pixel size the renderer asks for.
+// The label fonts: DejaVu Sans from the system in four faces. Glyph metrics come from SDL2_ttf at
+// one reference size and scale linearly, so a layout does not depend on the screen; glyphs are
+// rasterised through FreeType at whatever pixel size the renderer asks for.
 #pragma once
 
 #include "platform/math/Vec.h"
@@ -42,7 +42,7 @@ public:
     // renderer maps onto the glyph's quad. The caller frees it; null for an empty glyph.
     static SDL_Surface* RenderGlyph(FontFace face, char32_t codepoint, int pixelSize);
 
-    static void Shutdown(); // closes every face; the next use opens them again
+    static void Shutdown(); // closes every face and the rasteriser; the next use opens them again
 
     static constexpr int ReferenceSize = 128;
 };

@@ -28,6 +28,7 @@ std::vector<Uint32> Pixels(FontFace face, char32_t cp, int size, int& w, int& h)
 
 TEST(Font, AGlyphKeepsItsPixelsWhateverSizesCameBetween)
 {
+    Font::Shutdown(); // the first renders are fresh ones, whatever earlier tests asked for
     ASSERT_TRUE(Font::Available());
     struct Ask { FontFace face; char32_t cp; int size; };
     const Ask asks[] = { { FontFace::Regular, U'g', 48 }, { FontFace::Bold, U'W', 96 }, { FontFace::Regular, U'g', 13 },
