@@ -28,17 +28,77 @@ Painter::Painter(SDL_Renderer* renderer, int screenHeight)
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) _software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-bool Painter::DrawInto(SDL_Surface* target)
+bool Painter::DrawInto(SDL_Surface* target, int bands)
 {
+    RunBatch();
     if (!target) {
         _raster = SoftRaster();
+        _bands.reset();
         return true;
     }
     SoftRaster raster;
     if (!raster.Bind(target)) return false;
     _raster = raster;
+    const int count = bands > 0 ? bands : RasterBands::DefaultCount();
+    if (!_bands || _bands->Count() != count) _bands = std::make_unique<RasterBands>(count);
+    _bandRasters.assign(static_cast<size_t>(count), SoftRaster());
     return true;
 }
+
+void Painter::BeginBatch() { _batching = Direct(); }
+
+void Painter::EndBatch()
+{
+    RunBatch();
+    _batching = false;
+}
+
+void Painter::Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices)
+{
+    RasterOp kept = op;
+    kept.count = vertices.size();
+    if (!_batching) {
+        if (_renderer) SDL_RenderFlush(_renderer); // anything SDL still holds goes first
+        Execute(_raster, kept, vertices.data());
+        return;
+    }
+    kept.first = _batchVertices.size();
+    _batchVertices.insert(_batchVertices.end(), vertices.begin(), vertices.end());
+    _batchOps.push_back(kept);
+}
+
+void Painter::Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const
+{
+    switch (op.kind) {
+    case RasterOp::Kind::Fill: raster.Fill(op.to, op.color, op.blend); break;
+    case RasterOp::Kind::Copy: raster.Copy(op.source, op.from, op.to, op.color, op.blend); break;
+    case RasterOp::Kind::Triangles: raster.Triangles(op.source, { vertices, op.count }); break;
+    }
+}
+
+void Painter::RunBatch()
+{
+    if (_batchOps.empty()) return;
+    if (_renderer) SDL_RenderFlush(_renderer);
+    SDL_Surface* target = _raster.Target();
+    const int count = _bands ? _bands->Count() : 1;
+    if (target && count > 1) {
+        // Each band draws every op clipped to its strip, in the same order.
+        const int strip = (target->h + count - 1) / count;
+        _bands->Run([&](int band) {
+            SoftRaster& raster = _bandRasters[static_cast<size_t>(band)];
+            raster.Bind(target);
+            raster.SetClip({ 0, band * strip, target->w, strip });
+            for (const RasterOp& op : _batchOps) Execute(raster, op, _batchVertices.data() + op.first);
+        });
+    } else if (target) {
+        for (const RasterOp& op : _batchOps) Execute(_raster, op, _batchVertices.data() + op.first);
+    }
+    _batchOps.clear();
+    _batchVertices.clear();
+}
+
+void Painter::BeforeSdl() { RunBatch(); }
 
 bool Painter::TextureSize(PaintTexture texture, int& w, int& h) const
 {
@@ -61,9 +121,16 @@ void Painter::Image(PaintTexture texture, const SDL_Rect* src, Rect dst, Color c
     if (_clearPending) FlushClear();
     if (Reads(texture)) {
         const SDL_Rect whole { 0, 0, texture.pixels->w, texture.pixels->h };
-        if (_renderer) SDL_RenderFlush(_renderer); // anything SDL still holds goes first
-        _raster.Copy(texture.pixels, src ? *src : whole, Snap(d), c, blend == SDL_BLENDMODE_BLEND);
+        RasterOp op;
+        op.kind = RasterOp::Kind::Copy;
+        op.source = texture.pixels;
+        op.from = src ? *src : whole;
+        op.to = Snap(d);
+        op.color = c;
+        op.blend = blend == SDL_BLENDMODE_BLEND;
+        Raster(op);
     } else if (texture.texture && _renderer) {
+        BeforeSdl();
         SDL_SetTextureColorMod(texture.texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture.texture, c.a);
         SDL_SetTextureBlendMode(texture.texture, blend);
@@ -289,10 +356,13 @@ void Painter::DrawGeometry(PaintTexture texture, std::span<const PaintVertex> ve
     }
     const std::span<const SDL_Vertex> list = indices.empty() ? std::span<const SDL_Vertex>(out) : std::span<const SDL_Vertex>(_expanded);
     if (direct) {
-        if (_renderer) SDL_RenderFlush(_renderer);
-        _raster.Triangles(texture.pixels, list);
+        RasterOp op;
+        op.kind = RasterOp::Kind::Triangles;
+        op.source = texture.pixels;
+        Raster(op, list);
     } else {
         if (!_renderer || (!texture.texture && texture.pixels)) return;
+        BeforeSdl();
         if (texture.texture) {
             SDL_SetTextureColorMod(texture.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture.texture, 255);
@@ -348,9 +418,13 @@ void Painter::FillRect(Rect rect, Color color)
         }
     }
     if (Direct()) {
-        if (_renderer) SDL_RenderFlush(_renderer);
-        _raster.Fill(Snap(r), c, blend == SDL_BLENDMODE_BLEND);
+        RasterOp op;
+        op.to = Snap(r);
+        op.color = c;
+        op.blend = blend == SDL_BLENDMODE_BLEND;
+        Raster(op);
     } else {
+        BeforeSdl();
         SDL_SetRenderDrawBlendMode(_renderer, blend);
         SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(_renderer, &r);
@@ -369,8 +443,11 @@ void Painter::FlushClear()
     if (!_clearPending) return;
     _clearPending = false;
     if (Direct()) {
-        if (_renderer) SDL_RenderFlush(_renderer);
-        _raster.Fill({ 0, 0, _raster.Target()->w, _raster.Target()->h }, _clearColor, false);
+        RasterOp op;
+        op.to = { 0, 0, _raster.Target()->w, _raster.Target()->h };
+        op.color = _clearColor;
+        op.blend = false;
+        Raster(op);
         return;
     }
     if (!_renderer) return;

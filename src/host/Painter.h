@@ -12,12 +12,14 @@
 // whose pixels it was not given.
 #pragma once
 
+#include "host/RasterBands.h"
 #include "host/SoftRaster.h"
 #include "platform/math/Vec.h"
 
 #include <SDL.h>
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -79,9 +81,15 @@ public:
 
     // Draw straight into this ARGB8888 surface, which must be the software renderer's own
     // target at full viewport and scale 1; null goes back to SDL_Renderer. False (and no
-    // change) for a surface of another format.
-    bool DrawInto(SDL_Surface* target);
+    // change) for a surface of another format. bands: how many threads draw a batch, each its
+    // own strip of the target; 0 for one per core.
+    bool DrawInto(SDL_Surface* target, int bands = 0);
     bool Direct() const { return _raster.Target() != nullptr; }
+
+    // Between these, direct draws are collected and run at the end over the bands at once (the
+    // pixels are the same as drawing them one by one). Elsewhere each draw happens at once.
+    void BeginBatch();
+    void EndBatch();
 
     // A clear of the whole target that waits for the first draw: when that draw is an opaque
     // fill of the whole target it becomes the clear, so a frame that starts with an opaque
@@ -115,6 +123,20 @@ private:
     void DrawGeometry(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     void SplitTriangle(const PaintVertex& a, const PaintVertex& b, const PaintVertex& c, float texSize, int depth);
 
+    // A direct draw, done now or kept for the batch.
+    struct RasterOp {
+        enum class Kind { Fill, Copy, Triangles } kind = Kind::Fill;
+        const SDL_Surface* source = nullptr;
+        SDL_Rect from {}, to {};
+        SDL_Color color {};
+        bool blend = true;
+        size_t first = 0, count = 0; // vertices in _batchVertices
+    };
+    void Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices = {});
+    void Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const;
+    void RunBatch();   // draws what the batch holds, and goes on batching
+    void BeforeSdl();  // what is batched must be drawn before SDL draws anything
+
     SDL_Renderer* _renderer = nullptr;
     float _screenHeight = 1920;
     int _drawCalls = 0;
@@ -124,6 +146,11 @@ private:
     bool _clearPending = false;
     SDL_Color _clearColor {};
     SoftRaster _raster;
+    std::unique_ptr<RasterBands> _bands;
+    std::vector<SoftRaster> _bandRasters;
+    bool _batching = false;
+    std::vector<RasterOp> _batchOps;
+    std::vector<SDL_Vertex> _batchVertices;
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
     std::vector<SDL_Vertex> _expanded; // an indexed list as a plain one
     std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads

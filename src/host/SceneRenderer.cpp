@@ -52,9 +52,9 @@ SceneRenderer::~SceneRenderer()
     for (auto& [key, b] : _bakes) SDL_DestroyTexture(b.texture);
 }
 
-bool SceneRenderer::DrawInto(SDL_Surface* target)
+bool SceneRenderer::DrawInto(SDL_Surface* target, int bands)
 {
-    if (!_painter.DrawInto(target)) return false;
+    if (!_painter.DrawInto(target, bands)) return false;
     _atlas.UseSurfaces(target != nullptr);
     return true;
 }
@@ -141,6 +141,7 @@ void SceneRenderer::Draw(Engine& engine)
 {
     ++_frame;
     if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
+    _painter.BeginBatch();
     for (const DrawItem& item : UiSystem::DrawList(engine)) {
         if (item.kind == DrawItem::Kind::Polyline) {
             if (item.line) DrawLine(*item.line);
@@ -154,6 +155,7 @@ void SceneRenderer::Draw(Engine& engine)
             }
         }
     }
+    _painter.EndBatch();
 }
 
 size_t SceneRenderer::BakeKeyHash::operator()(const BakeKey& k) const

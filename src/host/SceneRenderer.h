@@ -39,7 +39,7 @@ public:
     // Draw straight into this surface, the software renderer's own ARGB8888 target (the
     // headless screen), instead of through SDL's blitter; null goes back. False for a surface
     // the painter cannot draw into.
-    bool DrawInto(SDL_Surface* target);
+    bool DrawInto(SDL_Surface* target, int bands = 0); // bands: see Painter::DrawInto
 
     // The texture of a picture's surface; made once per id and generation. opaque tells whether
     // every pixel has full alpha.

@@ -184,7 +184,13 @@ inline void SamplePoint(int i, int targetSize, int sourceSize, int& first, u32& 
 bool SoftRaster::Bind(SDL_Surface* target)
 {
     _target = target && target->format->format == SDL_PIXELFORMAT_ARGB8888 && target->pixels ? target : nullptr;
+    _clip = _target ? SDL_Rect { 0, 0, _target->w, _target->h } : SDL_Rect {};
     return _target != nullptr;
+}
+
+void SoftRaster::SetClip(const SDL_Rect& clip)
+{
+    if (!_target || !Intersect(clip, { 0, 0, _target->w, _target->h }, _clip)) _clip = {};
 }
 
 bool SoftRaster::CanSample(const SDL_Surface* s)
@@ -195,7 +201,7 @@ bool SoftRaster::CanSample(const SDL_Surface* s)
 void SoftRaster::Fill(const SDL_Rect& rect, SDL_Color color, bool blend)
 {
     SDL_Rect r;
-    if (!_target || !Intersect(rect, { 0, 0, _target->w, _target->h }, r)) return;
+    if (!_target || !Intersect(rect, _clip, r)) return;
     if (blend && color.a == 0) return;
     if (!blend || color.a == 255) {
         SDL_FillRect(_target, &r, Pack(color));
@@ -233,7 +239,7 @@ void SoftRaster::Copy(const SDL_Surface* source, const SDL_Rect& from, const SDL
     if (from.x < 0 || from.y < 0 || from.x + from.w > source->w || from.y + from.h > source->h) return;
     if (blend && color.a == 0) return;
     SDL_Rect clip;
-    if (!Intersect(to, { 0, 0, _target->w, _target->h }, clip)) return;
+    if (!Intersect(to, _clip, clip)) return;
     const bool swap = source->format->format == SDL_PIXELFORMAT_ABGR8888;
     const bool tint = Tinted(color);
     const int w = clip.w;
@@ -300,8 +306,10 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
     auto inside = [](float w, bool keepZero) { return w > 0 || (w == 0 && keepZero); };
     const float minX = std::min({ pa.x, pb.x, pc.x }), maxX = std::max({ pa.x, pb.x, pc.x });
     const float minY = std::min({ pa.y, pb.y, pc.y }), maxY = std::max({ pa.y, pb.y, pc.y });
-    const int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(_target->w - 1, static_cast<int>(std::ceil(maxX)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(_target->h - 1, static_cast<int>(std::ceil(maxY)));
+    const int x0 = std::max(_clip.x, static_cast<int>(std::floor(minX)));
+    const int x1 = std::min(_clip.x + _clip.w - 1, static_cast<int>(std::ceil(maxX)));
+    const int y0 = std::max(_clip.y, static_cast<int>(std::floor(minY)));
+    const int y1 = std::min(_clip.y + _clip.h - 1, static_cast<int>(std::ceil(maxY)));
     if (x0 > x1 || y0 > y1) return;
     const float inv = 1.0f / area;
     // Steps of the three edge functions along x.

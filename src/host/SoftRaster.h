@@ -21,6 +21,9 @@ public:
     // The surface to draw into; false (and nothing bound) unless it is ARGB8888.
     bool Bind(SDL_Surface* target);
     SDL_Surface* Target() const { return _target; }
+    // Draws only inside this part of the target (the whole of it after Bind). Pixels are the
+    // same as an unclipped draw's there, so bands of one frame can be drawn apart.
+    void SetClip(const SDL_Rect& clip);
     static bool CanSample(const SDL_Surface* source); // a format Copy and Triangles read
 
     // blend false writes the colour as it is, alpha included.
@@ -40,6 +43,7 @@ private:
     std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(_target->pixels) + y * _target->pitch); }
 
     SDL_Surface* _target = nullptr;
+    SDL_Rect _clip {};
     std::vector<std::uint32_t> _columns; // per target column of a scaled copy: source x and weight
     std::vector<std::uint32_t> _line;    // one row on its way to the target
     // The last two source rows of a scaled copy, scaled across, with their source row index.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace quill;
 
@@ -172,3 +174,32 @@ TEST_P(PainterModes, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheT
 
 INSTANTIATE_TEST_SUITE_P(Painter, PainterModes, ::testing::Values(false, true),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "DrawnIntoTheSurface" : "ThroughSdl"; });
+
+TEST(PainterBands, ABatchDrawnInStripsOnSeveralThreadsEqualsOneDrawnAlone)
+{
+    // Fills, tinted and scaled copies and triangles that cross the strips' borders.
+    auto draw = [](int bands) {
+        Target t(301, 203, false);
+        EXPECT_TRUE(t.painter.DrawInto(t.surface, bands));
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int i = 0; i < 35; ++i) static_cast<Uint32*>(picture->pixels)[i] = 0x80000000u * (i % 2) + 0x01030507u * i + 0x3F000000u;
+        t.painter.BeginBatch();
+        t.painter.DeferClear({ 0.1f, 0.2f, 0.3f, 1 });
+        t.painter.FillRect({ 10, 10, 280, 150 }, { 1, 0.5f, 0, 0.4f });
+        t.painter.Image({ nullptr, picture }, nullptr, { 5, 30, 250, 140 }, { 0.9f, 1, 0.6f, 0.8f });
+        t.painter.Image({ nullptr, picture }, nullptr, { 200, 60, 7, 5 }, { 1, 1, 1, 1 });
+        const Vec2 corners[4] = { { 20, 5 }, { 290, 40 }, { 250, 200 }, { 10, 150 } };
+        const Vec2 uvs[4] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+        t.painter.Quad({ nullptr, picture }, corners, uvs, { 1, 1, 1, 0.7f });
+        const Vec2 line[] = { { 0, 0 }, { 150, 200 }, { 300, 10 } };
+        t.painter.Polyline(line, 9, { 0, 1, 0.5f, 0.6f });
+        t.painter.EndBatch();
+        std::vector<Uint32> pixels(static_cast<size_t>(t.w) * t.h);
+        for (int y = 0; y < t.h; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * t.w], static_cast<Uint8*>(t.surface->pixels) + y * t.surface->pitch, t.w * 4u);
+        SDL_FreeSurface(picture);
+        return pixels;
+    };
+    const std::vector<Uint32> alone = draw(1);
+    for (int bands : { 2, 3, 4 }) EXPECT_TRUE(draw(bands) == alone) << bands << " strips";
+}
