@@ -221,10 +221,32 @@ const std::uint32_t* SoftRaster::ScaledRow(const SDL_Surface* source, const SDL_
     out.resize(static_cast<size_t>(width));
     const u32* src = SourceRow(source, from.y + row) + from.x;
     const int last = from.w - 1;
-    for (int x = 0; x < width; ++x) {
-        const u32 column = _columns[static_cast<size_t>(x)];
-        const int sx = static_cast<int>(column >> 9);
-        out[static_cast<size_t>(x)] = Mix(src[sx], src[std::min(sx + 1, last)], column & 511);
+    if (_sameWidth) {
+        std::memcpy(out.data(), src + _firstColumn, static_cast<size_t>(width) * 4);
+    } else {
+        int x = 0;
+#if defined(__SSE2__)
+        // Both texels of a sample in one 8-byte load, weighted lane by lane and folded.
+        const __m128i zero = _mm_setzero_si128();
+        for (; x < width; ++x) {
+            const u32 column = _columns[static_cast<size_t>(x)];
+            const int sx = static_cast<int>(column >> 9);
+            if (sx >= last) {
+                out[static_cast<size_t>(x)] = src[last];
+                continue;
+            }
+            const short w = static_cast<short>(column & 511), iw = static_cast<short>(256 - w);
+            const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + sx)), zero);
+            const __m128i product = _mm_mullo_epi16(pair, _mm_setr_epi16(iw, iw, iw, iw, w, w, w, w));
+            const __m128i sum = _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8);
+            out[static_cast<size_t>(x)] = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+        }
+#endif
+        for (; x < width; ++x) {
+            const u32 column = _columns[static_cast<size_t>(x)];
+            const int sx = static_cast<int>(column >> 9);
+            out[static_cast<size_t>(x)] = Mix(src[sx], src[std::min(sx + 1, last)], column & 511);
+        }
     }
     // Order and tint commute with the linear mix, so they are paid per source row only.
     if (swap) SwapRow(out.data(), width);
@@ -264,8 +286,11 @@ void SoftRaster::Copy(const SDL_Surface* source, const SDL_Rect& from, const SDL
         }
         return;
     }
+    // Stretched only up and down: rows are copied across as they are.
+    _sameWidth = from.w == to.w;
+    _firstColumn = clip.x - to.x;
     _columns.resize(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < w && !_sameWidth; ++x) {
         int first = 0;
         u32 weight = 0;
         SamplePoint(clip.x - to.x + x, to.w, from.w, first, weight);
@@ -323,9 +348,25 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
             const float px = x + 0.5f;
             wa = edge(pb, pc, px, py), wb = edge(pc, pa, px, py), wc = edge(pa, pb, px, py);
         };
-        // The row's covered pixels are one run (the triangle is convex): find its ends.
+        // The row's covered pixels are one run (the triangle is convex). Each edge bounds it on
+        // one side: start from those bounds, a pixel wide, and settle the ends by the exact test.
         int left = x0, right = x1;
         float wa = 0, wb = 0, wc = 0;
+        weights(x0, wa, wb, wc);
+        bool empty = false;
+        auto bound = [&](float w, float step) {
+            if (step > 0) {
+                left = std::max(left, x0 + static_cast<int>(std::floor(-w / step)) - 1);
+            } else if (step < 0) {
+                right = std::min(right, x0 + static_cast<int>(std::ceil(w / -step)) + 1);
+            } else if (w < 0) {
+                empty = true;
+            }
+        };
+        bound(wa, stepA);
+        bound(wb, stepB);
+        bound(wc, stepC);
+        if (empty || left > right) continue;
         weights(left, wa, wb, wc);
         while (left <= right && !(inside(wa, keepA) && inside(wb, keepB) && inside(wc, keepC))) {
             ++left;
@@ -340,24 +381,39 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
         }
         const int n = right - left + 1;
         u32* line = _line.data();
-        for (int i = 0; i < n; ++i, wa += stepA, wb += stepB, wc += stepC) {
-            const float la = wa * inv, lb = wb * inv, lc = 1.0f - la - lb;
-            u32 colour = Pack(a.color);
-            if (!oneColour) {
-                auto channel = [&](Uint8 SDL_Color::*m) {
-                    const float v = la * (a.color.*m) + lb * (b->color.*m) + lc * (c->color.*m);
-                    return static_cast<u32>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-                };
-                colour = (channel(&SDL_Color::a) << 24) | (channel(&SDL_Color::r) << 16) | (channel(&SDL_Color::g) << 8) | channel(&SDL_Color::b);
+        if (oneColour) {
+            if constexpr (Textured) {
+                // Texture coordinates are affine along the row: step them.
+                const float la = wa * inv, lb = wb * inv;
+                float u = c->tex_coord.x + la * (a.tex_coord.x - c->tex_coord.x) + lb * (b->tex_coord.x - c->tex_coord.x);
+                float v = c->tex_coord.y + la * (a.tex_coord.y - c->tex_coord.y) + lb * (b->tex_coord.y - c->tex_coord.y);
+                const float du = inv * (stepA * (a.tex_coord.x - c->tex_coord.x) + stepB * (b->tex_coord.x - c->tex_coord.x));
+                const float dv = inv * (stepA * (a.tex_coord.y - c->tex_coord.y) + stepB * (b->tex_coord.y - c->tex_coord.y));
+                for (int i = 0; i < n; ++i, u += du, v += dv) {
+                    const int tx = std::clamp(static_cast<int>(u * tw), 0, tw - 1);
+                    const int ty = std::clamp(static_cast<int>(v * th), 0, th - 1);
+                    line[i] = SourceRow(texture, ty)[tx];
+                }
+            } else {
+                std::fill_n(line, n, Pack(a.color));
             }
+        }
+        for (int i = 0; i < n && !oneColour; ++i, wa += stepA, wb += stepB, wc += stepC) {
+            const float la = wa * inv, lb = wb * inv, lc = 1.0f - la - lb;
+            auto channel = [&](Uint8 SDL_Color::*m) {
+                const float v = la * (a.color.*m) + lb * (b->color.*m) + lc * (c->color.*m);
+                return static_cast<u32>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            };
+            const u32 colour = (channel(&SDL_Color::a) << 24) | (channel(&SDL_Color::r) << 16) | (channel(&SDL_Color::g) << 8)
+                | channel(&SDL_Color::b);
             if constexpr (Textured) {
                 const float u = la * a.tex_coord.x + lb * b->tex_coord.x + lc * c->tex_coord.x;
                 const float v = la * a.tex_coord.y + lb * b->tex_coord.y + lc * c->tex_coord.y;
                 const int tx = std::clamp(static_cast<int>(u * tw), 0, tw - 1);
                 const int ty = std::clamp(static_cast<int>(v * th), 0, th - 1);
                 u32 texel = SourceRow(texture, ty)[tx];
-                if (!oneColour && swap) SwapRow(&texel, 1);
-                if (!oneColour && colour != 0xFFFFFFFFu) {
+                if (swap) SwapRow(&texel, 1);
+                if (colour != 0xFFFFFFFFu) {
                     const SDL_Color t { static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
                         static_cast<Uint8>(colour >> 24) };
                     TintRow(&texel, 1, t);

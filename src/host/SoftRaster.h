@@ -45,6 +45,8 @@ private:
     SDL_Surface* _target = nullptr;
     SDL_Rect _clip {};
     std::vector<std::uint32_t> _columns; // per target column of a scaled copy: source x and weight
+    bool _sameWidth = false;             // a scaled copy of unchanged width
+    int _firstColumn = 0;                // then: the first source column drawn
     std::vector<std::uint32_t> _line;    // one row on its way to the target
     // The last two source rows of a scaled copy, scaled across, with their source row index.
     std::vector<std::uint32_t> _scaled[2];

@@ -14,13 +14,20 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quill {
 
 namespace {
 
 struct FaceState {
     std::string path;
-    void* bytes = nullptr;                         // the face file, read once (SDL_free)
+    void* bytes = nullptr;                         // the face file, mapped read-only (munmap)
     size_t byteCount = 0;
     TTF_Font* reference = nullptr;                 // at ReferenceSize, unhinted, for metrics
     FT_Face raster = nullptr;                      // over the same bytes, resized to each request
@@ -46,9 +53,39 @@ void CloseFonts(FaceState& f)
     f.rasterSize = 0;
     f.rasterFailed = false;
     f.reference = nullptr;
-    SDL_free(f.bytes);
+    if (f.bytes)
+        munmap(f.bytes, f.byteCount);
     f.bytes = nullptr;
     f.byteCount = 0;
+}
+
+// Maps a face file read-only: the faces read only the tables they use, straight from the page
+// cache, instead of copying megabytes of font at start-up. False with the reason in error.
+bool MapFile(const std::string& path, FaceState& f, std::string& error)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (ok && (st.st_size <= 0 || st.st_size >= (1 << 30))) {
+        error = "not a font file of a usable size";
+        ok = false;
+    }
+    void* bytes = ok ? mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    if (ok && bytes == MAP_FAILED) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    close(fd);
+    if (!ok)
+        return false;
+    f.bytes = bytes;
+    f.byteCount = static_cast<size_t>(st.st_size);
+    return true;
 }
 
 // A font over the face's bytes in memory: opening a second size parses no file again and
@@ -126,11 +163,11 @@ FaceState* Open(int index)
         return &f;
     if (f.failed || !EnsureTtf())
         return nullptr;
-    f.bytes = SDL_LoadFile(f.path.c_str(), &f.byteCount);
-    const bool read = f.bytes && f.byteCount > 0 && f.byteCount < (1u << 30);
+    std::string error;
+    const bool read = MapFile(f.path, f, error);
     f.reference = read ? OpenFromBytes(f, Font::ReferenceSize) : nullptr;
     if (!f.reference) {
-        Log::Error("Font: cannot open '" + f.path + "': " + (read ? TTF_GetError() : SDL_GetError()));
+        Log::Error("Font: cannot open '" + f.path + "': " + (read ? std::string(TTF_GetError()) : error));
         CloseFonts(f);
         f.failed = true;
         return nullptr;
