@@ -41,7 +41,6 @@ bool Painter::DrawInto(SDL_Surface* target, int bands)
     _raster = raster;
     const int count = bands > 0 ? bands : RasterBands::DefaultCount();
     if (!_bands || _bands->Count() != count) _bands = std::make_unique<RasterBands>(count);
-    _bandRasters.assign(static_cast<size_t>(count), SoftRaster());
     return true;
 }
 
@@ -83,12 +82,14 @@ void Painter::RunBatch()
     SDL_Surface* target = _raster.Target();
     const int count = _bands ? _bands->Count() : 1;
     if (target && count > 1) {
-        // Each band draws every op clipped to its strip, in the same order.
-        const int strip = (target->h + count - 1) / count;
-        _bands->Run([&](int band) {
-            SoftRaster& raster = _bandRasters[static_cast<size_t>(band)];
+        // Each strip draws every op clipped to it, in the same order. More strips than
+        // threads even out frames whose busy parts sit in one place.
+        const int strips = count * StripsPerThread;
+        const int height = (target->h + strips - 1) / strips;
+        _bands->Run(strips, [&](int strip) {
+            thread_local SoftRaster raster;
             raster.Bind(target);
-            raster.SetClip({ 0, band * strip, target->w, strip });
+            raster.SetClip({ 0, strip * height, target->w, height });
             for (const RasterOp& op : _batchOps) Execute(raster, op, _batchVertices.data() + op.first);
         });
     } else if (target) {

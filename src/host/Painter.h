@@ -147,7 +147,7 @@ private:
     SDL_Color _clearColor {};
     SoftRaster _raster;
     std::unique_ptr<RasterBands> _bands;
-    std::vector<SoftRaster> _bandRasters;
+    static constexpr int StripsPerThread = 4;
     bool _batching = false;
     std::vector<RasterOp> _batchOps;
     std::vector<SDL_Vertex> _batchVertices;

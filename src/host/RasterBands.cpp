@@ -1,5 +1,5 @@
-// The band workers: a generation counter tells them a new job is posted, a count of pending
-// bands tells the caller when it is done.
+// The workers: a generation counter tells them a job is posted, an atomic index hands out its
+// parts, and a count of workers still busy tells the caller when it is done.
 #include "host/RasterBands.h"
 
 #include <SDL.h>
@@ -14,7 +14,7 @@ namespace quill {
 
 RasterBands::RasterBands(int bands)
 {
-    for (int band = 1; band < std::max(1, bands); ++band) _workers.emplace_back([this, band] { Work(band); });
+    for (int i = 1; i < std::max(1, bands); ++i) _workers.emplace_back([this] { Work(); });
 }
 
 RasterBands::~RasterBands()
@@ -38,38 +38,43 @@ int RasterBands::DefaultCount()
     return std::clamp(cores, 1, 4);
 }
 
-void RasterBands::Run(const std::function<void(int band)>& job)
+void RasterBands::Drain()
+{
+    for (int i = _next.fetch_add(1); i < _jobs; i = _next.fetch_add(1)) (*_job)(i);
+}
+
+void RasterBands::Run(int jobs, const std::function<void(int)>& job)
 {
     if (_workers.empty()) {
-        job(0);
+        for (int i = 0; i < jobs; ++i) job(i);
         return;
     }
     {
         std::lock_guard lock(_mutex);
         _job = &job;
+        _jobs = jobs;
+        _next = 0;
         _pending = static_cast<int>(_workers.size());
         ++_generation;
     }
     _wake.notify_all();
-    job(0);
+    Drain();
     std::unique_lock lock(_mutex);
     _done.wait(lock, [this] { return _pending == 0; });
     _job = nullptr;
 }
 
-void RasterBands::Work(int band)
+void RasterBands::Work()
 {
     std::uint64_t seen = 0;
     for (;;) {
-        const std::function<void(int)>* job = nullptr;
         {
             std::unique_lock lock(_mutex);
             _wake.wait(lock, [&] { return _quit || _generation != seen; });
             if (_quit) break;
             seen = _generation;
-            job = _job;
         }
-        (*job)(band);
+        Drain();
         {
             std::lock_guard lock(_mutex);
             --_pending;

@@ -1,8 +1,8 @@
-// Runs one job over several horizontal bands of the screen at once: the calling thread takes
-// band 0 and worker threads the others. The workers start with the object, wait between jobs
-// and stop with it.
+// Runs the parts of one job (strips of the screen) on several threads at once: the calling
+// thread and workers that start with the object, wait between jobs and stop with it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,20 +19,24 @@ public:
     RasterBands(const RasterBands&) = delete;
     RasterBands& operator=(const RasterBands&) = delete;
 
-    int Count() const { return static_cast<int>(_workers.size()) + 1; }
-    // Calls job(band) once for every band, concurrently, and returns when all have returned.
-    void Run(const std::function<void(int band)>& job);
+    int Count() const { return static_cast<int>(_workers.size()) + 1; } // threads, the caller's included
+    // Calls job(i) once for every i in [0, jobs), on all the threads at once, each taking the
+    // next index as it finishes one; returns when all have returned.
+    void Run(int jobs, const std::function<void(int)>& job);
 
     static int DefaultCount(); // one per core, at most four
 
 private:
-    void Work(int band);
+    void Work();
+    void Drain();
 
     std::vector<std::thread> _workers;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _done;
     const std::function<void(int)>* _job = nullptr;
+    int _jobs = 0;
+    std::atomic<int> _next { 0 };
     std::uint64_t _generation = 0;
     int _pending = 0;
     bool _quit = false;
