@@ -34,6 +34,7 @@ bool Painter::DrawInto(SDL_Surface* target, int bands)
     if (!target) {
         _raster = SoftRaster();
         _bands.reset();
+        _stream.reset();
         return true;
     }
     SoftRaster raster;
@@ -41,15 +42,33 @@ bool Painter::DrawInto(SDL_Surface* target, int bands)
     _raster = raster;
     const int count = bands > 0 ? bands : RasterBands::DefaultCount();
     if (!_bands || _bands->Count() != count) _bands = std::make_unique<RasterBands>(count);
+    if (count > 1 && !_stream) _stream = std::make_unique<RasterStream>();
+    if (count == 1) _stream.reset();
     return true;
 }
 
-void Painter::BeginBatch() { _batching = Direct(); }
+void Painter::BeginBatch()
+{
+    if (_batching) return;
+    _batching = Direct();
+    if (_batching) ArmStream();
+}
 
 void Painter::EndBatch()
 {
-    RunBatch();
     _batching = false;
+    RunBatch();
+}
+
+void Painter::ArmStream()
+{
+    if (!_stream || _stream->Running()) return;
+    _batchOps.reserve(MaxBatchOps);
+    _batchVertices.reserve(MaxBatchVertices);
+    const RasterOp* ops = _batchOps.data();
+    const SDL_Vertex* vertices = _batchVertices.data();
+    _streamRaster.Bind(_raster.Target());
+    _stream->Begin([this, ops, vertices](size_t i) { Execute(_streamRaster, ops[i], vertices + ops[i].first); });
 }
 
 void Painter::Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices)
@@ -61,9 +80,17 @@ void Painter::Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices)
         Execute(_raster, kept, vertices.data());
         return;
     }
+    if (_stream && (_batchOps.size() >= MaxBatchOps || _batchVertices.size() + vertices.size() > MaxBatchVertices)) {
+        RunBatch();
+        if (vertices.size() > MaxBatchVertices) {
+            Execute(_raster, kept, vertices.data());
+            return;
+        }
+    }
     kept.first = _batchVertices.size();
     _batchVertices.insert(_batchVertices.end(), vertices.begin(), vertices.end());
     _batchOps.push_back(kept);
+    if (_stream && _stream->Running()) _stream->Publish(_batchOps.size());
 }
 
 void Painter::Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const
@@ -77,7 +104,14 @@ void Painter::Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* 
 
 void Painter::RunBatch()
 {
-    if (_batchOps.empty()) return;
+    // What the stream thread has not drawn yet is drawn here, over the strips.
+    const size_t first = _stream && _stream->Running() ? _stream->Stop() : 0;
+    if (_batchOps.size() <= first) {
+        _batchOps.clear();
+        _batchVertices.clear();
+        if (_batching) ArmStream();
+        return;
+    }
     if (_renderer) SDL_RenderFlush(_renderer);
     SDL_Surface* target = _raster.Target();
     const int count = _bands ? _bands->Count() : 1;
@@ -90,13 +124,14 @@ void Painter::RunBatch()
             thread_local SoftRaster raster;
             raster.Bind(target);
             raster.SetClip({ 0, strip * height, target->w, height });
-            for (const RasterOp& op : _batchOps) Execute(raster, op, _batchVertices.data() + op.first);
+            for (size_t i = first; i < _batchOps.size(); ++i) Execute(raster, _batchOps[i], _batchVertices.data() + _batchOps[i].first);
         });
     } else if (target) {
-        for (const RasterOp& op : _batchOps) Execute(_raster, op, _batchVertices.data() + op.first);
+        for (size_t i = first; i < _batchOps.size(); ++i) Execute(_raster, _batchOps[i], _batchVertices.data() + _batchOps[i].first);
     }
     _batchOps.clear();
     _batchVertices.clear();
+    if (_batching) ArmStream();
 }
 
 void Painter::BeforeSdl() { RunBatch(); }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "host/RasterBands.h"
+#include "host/RasterStream.h"
 #include "host/SoftRaster.h"
 #include "platform/math/Vec.h"
 
@@ -135,6 +136,7 @@ private:
     void Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices = {});
     void Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const;
     void RunBatch();   // draws what the batch holds, and goes on batching
+    void ArmStream();  // the stream thread follows the batch from its start
     void BeforeSdl();  // what is batched must be drawn before SDL draws anything
 
     SDL_Renderer* _renderer = nullptr;
@@ -148,9 +150,15 @@ private:
     SoftRaster _raster;
     std::unique_ptr<RasterBands> _bands;
     static constexpr int StripsPerThread = 4;
+    // The stream reads the batch while it grows, so its storage never moves: a batch that
+    // outgrows it is drawn and starts again.
+    static constexpr size_t MaxBatchOps = 4096;
+    static constexpr size_t MaxBatchVertices = size_t(1) << 16;
     bool _batching = false;
     std::vector<RasterOp> _batchOps;
     std::vector<SDL_Vertex> _batchVertices;
+    SoftRaster _streamRaster;                // the stream thread's
+    std::unique_ptr<RasterStream> _stream;   // last: stops before what it reads goes
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
     std::vector<SDL_Vertex> _expanded; // an indexed list as a plain one
     std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads
