@@ -1,19 +1,23 @@
 // Start-up to the first drawn frame, headless: the host (SDL, software renderer, prefs store,
 // engine, the gallery scene with its pictures and fonts, one frame) next to a minimal SDL2
-// program (software renderer, one font, ten PNG pictures, one frame) in the same run.
-// Goals: within 1.5x of the minimal program, and under 100 ms.
+// program (software renderer, one font, ten PNG pictures, one frame) in the same run: first
+// both started again and again inside this process, then both as whole new processes (loading,
+// first frame and exit), taken in turn. Goals: within 1.5x of the minimal program, and under
+// 100 ms.
 #include "host/HostApp.h"
+#include "minimal/MinimalSdlProgram.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Texture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +25,19 @@
 using namespace quill;
 
 namespace {
-double g_host = 0, g_minimal = 0;
+double g_host = 0, g_minimal = 0;           // medians: steady against a busy machine
 double g_hostFirst = 0, g_minimalFirst = 0; // first rounds; the host's is the process's very first
 
 double Ms(std::chrono::steady_clock::time_point begin)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 }
 
@@ -37,7 +48,7 @@ static void BM_HostStartupToFirstFrame(benchmark::State& state)
     options.headless = true;
     options.seed = 1;
     options.dataDir = (std::filesystem::temp_directory_path() / "quill_bench_startup").string();
-    double total = 0;
+    std::vector<double> rounds;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
         {
@@ -45,80 +56,85 @@ static void BM_HostStartupToFirstFrame(benchmark::State& state)
             if (!app.Start(options)) state.SkipWithError("the host did not start");
             app.StepFrame(1.0f / 60.0f);
             const double ms = Ms(begin);
-            if (total == 0) g_hostFirst = ms;
-            total += ms;
+            if (rounds.empty()) g_hostFirst = ms;
+            rounds.push_back(ms);
             app.Stop();
         }
         // Cold again for the next round: fonts and pictures are loaded anew.
         Font::Shutdown();
         Texture::ClearCache();
     }
-    g_host = total / static_cast<double>(state.iterations());
+    g_host = Median(rounds);
 }
-BENCHMARK(BM_HostStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HostStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 static void BM_MinimalSdlProgram(benchmark::State& state)
 {
-    const std::string images = std::string(QUILL_SOURCE_ASSETS) + "/images/";
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(images))
-        if (e.path().extension() == ".png" && files.size() < 10) files.push_back(e.path().string());
-    double total = 0;
+    const std::vector<std::string> pictures = MinimalProgramPictures(std::string(QUILL_SOURCE_ASSETS) + "/images/");
+    std::vector<double> rounds;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
-        SDL_Init(SDL_INIT_EVENTS);
-        TTF_Init();
-        SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(screen);
-        TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 48);
-        std::vector<SDL_Texture*> textures;
-        for (const std::string& f : files) {
-            SDL_Surface* s = IMG_Load(f.c_str());
-            if (!s) continue;
-            textures.push_back(SDL_CreateTextureFromSurface(r, s));
-            SDL_FreeSurface(s);
-        }
-        SDL_Color white { 255, 255, 255, 255 };
-        SDL_Surface* text = font ? TTF_RenderUTF8_Blended(font, "Widget gallery", white) : nullptr;
-        SDL_Texture* textTexture = text ? SDL_CreateTextureFromSurface(r, text) : nullptr;
-        SDL_SetRenderDrawColor(r, 30, 36, 48, 255);
-        SDL_RenderClear(r);
-        float x = 20;
-        for (SDL_Texture* t : textures) {
-            SDL_FRect d { x, 200, 96, 96 };
-            SDL_RenderCopyF(r, t, nullptr, &d);
-            x += 100;
-        }
-        if (textTexture) {
-            SDL_FRect d { 100, 60, static_cast<float>(text->w), static_cast<float>(text->h) };
-            SDL_RenderCopyF(r, textTexture, nullptr, &d);
-        }
-        SDL_RenderFlush(r);
-        const double ms = Ms(begin);
-        if (total == 0) g_minimalFirst = ms;
-        total += ms;
-        if (textTexture) SDL_DestroyTexture(textTexture);
-        if (text) SDL_FreeSurface(text);
-        for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
-        if (font) TTF_CloseFont(font);
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(screen);
-        TTF_Quit();
-        SDL_Quit();
+        RunMinimalSdlProgram(pictures, [&] {
+            const double ms = Ms(begin);
+            if (rounds.empty()) g_minimalFirst = ms;
+            rounds.push_back(ms);
+        });
     }
-    g_minimal = total / static_cast<double>(state.iterations());
+    g_minimal = Median(rounds);
 }
-BENCHMARK(BM_MinimalSdlProgram)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MinimalSdlProgram)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Wall time of one run of a program to its exit, output thrown away; negative if it failed.
+extern char** environ;
+double RunProcess(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return Ms(begin);
+}
+
+void WholeProcesses()
+{
+    const std::string data = (std::filesystem::temp_directory_path() / "quill_bench_startup_process").string();
+    std::vector<double> host, minimal;
+    for (int i = 0; i < 16; ++i) {
+        const double h = RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "1", "--data-dir", data });
+        const double m = RunProcess({ QUILL_MINIMAL_PROGRAM });
+        if (h < 0 || m < 0) {
+            std::printf("whole processes: a run failed\n");
+            return;
+        }
+        if (i > 0) { // the first pair warms the page cache
+            host.push_back(h);
+            minimal.push_back(m);
+        }
+    }
+    const double hm = Median(host), mm = Median(minimal);
+    std::printf("whole processes to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx\n", hm, mm,
+        hm / mm);
+}
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_host > 0 && g_minimal > 0) {
-        std::printf("start-up to the first frame %.2f ms, minimal SDL2 program %.2f ms: %.2fx (goal: within 1.5x, under 100 ms)\n",
+        std::printf("start-up to the first frame %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx (goal: within 1.5x, under 100 ms)\n",
             g_host, g_minimal, g_host / g_minimal);
         std::printf("first round: start-up %.2f ms (cold process), minimal SDL2 program %.2f ms (after the host's rounds)\n", g_hostFirst, g_minimalFirst);
     }
+    WholeProcesses();
     benchmark::Shutdown();
     return 0;
 }
