@@ -32,11 +32,9 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _monoBus(MaxBlockFrames, 0.0f)
 {
     if (sampleRate <= 0 || maxVoices <= 0) throw std::invalid_argument("AudioMixer: rate and voice count must be above 0");
-    for (int i = 0; i < maxVoices; ++i) {
-        _shared[i].history.reset(new std::atomic<float>[std::size_t(Channels) * HistoryLength]);
-        for (int k = 0; k < Channels * HistoryLength; ++k) _shared[i].history[k].store(0.0f, std::memory_order_relaxed);
-        _render[std::size_t(i)].silentHistory = HistoryLength;
-    }
+    // A voice's output history is made when the voice is first created, not here: most of the
+    // slots are never used, and 16 KB of history for each would be most of a start-up's memory.
+    for (int i = 0; i < maxVoices; ++i) _render[std::size_t(i)].silentHistory = HistoryLength;
     for (int p = 0; p < CapturePorts; ++p) _capture.push_back(std::make_unique<SpscRing<CaptureChunk>>(CaptureRingChunks));
 }
 
@@ -88,6 +86,9 @@ VoiceId AudioMixer::CreateVoice()
         m = MainVoice {};
         m.generation = generation;
         m.alive = true;
+        // The render thread first touches the history on this reset, which the queue orders
+        // after the allocation.
+        if (!_shared[i].history) _shared[i].history.reset(new std::atomic<float>[std::size_t(Channels) * HistoryLength]);
         Push({ Op::Reset, i });
         m.resetSeq = _pushed;
         return { i, generation };
