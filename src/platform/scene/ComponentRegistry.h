@@ -45,6 +45,10 @@ public:
     [[noreturn]] void Fail(const Json::Value& at, const std::string& what) const { throw FieldError(what, at.getOffsetStart()); }
     // Runs after every object of the file exists: reference fields resolve here.
     void Defer(std::function<void()> fn) { _deferred.push_back({ currentObject, FieldPath(), std::move(fn) }); }
+    // A check of a value just read that completes later (a picture decoding on a worker thread).
+    // Checks run before the deferred work; a failing one fails the load as if it had failed here,
+    // ahead of any error further on in the file.
+    void DeferCheck(std::function<void()> fn) { _checks.push_back({ currentObject, FieldPath(), std::move(fn) }); }
     SceneObject* ResolvePath(std::string_view path) const;
 
     // Where the reader is, for error messages.
@@ -59,9 +63,11 @@ public:
     };
     std::vector<SceneObject*> roots;
     std::vector<Deferred> TakeDeferred() { return std::move(_deferred); }
+    std::vector<Deferred> TakeChecks() { return std::move(_checks); }
 
 private:
     std::vector<Deferred> _deferred;
+    std::vector<Deferred> _checks;
     std::vector<std::string> _fields;
 };
 

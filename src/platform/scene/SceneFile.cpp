@@ -5,6 +5,7 @@
 #include "platform/scene/ComponentRegistry.h"
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -57,15 +58,18 @@ std::string FormatSyntaxError(const std::string& file, const std::string& errs)
 
 bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
 {
-    Json::CharReaderBuilder b;
-    b["collectComments"] = false;
-    b["allowComments"] = true;
-    b["rejectDupKeys"] = true;
-    b["failIfExtra"] = true;
-    b["allowSpecialFloats"] = false;
-    b["allowTrailingCommas"] = false;
-    b["stackLimit"] = 256; // objects nest two levels a generation: 128 generations
-    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    static const Json::CharReaderBuilder settings = [] {
+        Json::CharReaderBuilder b;
+        b["collectComments"] = false;
+        b["allowComments"] = true;
+        b["rejectDupKeys"] = true;
+        b["failIfExtra"] = true;
+        b["allowSpecialFloats"] = false;
+        b["allowTrailingCommas"] = false;
+        b["stackLimit"] = 256; // objects nest two levels a generation: 128 generations
+        return b;
+    }();
+    std::unique_ptr<Json::CharReader> reader(settings.newCharReader());
     try {
         return reader->parse(text.data(), text.data() + text.size(), &root, &errs);
     } catch (const std::exception& e) {
@@ -94,8 +98,8 @@ public:
         if (!name.isString()) _ctx.Fail(name.isNull() ? v : name, "an object needs a \"name\" text");
         auto obj = _engine.NewDetachedObject(name.asString());
         obj->_parent = parent;
-        std::string saved = _ctx.currentObject;
-        _ctx.currentObject = parent ? parent->Path() + "/" + obj->Name() : obj->Name();
+        std::string saved = _ctx.currentObject; // a child is read while its parent's path is current
+        _ctx.currentObject = parent ? saved + "/" + obj->Name() : obj->Name();
         if (v.isMember("active")) Named("active", [&] { FieldCodec<bool>::Read(v["active"], obj->_activeSelf, _ctx); });
         if (v.isMember("keepOnLoad")) Named("keepOnLoad", [&] { FieldCodec<bool>::Read(v["keepOnLoad"], obj->_keepOnLoad, _ctx); });
         ReadPlacement(v, "position", obj->_localPosition);
@@ -229,6 +233,18 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
     if (!ParseJson(text, root, errs)) return LoadResult::Fail(FormatSyntaxError(fileName, errs));
     LoadContext ctx;
     std::vector<std::unique_ptr<SceneObject>> built;
+    // Checks still completing (pictures decoding) fail where they were added, which is before any
+    // later read error: the first failure in the file is the one reported.
+    auto failedCheck = [&]() -> std::optional<LoadResult> {
+        for (auto& c : ctx.TakeChecks()) {
+            try {
+                c.fn();
+            } catch (const FieldError& e) {
+                return LoadResult::Fail(Format(fileName, text, e.offset, c.object, c.field, e.message));
+            }
+        }
+        return std::nullopt;
+    };
     try {
         if (!root.isObject()) ctx.Fail(root, "a scene file is an object with an \"objects\" list");
         for (const std::string& key : root.getMemberNames()) {
@@ -239,8 +255,10 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
         SceneReader reader(engine, ctx);
         for (const Json::Value& o : objects) built.push_back(reader.ReadObject(o, nullptr));
     } catch (const FieldError& e) {
+        if (auto earlier = failedCheck()) return *earlier;
         return LoadResult::Fail(Format(fileName, text, e.offset, ctx.currentObject, e.field, e.message));
     }
+    if (auto failed = failedCheck()) return *failed;
     for (auto& b : built) ctx.roots.push_back(b.get());
     for (auto& d : ctx.TakeDeferred()) {
         try {

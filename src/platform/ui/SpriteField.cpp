@@ -12,9 +12,17 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::
     }
     auto load = [&](const Json::Value& at, const std::string& path) {
         std::string error; // goes into the load error, which names the scene file and line
-        auto texture = Texture::Load(path, error);
+        auto texture = Texture::StartLoad(path, error);
         if (!texture)
             ctx.Fail(at, error);
+        // The pixels decode while the rest of the file is read; the loader waits for them.
+        if (texture->Decoding()) {
+            ctx.DeferCheck([texture, offset = at.getOffsetStart()] {
+                std::string failure;
+                if (!texture->Finish(failure))
+                    throw FieldError(failure, offset);
+            });
+        }
         return texture;
     };
     if (v.isString()) {
@@ -42,9 +50,12 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::
     if (v.isMember("border"))
         ReadFloats(v["border"], &border.left, 4, 4, ctx);
     auto sprite = std::const_pointer_cast<Sprite>(Sprite::Create(texture, rect, border, path.asString()));
-    Json::StreamWriterBuilder w;
-    w["indentation"] = "";
-    sprite->SetSource(Json::writeString(w, v));
+    static const Json::StreamWriterBuilder compact = [] {
+        Json::StreamWriterBuilder w;
+        w["indentation"] = "";
+        return w;
+    }();
+    sprite->SetSource(Json::writeString(compact, v));
     out = sprite;
 }
 

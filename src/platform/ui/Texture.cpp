@@ -1,5 +1,5 @@
-// PNG loading with SDL2_image, texture settings from an optional JSON file beside the picture,
-// and a cache by resource path.
+// PNG loading with SDL2_image (at once, or on a decoding thread for scene files), texture
+// settings from an optional JSON file beside the picture, and a cache by resource path.
 #include "platform/ui/Texture.h"
 
 #include "platform/log/Log.h"
@@ -9,7 +9,9 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace quill {
@@ -53,6 +55,25 @@ bool ReadSettings(const std::filesystem::path& file)
     return readable.asBool();
 }
 
+// The surface in RGBA bytes: the same one, or a converted copy (the original is freed either way).
+SDL_Surface* ToRgba(SDL_Surface* surface, const std::string& name, std::string& error)
+{
+    if (surface->format->format == SDL_PIXELFORMAT_RGBA32)
+        return surface;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (!rgba)
+        error = "Texture: cannot convert '" + name + "' to RGBA: " + SDL_GetError();
+    return rgba;
+}
+
+bool HasSettings(const std::filesystem::path& picture, std::filesystem::path& settings)
+{
+    settings = picture;
+    settings.replace_extension(".json");
+    return std::filesystem::exists(settings);
+}
+
 } // namespace
 
 std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath)
@@ -66,26 +87,65 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath)
 
 std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::string& error)
 {
+    return Load(resourcePath, error, false);
+}
+
+std::shared_ptr<Texture> Texture::StartLoad(std::string_view resourcePath, std::string& error)
+{
+    return Load(resourcePath, error, true);
+}
+
+std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::string& error, bool decodeLater)
+{
     auto& cache = Cache();
-    if (auto it = cache.find(resourcePath); it != cache.end())
-        return it->second;
+    if (auto it = cache.find(resourcePath); it != cache.end()) {
+        std::shared_ptr<Texture> cached = it->second;
+        if (!decodeLater && cached->Decoding() && !cached->Finish(error))
+            return nullptr;
+        return cached;
+    }
     auto file = Resources::Find(resourcePath, { ".png" });
     if (!file) {
         error = "Texture: no picture at '" + std::string(resourcePath) + "' (looked for " +
             (Resources::Root() / (std::string(resourcePath) + ".png")).string() + ")";
         return nullptr;
     }
-    SDL_Surface* loaded = IMG_Load(file->string().c_str());
+    // The file is read once and decoded from memory; one that cannot be read goes to SDL2_image
+    // by name, so that its error is SDL2_image's own.
+    std::optional<std::string> bytes = Resources::ReadFile(*file);
+    const bool inMemory = bytes && bytes->size() <= std::size_t(INT32_MAX);
+    int width = 0, height = 0;
+    if (inMemory && decodeLater && TextureDecoder::ReadPngSize(*bytes, width, height)) {
+        std::shared_ptr<Texture> t(new Texture());
+        t->_name = std::string(resourcePath);
+        t->_file = file->string();
+        t->_width = width;
+        t->_height = height;
+        t->_id = NextId();
+        t->_decoding = TextureDecoder::Start(std::move(*bytes));
+        cache.emplace(t->_name, t);
+        return t;
+    }
+    std::string reason;
+    SDL_Surface* loaded = nullptr;
+    if (inMemory) {
+        loaded = TextureDecoder::Decode(*bytes, reason);
+    } else {
+        loaded = IMG_Load(file->string().c_str());
+        if (!loaded)
+            reason = IMG_GetError();
+    }
     if (!loaded) {
-        error = "Texture: cannot read '" + file->string() + "': " + IMG_GetError();
+        error = "Texture: cannot read '" + file->string() + "': " + reason;
         return nullptr;
     }
-    auto settings = *file;
-    settings.replace_extension(".json");
-    const bool readable = std::filesystem::exists(settings) && ReadSettings(settings);
-    auto texture = FromSurface(loaded, std::string(resourcePath), readable);
-    if (texture)
-        cache.emplace(std::string(resourcePath), texture);
+    SDL_Surface* rgba = ToRgba(loaded, std::string(resourcePath), error);
+    if (!rgba)
+        return nullptr;
+    std::filesystem::path settings;
+    const bool readable = HasSettings(*file, settings) && ReadSettings(settings);
+    auto texture = Make(rgba, std::string(resourcePath), readable);
+    cache.emplace(std::string(resourcePath), texture);
     return texture;
 }
 
@@ -93,21 +153,66 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string 
 {
     if (!surface)
         return nullptr;
-    SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
-        ? surface
-        : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (rgba != surface)
-        SDL_FreeSurface(surface);
+    std::string error;
+    SDL_Surface* rgba = ToRgba(surface, name, error);
     if (!rgba) {
-        Log::Error("Texture: cannot convert '" + name + "' to RGBA: " + SDL_GetError());
+        Log::Error(error);
         return nullptr;
     }
+    return Make(rgba, std::move(name), readable);
+}
+
+std::shared_ptr<Texture> Texture::Make(SDL_Surface* rgba, std::string name, bool readable)
+{
     std::shared_ptr<Texture> t(new Texture());
     t->_name = std::move(name);
     t->_surface = rgba;
+    t->_width = rgba->w;
+    t->_height = rgba->h;
     t->_id = NextId();
     t->_readable = readable;
     return t;
+}
+
+bool Texture::Finish(std::string& error) { return AwaitPixels(&error); }
+
+bool Texture::AwaitPixels(std::string* error) const
+{
+    if (!_decoding) {
+        if (!_surface && error)
+            *error = _failure;
+        return _surface != nullptr;
+    }
+    std::string reason;
+    SDL_Surface* decoded = TextureDecoder::Finish(*_decoding, reason);
+    _decoding.reset();
+    std::string message;
+    if (!decoded) {
+        message = "Texture: cannot read '" + _file + "': " + reason;
+    } else if (decoded->w != _width || decoded->h != _height) {
+        SDL_FreeSurface(decoded);
+        message = "Texture: cannot read '" + _file + "': the picture is not the size its header gives";
+    } else {
+        _surface = ToRgba(decoded, _name, message);
+    }
+    if (_surface) {
+        std::filesystem::path settings;
+        _readable = HasSettings(_file, settings) && ReadSettings(settings);
+        return true;
+    }
+    _width = _height = 0;
+    // Not cached any more: the next load of the path reads the file again, as after any failure.
+    auto& cache = Cache();
+    if (auto it = cache.find(_name); it != cache.end() && it->second.get() == this) {
+        std::shared_ptr<Texture> keep = it->second; // erasing must not end this texture's life here
+        cache.erase(it);
+    }
+    _failure = message;
+    if (error)
+        *error = message;
+    else
+        Log::Error(message);
+    return false;
 }
 
 void Texture::ClearCache()
@@ -123,7 +228,7 @@ Texture::~Texture()
 
 std::optional<float> Texture::TexelAlpha(int x, int y) const
 {
-    if (!_readable)
+    if (!Readable())
         return std::nullopt;
     if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h)
         return 0.0f;
@@ -134,7 +239,7 @@ std::optional<float> Texture::TexelAlpha(int x, int y) const
 
 void Texture::SetTexel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
-    if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h)
+    if (!Surface() || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h)
         return;
     auto* p = static_cast<std::uint8_t*>(_surface->pixels) + (_surface->h - 1 - y) * _surface->pitch + x * 4;
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;

@@ -3,6 +3,8 @@
 // as on a phone where pixel reads need the picture kept in memory.
 #pragma once
 
+#include "platform/ui/TextureDecoder.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -21,6 +23,10 @@ public:
     static std::shared_ptr<Texture> Load(std::string_view resourcePath);
     // The same, but a failure is described in `error` instead of logged.
     static std::shared_ptr<Texture> Load(std::string_view resourcePath, std::string& error);
+    // The same for readers of many pictures (scene files): the size is known at once, the pixels
+    // of a PNG file decode on a worker thread. Finish() says whether they came; the first use of
+    // the pixels waits for them.
+    static std::shared_ptr<Texture> StartLoad(std::string_view resourcePath, std::string& error);
     // Takes ownership of the surface (converted to RGBA bytes); null when the surface is null.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, std::string name, bool readable);
     static void ClearCache();
@@ -29,15 +35,32 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // Waits for pixels still decoding. False, with the error Load would have given, when they
+    // did not come: the texture is then empty (0 x 0, no surface) and no longer cached.
+    bool Finish(std::string& error);
+    bool Decoding() const { return _decoding != nullptr; }
+
     const std::string& Name() const { return _name; }
-    int Width() const { return _surface ? _surface->w : 0; }
-    int Height() const { return _surface ? _surface->h : 0; }
-    SDL_Surface* Surface() const { return _surface; } // SDL_PIXELFORMAT_RGBA32, rows top down
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+    SDL_Surface* Surface() const // SDL_PIXELFORMAT_RGBA32, rows top down; waits for a decoding texture
+    {
+        if (_decoding) AwaitPixels(nullptr);
+        return _surface;
+    }
     std::uint64_t Id() const { return _id; }          // unique for the run
     unsigned Generation() const { return _generation; } // changes when the pixels change
 
-    bool Readable() const { return _readable; }
-    void SetReadable(bool readable) { _readable = readable; }
+    bool Readable() const // waits for a decoding texture: its settings are read with its pixels
+    {
+        if (_decoding) AwaitPixels(nullptr);
+        return _readable;
+    }
+    void SetReadable(bool readable)
+    {
+        if (_decoding) AwaitPixels(nullptr);
+        _readable = readable;
+    }
     // Alpha 0..1 of texel (x, y), y counted from the bottom row. None when the texture is not
     // readable; 0 outside the texture.
     std::optional<float> TexelAlpha(int x, int y) const;
@@ -45,12 +68,20 @@ public:
 
 private:
     Texture() = default;
+    static std::shared_ptr<Texture> Load(std::string_view resourcePath, std::string& error, bool decodeLater);
+    static std::shared_ptr<Texture> Make(SDL_Surface* rgba, std::string name, bool readable);
+    bool AwaitPixels(std::string* error) const; // no error wanted: a failure is logged
 
     std::string _name;
-    SDL_Surface* _surface = nullptr;
+    mutable SDL_Surface* _surface = nullptr;
+    mutable std::shared_ptr<TextureDecoder::Job> _decoding; // pixels still on their way
+    std::string _file;                                      // decoded later: the file, for its settings and errors
+    mutable std::string _failure;                           // decoded later: why the pixels did not come
+    mutable int _width = 0;
+    mutable int _height = 0;
     std::uint64_t _id = 0;
     unsigned _generation = 1;
-    bool _readable = false;
+    mutable bool _readable = false;
 };
 
 } // namespace quill

@@ -1,0 +1,184 @@
+// A small pool of decoding threads, started at the first job and kept for the run, over one
+// queue. Jobs are queued weakly: a job nobody waits for any more is skipped.
+#include "platform/ui/TextureDecoder.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace quill {
+
+class TextureDecoder::Job {
+public:
+    ~Job()
+    {
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    std::string bytes;
+    SDL_Surface* surface = nullptr;
+    std::string reason;
+    bool taken = false; // a worker or the waiting thread decodes it
+    bool done = false;
+};
+
+namespace {
+
+class Pool {
+public:
+    static Pool& Shared()
+    {
+        static Pool pool;
+        return pool;
+    }
+
+    ~Pool()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        for (std::thread& t : _threads) t.join();
+    }
+
+    int Workers() const { return _workers; }
+
+    void Queue(const std::shared_ptr<TextureDecoder::Job>& job)
+    {
+        {
+            std::lock_guard lock(_mutex);
+            if (_threads.empty()) {
+                for (int i = 0; i < _workers; ++i) _threads.emplace_back([this] { Run(); });
+            }
+            _queue.push_back(job);
+        }
+        _wake.notify_one();
+    }
+
+    SDL_Surface* Finish(TextureDecoder::Job& job, std::string& reason)
+    {
+        std::unique_lock lock(_mutex);
+        if (!job.taken) {
+            job.taken = true;
+            lock.unlock();
+            Decode(job);
+            lock.lock();
+        } else {
+            _done.wait(lock, [&] { return job.done; });
+        }
+        SDL_Surface* surface = job.surface;
+        job.surface = nullptr;
+        reason = std::move(job.reason);
+        return surface;
+    }
+
+private:
+    // Two cores leave one worker beside the main thread; more than three buy little for the
+    // few pictures of a scene.
+    Pool() : _workers(std::clamp(UsableCores() - 1, 1, 3)) {}
+
+    static int UsableCores()
+    {
+#ifdef __linux__
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set); // the cores this process may run on
+#endif
+        return static_cast<int>(std::thread::hardware_concurrency());
+    }
+
+    static void Decode(TextureDecoder::Job& job)
+    {
+        job.surface = TextureDecoder::Decode(job.bytes, job.reason);
+        job.bytes = std::string(); // the file is not needed any more
+    }
+
+    void Run()
+    {
+        // SDL keeps its error text in thread-local storage and frees it only for threads it made.
+        struct TlsCleanup {
+            ~TlsCleanup() { SDL_TLSCleanup(); }
+        } cleanup;
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _stop || !_queue.empty(); });
+            if (_stop) return;
+            std::shared_ptr<TextureDecoder::Job> job = _queue.front().lock();
+            _queue.pop_front();
+            if (!job || job->taken) continue;
+            job->taken = true;
+            lock.unlock();
+            Decode(*job);
+            lock.lock();
+            job->done = true;
+            _done.notify_all();
+        }
+    }
+
+    const int _workers = 1;
+    std::mutex _mutex; // guards the queue and every job's taken / done
+    std::condition_variable _wake;
+    std::condition_variable _done;
+    std::deque<std::weak_ptr<TextureDecoder::Job>> _queue;
+    std::vector<std::thread> _threads;
+    bool _stop = false;
+};
+
+std::uint32_t BigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+
+} // namespace
+
+bool TextureDecoder::ReadPngSize(std::string_view bytes, int& width, int& height)
+{
+    // Signature, then the header chunk: length 13, "IHDR", width, height (big-endian, 1 to 2^31-1).
+    static const unsigned char signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    if (bytes.size() < 8 + 8 + 13 + 4) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (std::memcmp(p, signature, 8) != 0 || BigEndian32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    const std::uint32_t w = BigEndian32(p + 16), h = BigEndian32(p + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+std::shared_ptr<TextureDecoder::Job> TextureDecoder::Start(std::string bytes)
+{
+    // SDL2_image's loaders call IMG_Init on every load, which stores its flags again; called
+    // here first, the workers' calls only store the value the flags already hold.
+    static const bool initialised = (IMG_Init(IMG_INIT_PNG), true);
+    (void)initialised;
+    auto job = std::make_shared<Job>();
+    job->bytes = std::move(bytes);
+    Pool::Shared().Queue(job);
+    return job;
+}
+
+SDL_Surface* TextureDecoder::Finish(Job& job, std::string& reason) { return Pool::Shared().Finish(job, reason); }
+
+SDL_Surface* TextureDecoder::Decode(std::string_view bytes, std::string& reason)
+{
+    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = in ? IMG_Load_RW(in, 1) : nullptr;
+    if (!surface) reason = IMG_GetError();
+    return surface;
+}
+
+int TextureDecoder::WorkerCount() { return Pool::Shared().Workers(); }
+
+} // namespace quill

@@ -1,0 +1,34 @@
+// Decodes picture files on worker threads, so that a scene's pictures decode while the rest of the
+// scene is read. The file's bytes are read by the caller; a job is decoded by the first worker to
+// take it, or by the thread that waits for it when no worker has started it yet.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+class TextureDecoder {
+public:
+    class Job;
+
+    // Width and height from the header of a PNG file. False when the bytes do not start with a
+    // PNG signature and a well-formed header chunk: such files are decoded on the calling thread.
+    static bool ReadPngSize(std::string_view bytes, int& width, int& height);
+
+    // Queues the bytes of one file; a worker starts on it as soon as one is free.
+    static std::shared_ptr<Job> Start(std::string bytes);
+    // Waits for the job (decoding it here if no worker has taken it). Returns the surface, now the
+    // caller's, or null with SDL2_image's reason. Once per job.
+    static SDL_Surface* Finish(Job& job, std::string& reason);
+
+    // Decodes at once on this thread: SDL2_image over the bytes.
+    static SDL_Surface* Decode(std::string_view bytes, std::string& reason);
+
+    static int WorkerCount(); // the workers a decode can use (started at the first Start)
+};
+
+} // namespace quill

@@ -1,0 +1,259 @@
+// Pictures decoded on worker threads: the size read from the header at once, the same pixels
+// and the same errors as a load on the spot, and scene loads that wait for their pictures and
+// report the first failure of the file whether it came from a picture or from the text.
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Texture.h"
+#include "platform/ui/TextureDecoder.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The pixels SDL2_image gives for the file, in RGBA bytes, against the texture's.
+bool SamePixels(const fs::path& file, const Texture& texture)
+{
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    SDL_Surface* expected = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    SDL_FreeSurface(loaded);
+    SDL_Surface* got = texture.Surface();
+    bool same = expected && got && expected->w == got->w && expected->h == got->h;
+    for (int y = 0; same && y < got->h; ++y) {
+        same = std::memcmp(static_cast<const char*>(expected->pixels) + y * expected->pitch,
+                   static_cast<const char*>(got->pixels) + y * got->pitch, static_cast<size_t>(got->w) * 4) == 0;
+    }
+    SDL_FreeSurface(expected);
+    return same;
+}
+
+class DecodedLater : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Resources::SetRoot(QUILL_TEST_DATA);
+        Texture::ClearCache();
+    }
+    void TearDown() override { Texture::ClearCache(); }
+};
+
+} // namespace
+
+TEST(TextureDecoder, ReadsTheSizeOnlyFromAWellFormedPngHeader)
+{
+    const std::string good = Bytes(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png");
+    auto with = [&](size_t at, char byte) {
+        std::string bytes = good;
+        bytes[at] = byte;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool readable;
+    } cases[] = {
+        { "whole file", good, true },
+        { "header only", good.substr(0, 33), true },
+        { "cut inside the header", good.substr(0, 30), false },
+        { "not a PNG signature", with(1, 'Q'), false },
+        { "first chunk not IHDR", with(12, 'X'), false },
+        { "header chunk of another length", with(11, 14), false },
+        { "zero width", with(19, 0), false },
+        { "width past 2^31-1", with(16, '\x80'), false },
+        { "text after the signature", Bytes(fs::path(QUILL_TEST_DATA) / "ui" / "broken.png"), false },
+    };
+    for (const Case& c : cases) {
+        int width = -1, height = -1;
+        EXPECT_EQ(TextureDecoder::ReadPngSize(c.bytes, width, height), c.readable) << c.name;
+        if (c.readable) {
+            EXPECT_TRUE(width == 4 && height == 4) << c.name;
+        }
+    }
+}
+
+TEST_F(DecodedLater, EveryPictureOfTheAppComesOutAsALoadOnTheSpotGivesIt)
+{
+    Resources::SetRoot(QUILL_SOURCE_ASSETS);
+    std::vector<std::pair<fs::path, std::shared_ptr<Texture>>> started;
+    for (const auto& entry : fs::directory_iterator(fs::path(QUILL_SOURCE_ASSETS) / "images")) {
+        if (entry.path().extension() != ".png") continue;
+        std::string error;
+        auto texture = Texture::StartLoad("images/" + entry.path().stem().string(), error);
+        ASSERT_TRUE(texture) << error;
+        EXPECT_TRUE(texture->Decoding()) << entry.path();
+        started.emplace_back(entry.path(), texture);
+    }
+    ASSERT_GE(started.size(), 10u);
+    for (auto& [file, texture] : started) { // all queued at once: several decode side by side
+        SDL_Surface* header = IMG_Load(file.c_str());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(texture->Width(), header->w) << file; // known before the pixels are
+        EXPECT_EQ(texture->Height(), header->h) << file;
+        SDL_FreeSurface(header);
+        std::string error;
+        EXPECT_TRUE(texture->Finish(error)) << error;
+        EXPECT_FALSE(texture->Decoding());
+        EXPECT_TRUE(SamePixels(file, *texture)) << file;
+    }
+}
+
+TEST_F(DecodedLater, SettingsAndTheCacheApplyAsToALoadOnTheSpot)
+{
+    std::string error;
+    auto texture = Texture::StartLoad("ui/alpha4", error);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(Texture::StartLoad("ui/alpha4", error), texture);
+    EXPECT_EQ(Texture::Load("ui/alpha4"), texture); // a load on the spot waits for the same texture
+    EXPECT_FALSE(texture->Decoding());
+    EXPECT_TRUE(texture->Readable()); // ui/alpha4.json
+    EXPECT_FLOAT_EQ(*texture->TexelAlpha(1, 0), 1 / 255.0f);
+
+    auto opaque = Texture::StartLoad("ui/opaque4", error);
+    ASSERT_TRUE(opaque);
+    EXPECT_FALSE(opaque->Readable()); // waits for the pixels, then finds no settings
+    EXPECT_FALSE(opaque->Decoding());
+}
+
+TEST_F(DecodedLater, ABrokenPictureFailsWithTheErrorOfALoadOnTheSpotAndIsNotKept)
+{
+    for (const char* path : { "ui/damaged", "ui/truncated" }) {
+        std::string onTheSpot;
+        ASSERT_FALSE(Texture::Load(path, onTheSpot)) << path;
+        EXPECT_NE(onTheSpot.find("Texture: cannot read '"), std::string::npos) << onTheSpot;
+        EXPECT_NE(onTheSpot.find(std::string(path) + ".png': "), std::string::npos) << onTheSpot;
+
+        std::string error;
+        auto later = Texture::StartLoad(path, error);
+        ASSERT_TRUE(later) << path; // its header is sound
+        EXPECT_TRUE(later->Decoding());
+        std::string failure;
+        EXPECT_FALSE(later->Finish(failure));
+        EXPECT_EQ(failure, onTheSpot);
+        EXPECT_EQ(later->Width(), 0);
+        EXPECT_EQ(later->Surface(), nullptr);
+
+        auto again = Texture::StartLoad(path, error); // not cached: read and decoded anew
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, later);
+        EXPECT_TRUE(again->Decoding());
+        EXPECT_FALSE(again->Finish(failure));
+    }
+}
+
+TEST_F(DecodedLater, FirstUseOfPixelsThatNeverCameLogsOneLine)
+{
+    std::string error;
+    auto texture = Texture::StartLoad("ui/damaged", error);
+    ASSERT_TRUE(texture);
+    LogCapture log;
+    EXPECT_EQ(texture->Surface(), nullptr);
+    EXPECT_EQ(texture->Surface(), nullptr);
+    EXPECT_FALSE(texture->TexelAlpha(0, 0).has_value());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("damaged.png"), std::string::npos) << log.Errors()[0];
+    std::string failure;
+    EXPECT_FALSE(texture->Finish(failure)); // asked again, it still says why
+    EXPECT_EQ(failure, log.Errors()[0]);
+}
+
+namespace {
+
+class ScenePictures : public DecodedLater {
+protected:
+    void SetUp() override
+    {
+        DecodedLater::SetUp();
+        dir = fs::temp_directory_path() / ("quill-ui-pictures-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        DecodedLater::TearDown();
+    }
+    LoadResult Load(const std::string& text)
+    {
+        const auto file = dir / "pictures.json";
+        std::ofstream(file) << text;
+        return engine.LoadSceneFile(file);
+    }
+    Engine engine;
+    fs::path dir;
+};
+
+// One object a line, so that the line of an error says which object failed.
+std::string Scene(std::initializer_list<std::string> objects)
+{
+    std::string text = "{ \"objects\": [\n";
+    for (const std::string& o : objects) text += (text.back() == '\n' ? "" : ",\n") + o;
+    return text + "\n] }";
+}
+
+std::string Picture(const std::string& name, const std::string& sprite)
+{
+    return "{ \"name\": \"" + name + "\", \"components\": [ { \"type\": \"Image\", \"sprite\": " + sprite + " } ] }";
+}
+
+} // namespace
+
+TEST_F(ScenePictures, ALoadWaitsForEveryPictureOfTheFile)
+{
+    const LoadResult r = Load(Scene({ Picture("A", "\"ui/alpha4\""), Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"),
+        Picture("C", "\"ui/alpha4\"") }));
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const char* name : { "A", "B", "C" }) {
+        const auto& texture = engine.Find(name)->GetComponent<Image>()->sprite->GetTexture();
+        EXPECT_FALSE(texture->Decoding()) << name;
+        EXPECT_EQ(texture->Width(), 4) << name;
+    }
+    EXPECT_EQ(engine.Find("B")->GetComponent<Image>()->sprite->TextureRect(), (Rect { 1, 1, 2, 2 }));
+}
+
+TEST_F(ScenePictures, TheFirstFailureInTheFileIsReportedWhetherPictureOrText)
+{
+    const std::string damaged = Picture("Damaged", "\"ui/damaged\"");
+    const std::string good = Picture("Good", "\"ui/alpha4\"");
+    const std::string unknownKey = "{ \"name\": \"Odd\", \"colour\": 1 }";
+    const std::string badReference = "{ \"name\": \"Ref\", \"components\": [ { \"type\": \"Image\" }, "
+                                     "{ \"type\": \"Button\", \"targetGraphic\": \"Nowhere\" } ] }";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* where; // file:line of the reported error
+        const char* what;
+    } cases[] = {
+        { "a broken picture", Scene({ good, damaged }), "pictures.json:3:", "Damaged: Image.sprite: Texture: cannot read '" },
+        { "a broken picture before a bad key", Scene({ damaged, good, unknownKey }), "pictures.json:2:", "Texture: cannot read '" },
+        { "a broken picture before a bad reference", Scene({ damaged, badReference }), "pictures.json:2:", "Texture: cannot read '" },
+        { "a bad key before a broken picture", Scene({ good, unknownKey, damaged }), "pictures.json:3:", "unknown key \"colour\"" },
+        { "a broken object form", Scene({ Picture("Sheet", "{ \"texture\": \"ui/truncated\", \"border\": [1, 1, 1, 1] }") }),
+            "pictures.json:2:", "Sheet: Image.sprite: Texture: cannot read '" },
+    };
+    for (const Case& c : cases) {
+        const LoadResult r = Load(c.text);
+        ASSERT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.error.find(c.where), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_NE(r.error.find(c.what), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_EQ(engine.Find("Good"), nullptr) << c.name; // nothing of a failed file is in the scene
+    }
+    // The good picture was kept, the broken ones were not.
+    std::string error;
+    EXPECT_FALSE(Texture::StartLoad("ui/alpha4", error)->Decoding());
+    EXPECT_TRUE(Texture::StartLoad("ui/damaged", error)->Decoding());
+}
