@@ -65,28 +65,31 @@ bool HostApp::Start(const HostOptions& options)
     if (_display.Surface()) _renderer->DrawInto(_display.Surface());
 
     // Stored preferences live in the data folder; a store that will not open leaves the app on
-    // an in-memory one (SqlitePrefs logs why).
-    PrefsStore::Use(std::make_unique<SqlitePrefs>());
-    if (!_display.Headless()) AudioSystem::StartDevice();
+    // an in-memory one (SqlitePrefs logs why). The file opens on a worker thread while the first
+    // scene loads (the first read waits for it); Start waits for it before it logs or returns,
+    // so the store's lines come before the host's, and in the start log.
+    PrefsStore::Use(nullptr); // a store of an earlier start closes first: its file is the same
+    PrefsStore::Use(std::make_unique<SqlitePrefs>(std::filesystem::path(), SqlitePrefs::Opening::InBackground));
+    auto fail = [](const std::string& why) {
+        PrefsStore::Backend().WaitOpen();
+        Log::Error("Host: " + why);
+        return false;
+    };
+    if (!_display.Headless()) {
+        PrefsStore::Backend().WaitOpen(); // the audio device's lines follow the store's
+        AudioSystem::StartDevice();
+    }
 
     _engine = std::make_unique<Engine>();
     _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
     _started = true;
 
     LoadResult order = _engine->LoadBuildOrder();
-    if (!order) {
-        Log::Error("Host: " + order.error);
-        return false;
-    }
-    if (_engine->SceneCount() == 0) {
-        Log::Error("Host: the build order lists no scene");
-        return false;
-    }
+    if (!order) return fail(order.error);
+    if (_engine->SceneCount() == 0) return fail("the build order lists no scene");
     LoadResult first = _engine->LoadSceneNow(0);
-    if (!first) {
-        Log::Error("Host: " + first.error);
-        return false;
-    }
+    if (!first) return fail(first.error);
+    PrefsStore::Backend().WaitOpen();
     _lastFrameTicks = SDL_GetPerformanceCounter();
     return true;
 }

@@ -14,9 +14,12 @@
 
 #include <cfloat>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace quill {
 
@@ -80,23 +83,73 @@ const char* WhyNotWritable(SqlitePrefs::OpenStatus status)
 
 } // namespace
 
-SqlitePrefs::SqlitePrefs(fs::path file)
+SqlitePrefs::SqlitePrefs(fs::path file, Opening opening)
     : _file(std::move(file))
 {
-    Open();
+    if (_file.empty()) _file = Device::DataFolder() / DefaultFileName;
+    if (opening == Opening::Now) {
+        Open();
+        return;
+    }
+    _holdLines = true;
+    try {
+        _opener = std::thread([this] {
+            try {
+                Open();
+            } catch (...) {
+                _openFailure = std::current_exception(); // thrown again by the wait, as an open now would
+            }
+        });
+    } catch (const std::system_error&) {
+        _holdLines = false; // no thread to be had: open now
+        Open();
+    }
 }
 
-SqlitePrefs::~SqlitePrefs() { Close(); }
+SqlitePrefs::~SqlitePrefs()
+{
+    try {
+        WaitOpen();
+    } catch (...) {
+        // an opening that threw and was never waited for: nothing is open
+    }
+    Close();
+}
 
-const PrefsValue* SqlitePrefs::Find(std::string_view key) const { return _cache.Find(key); }
+void SqlitePrefs::WaitOpen() const
+{
+    if (!_opener.joinable()) return;
+    _opener.join();
+    std::vector<std::string> lines = std::move(_openLines);
+    _openLines.clear();
+    for (const std::string& line : lines) Log::Error(line);
+    if (_openFailure) std::rethrow_exception(std::exchange(_openFailure, nullptr));
+}
+
+void SqlitePrefs::Report(std::string line)
+{
+    if (_holdLines) {
+        _openLines.push_back(std::move(line));
+    } else {
+        Log::Error(line);
+    }
+}
+
+const PrefsValue* SqlitePrefs::Find(std::string_view key) const
+{
+    WaitOpen();
+    return _cache.Find(key);
+}
 
 std::vector<std::pair<std::string, PrefsValue>> SqlitePrefs::Entries() const
 {
+    WaitOpen();
     return _cache.Entries();
 }
 
 bool SqlitePrefs::Set(std::string_view key, const PrefsValue& value)
 {
+    WaitOpen();
     if (!IsStorablePrefsValue(value)) {
         Log::Error("Prefs: refused to store " + PrefsText::Quote(key) + " in " + Shown(_file) + ": "
             + PrefsText::Format(value) + " is not a finite number");
@@ -123,6 +176,7 @@ bool SqlitePrefs::Set(std::string_view key, const PrefsValue& value)
 
 bool SqlitePrefs::Delete(std::string_view key)
 {
+    WaitOpen();
     if (!_cache.Find(key)) return true;
     if (!_delete) {
         Log::Error("Prefs: cannot delete " + PrefsText::Quote(key) + " in " + Shown(_file)
@@ -137,6 +191,7 @@ bool SqlitePrefs::Delete(std::string_view key)
 
 bool SqlitePrefs::DeleteAll()
 {
+    WaitOpen();
     if (_cache.Empty()) return true;
     if (!_deleteAll) {
         Log::Error("Prefs: cannot delete every key in " + Shown(_file) + ": " + WhyNotWritable(_status));
@@ -198,12 +253,12 @@ SqlitePrefs::Attempt SqlitePrefs::Run(const char* sql, std::vector<std::string>*
     return result;
 }
 
-// An existing file is first checked and loaded through a read-only connection, so that nothing
-// (journal mode, checkpoint, log recovery) touches a file that may have to be kept aside as it is.
-// Only then is the writable connection opened.
+// An existing file is checked and loaded before anything is written to it, so that nothing
+// (journal mode, checkpoint, log recovery) touches a file that may have to be kept aside as it is:
+// through the writable connection when the file was closed cleanly, else through a read-only
+// connection first. Only a file that passed is set up for writing.
 void SqlitePrefs::Open()
 {
-    if (_file.empty()) _file = Device::DataFolder() / DefaultFileName;
     std::error_code ec;
     fs::path absolute = fs::absolute(_file, ec);
     if (!ec) _file = absolute;
@@ -215,17 +270,34 @@ void SqlitePrefs::Open()
     bool blank = true;
     bool withoutLog = false;
     std::string corruption;
+    bool checkedWritable = false;
     if (existing) {
-        Attempt inspected = Inspect(blank, withoutLog);
+        // Closed cleanly (no log or journal beside it): reading the file writes nothing to it,
+        // so one connection does. Otherwise (a crash, another process at work) a read-only
+        // connection inspects it first, so that no log recovery or rollback touches it.
+        Attempt inspected;
+        if (!HasLogOrJournal()) {
+            inspected = Connect(false, false);
+            if (inspected.outcome == Outcome::Ok && sqlite3_db_readonly(_db, "main") == 1) {
+                inspected = { Outcome::Inaccessible, "the file is read-only" };
+            }
+            if (inspected.outcome == Outcome::Ok) inspected = CheckAndLoad(blank);
+            checkedWritable = inspected.outcome == Outcome::Ok;
+            if (!checkedWritable) {
+                Close();
+                _cache.DeleteAll();
+            }
+        }
+        if (!checkedWritable && inspected.outcome != Outcome::Corrupt) inspected = Inspect(blank, withoutLog);
         if (inspected.outcome == Outcome::Inaccessible) {
-            Log::Error("Prefs: cannot open " + Shown(_file) + " (" + inspected.message
+            Report("Prefs: cannot open " + Shown(_file) + " (" + inspected.message
                 + "); running with an empty store that is not saved");
             return;
         }
         if (inspected.outcome == Outcome::Corrupt) {
             std::string moveError;
             if (!KeepAside(moveError)) {
-                Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + inspected.message
+                Report("Prefs: " + Shown(_file) + " is not a usable store (" + inspected.message
                     + ") and could not be moved aside (" + moveError + "); running with an empty store that is not saved");
                 return;
             }
@@ -234,10 +306,11 @@ void SqlitePrefs::Open()
         }
     }
 
-    Attempt writable = Connect(false, false);
+    Attempt writable = checkedWritable ? Attempt {} : Connect(false, false);
     if (writable.outcome == Outcome::Ok && sqlite3_db_readonly(_db, "main") == 1) {
         writable = { Outcome::Inaccessible, "the file is read-only" };
     }
+    if (writable.outcome == Outcome::Ok) writable = Configure();
     // What was read past the log may be behind the file's last commits: read it again properly.
     if (writable.outcome == Outcome::Ok && withoutLog && corruption.empty()) writable = CheckAndLoad(blank);
     if (writable.outcome == Outcome::Ok && blank) writable = CreateSchema();
@@ -246,7 +319,7 @@ void SqlitePrefs::Open()
     if (writable.outcome == Outcome::Ok) {
         if (!corruption.empty()) {
             _status = OpenStatus::ReplacedCorrupt;
-            Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
+            Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
                 + Shown(_keptAside) + " and started an empty store");
         } else {
             _status = existing && !blank ? OpenStatus::Opened : OpenStatus::Created;
@@ -256,20 +329,20 @@ void SqlitePrefs::Open()
     Close();
 
     if (!corruption.empty()) {
-        Log::Error("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
+        Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
             + Shown(_keptAside) + " but could not start a new one (" + writable.message
             + "); running with an empty store that is not saved");
         return;
     }
     if (!existing) {
-        Log::Error("Prefs: cannot create " + Shown(_file) + " (" + writable.message
+        Report("Prefs: cannot create " + Shown(_file) + " (" + writable.message
             + "); running with an empty store that is not saved");
         return;
     }
     // Loaded but not writable (read-only file or folder). A read-only connection stays open so
     // that each write fails with SQLite's own reason.
     _status = OpenStatus::ReadOnly;
-    Log::Error("Prefs: cannot write " + Shown(_file) + " (" + writable.message
+    Report("Prefs: cannot write " + Shown(_file) + " (" + writable.message
         + "); loaded it read-only, changes will not be saved");
     for (bool immutable : { false, true }) {
         if (Connect(true, immutable).outcome == Outcome::Ok && PrepareStatements(message)) return;
@@ -306,10 +379,24 @@ SqlitePrefs::Attempt SqlitePrefs::Connect(bool readOnly, bool immutable)
     }
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, 2000);
-    if (readOnly) return {};
+    return {};
+}
+
+// The writable connection's settings; the first write of a file not yet in WAL mode.
+SqlitePrefs::Attempt SqlitePrefs::Configure()
+{
     Attempt attempt = Run("PRAGMA journal_mode=WAL");
     if (attempt.outcome == Outcome::Ok) attempt = Run("PRAGMA synchronous=FULL");
     return attempt;
+}
+
+bool SqlitePrefs::HasLogOrJournal() const
+{
+    std::error_code ec;
+    for (const char* suffix : { "-wal", "-journal" }) {
+        if (fs::symlink_status(WithSuffix(_file, suffix), ec).type() != fs::file_type::not_found) return true;
+    }
+    return false;
 }
 
 SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool& blank)

@@ -5,16 +5,20 @@
 // write that returned true survives a crash, a kill or a power loss; a read-only or full disk
 // (the write returns false, logs one error line and the value in memory stays as it was); a
 // corrupt, foreign or non-database file (moved aside as "<file>.corrupt-N", never overwritten,
-// and an empty store starts). Not supported: several processes writing the same file while the
-// app runs (each keeps its own copy in memory), NaN and infinite floats (refused).
+// and an empty store starts); opening on a worker thread while the app starts. Not supported:
+// several processes writing the same file while the app runs (each keeps its own copy in
+// memory), NaN and infinite floats (refused).
 #pragma once
 
 #include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/PrefsBackend.h"
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,10 +35,17 @@ public:
         Unavailable,   // nothing could be opened or made: empty, and every write fails
     };
 
+    enum class Opening {
+        Now,
+        InBackground, // on a worker thread: every call (the first read, Status()...) waits for it
+    };
+
     // Opens (or creates, with its folder) the store. An empty path: Device::DataFolder() /
-    // "prefs.sqlite3". Never throws for what it finds on disk; see Status().
-    explicit SqlitePrefs(std::filesystem::path file = {});
+    // "prefs.sqlite3". Never throws for what it finds on disk; see Status(). The lines an
+    // opening in the background logs are written when it is waited for, on the waiting thread.
+    explicit SqlitePrefs(std::filesystem::path file = {}, Opening opening = Opening::Now);
     ~SqlitePrefs() override;
+    void WaitOpen() const override; // nothing to do unless still opening in the background
     SqlitePrefs(const SqlitePrefs&) = delete;
     SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
@@ -44,9 +55,21 @@ public:
     bool DeleteAll() override;
     std::vector<std::pair<std::string, PrefsValue>> Entries() const override;
 
-    const std::filesystem::path& File() const { return _file; }
-    OpenStatus Status() const { return _status; }
-    const std::filesystem::path& KeptAside() const { return _keptAside; } // empty unless ReplacedCorrupt
+    const std::filesystem::path& File() const
+    {
+        WaitOpen();
+        return _file;
+    }
+    OpenStatus Status() const
+    {
+        WaitOpen();
+        return _status;
+    }
+    const std::filesystem::path& KeptAside() const // empty unless ReplacedCorrupt
+    {
+        WaitOpen();
+        return _keptAside;
+    }
 
     static constexpr const char* DefaultFileName = "prefs.sqlite3";
 
@@ -58,8 +81,11 @@ private:
     };
 
     void Open();
+    void Report(std::string line); // an error line of the opening
     Attempt Inspect(bool& blank, bool& withoutLog);
     Attempt Connect(bool readOnly, bool immutable);
+    Attempt Configure();
+    bool HasLogOrJournal() const; // anything there but a clear "not there" counts
     Attempt CheckAndLoad(bool& blank);
     Attempt CreateSchema();
     Attempt Run(const char* sql, std::vector<std::string>* firstColumn = nullptr);
@@ -78,6 +104,12 @@ private:
     sqlite3_stmt* _delete = nullptr;
     sqlite3_stmt* _deleteAll = nullptr;
     MemoryPrefs _cache;
+    // Opening in the background: the thread, and the lines it will log. Only the thread that made
+    // the store touches _opener; the opening thread's work is seen after the join.
+    mutable std::thread _opener;
+    mutable std::vector<std::string> _openLines;
+    mutable std::exception_ptr _openFailure;
+    bool _holdLines = false;
 };
 
 } // namespace quill

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace quill;
 using prefs_test::TempDir;
@@ -321,6 +323,72 @@ TEST(SqlitePrefs, ACorruptFileThatCannotBeMovedIsLeftAloneAndNothingIsStored)
         return problems;
     });
     EXPECT_EQ(result, "");
+}
+
+// Opening in the background ends as opening now does: the same status, values and error lines,
+// with the lines held back until the store is waited for, so that they land where the caller
+// chose and never in the middle of other work.
+TEST(SqlitePrefs, OpeningInTheBackgroundEndsAsOpeningNowDoes)
+{
+    for (const CorruptCase& c : CorruptCases()) {
+        std::vector<std::string> lines[2];
+        SqlitePrefs::OpenStatus status[2] {};
+        for (int i = 0; i < 2; ++i) {
+            TempDir dir;
+            fs::path file = dir / "prefs.sqlite3";
+            {
+                SqlitePrefs prefs(file);
+                for (int k = 0; k < 300; ++k) prefs.Set("sound_1_" + std::to_string(k), std::int32_t(1));
+            }
+            c.spoil(file);
+            LogCapture log;
+            const auto opening = i == 0 ? SqlitePrefs::Opening::Now : SqlitePrefs::Opening::InBackground;
+            SqlitePrefs prefs(file, opening);
+            if (i == 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the opening is likely over by now
+                EXPECT_TRUE(log.Lines().empty()) << c.name << ": a line came before the store was waited for";
+            }
+            status[i] = prefs.Status();
+            for (std::string line : log.Errors()) { // the same text but for the temporary folder
+                for (size_t at; (at = line.find(dir.Path().string())) != std::string::npos;) line.replace(at, dir.Path().string().size(), "<dir>");
+                lines[i].push_back(line);
+            }
+            if (status[i] == SqlitePrefs::OpenStatus::ReplacedCorrupt) {
+                EXPECT_TRUE(prefs.Entries().empty()) << c.name;
+                EXPECT_TRUE(prefs.Set("fresh", std::int32_t(1))) << c.name;
+            }
+        }
+        EXPECT_EQ(status[0], status[1]) << c.name;
+        EXPECT_EQ(lines[0].size(), 1u) << c.name;
+        EXPECT_EQ(lines[0], lines[1]) << c.name;
+    }
+}
+
+TEST(SqlitePrefs, ABackgroundOpeningIsWaitedForByAnyUseOrTheEndOfTheStore)
+{
+    TempDir dir;
+    fs::path file = dir / "prefs.sqlite3";
+    {
+        SqlitePrefs prefs(file);
+        ASSERT_TRUE(prefs.Set("sound_2_1", std::int32_t(1)));
+    }
+    {
+        // The default file is taken from the data folder when the store is made, not when it opens.
+        Device::SetDataFolder(dir.Path());
+        SqlitePrefs prefs({}, SqlitePrefs::Opening::InBackground);
+        Device::SetDataFolder(dir / "elsewhere");
+        EXPECT_EQ(*prefs.Find("sound_2_1"), PrefsValue(std::int32_t(1)));
+        EXPECT_EQ(prefs.File(), file);
+        EXPECT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Opened);
+        ASSERT_TRUE(prefs.Set("sound_2_2", std::int32_t(1)));
+        Device::Reset();
+    }
+    WriteFile(file, "not a store");
+    LogCapture log;
+    { SqlitePrefs unused(file, SqlitePrefs::Opening::InBackground); }
+    ASSERT_EQ(log.Errors().size(), 1u); // a store never used still says what it found
+    EXPECT_NE(log.Errors()[0].find("is not a usable store"), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(ReadFile(dir / "prefs.sqlite3.corrupt-1"), "not a store");
 }
 
 TEST(SqlitePrefs, AnEmptyFileFromACutShortCreationIsTakenAsANewStore)

@@ -1,0 +1,96 @@
+// The host's start: the preference store opens beside the first scene, yet Start returns with
+// the stored values readable and the store's lines in the start log, ahead of the host's own.
+#include "host/HostApp.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/SqlitePrefs.h"
+#include "platform/ui/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device::Reset();
+        dir = fs::temp_directory_path() / ("quill_host_start_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        options.headless = true;
+        options.dataDir = (dir / "data").string();
+    }
+    void TearDown() override
+    {
+        app.Stop();
+        PrefsStore::Use(nullptr);
+        Texture::ClearCache();
+        Device::Reset();
+        fs::remove_all(dir);
+    }
+    void Write(const fs::path& file, const std::string& text)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    std::vector<std::string> StartErrors()
+    {
+        std::unique_ptr<LogCapture> log = app.TakeStartLog();
+        return log ? log->Errors() : std::vector<std::string> {};
+    }
+
+    fs::path dir;
+    HostOptions options;
+    HostApp app;
+};
+
+} // namespace
+
+TEST_F(HostStart, StoredValuesAreThereWhenStartReturns)
+{
+    {
+        SqlitePrefs earlier(dir / "data" / SqlitePrefs::DefaultFileName);
+        ASSERT_TRUE(earlier.Set("sound_1_2", std::int32_t(1)));
+    }
+    ASSERT_TRUE(app.Start(options));
+    EXPECT_EQ(PrefsStore::GetInt("sound_1_2"), 1);
+    EXPECT_TRUE(StartErrors().empty());
+    EXPECT_TRUE(PrefsStore::SetInt("sound_1_3", 1));
+
+    // A second start in the same process closes the first store and opens the file again.
+    ASSERT_TRUE(app.Start(options));
+    EXPECT_EQ(PrefsStore::GetInt("sound_1_3"), 1);
+}
+
+TEST_F(HostStart, TheStoresLinesAreInTheStartLogAheadOfTheHosts)
+{
+    Write(dir / "data" / SqlitePrefs::DefaultFileName, "not a store");
+    ASSERT_TRUE(app.Start(options));
+    std::vector<std::string> errors = StartErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Prefs: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("is not a usable store"), std::string::npos) << errors[0];
+    EXPECT_TRUE(PrefsStore::SetInt("fresh", 1)); // the new, empty store is in use
+    app.Stop();
+    PrefsStore::Use(nullptr); // closed before its file is spoiled again
+
+    // A first scene that will not load: the store's line still comes first.
+    Write(dir / "data" / SqlitePrefs::DefaultFileName, "not a store either");
+    Write(dir / "assets" / "scenes" / "build-order.json", "{ \"scenes\": [\"broken\"] }");
+    Write(dir / "assets" / "scenes" / "broken.json", "{ \"objects\": [ { \"name\": 1 } ] }");
+    options.assets = (dir / "assets").string();
+    EXPECT_FALSE(app.Start(options));
+    errors = StartErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Prefs: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("Host: "), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("broken.json:1:"), std::string::npos) << errors[1];
+}
