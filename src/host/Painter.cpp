@@ -12,11 +12,16 @@ namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); }
 SDL_Color ToSdl(Color c) { return { Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a) }; }
 
-// A float rectangle (y down) to whole pixels, by rounding each edge.
+// A float rectangle (y down) to whole pixels, by rounding each edge. Edges far outside any
+// screen are held at a bound first, so a widget animated to a huge (or not finite) size draws
+// nothing wrong rather than overflowing; a rectangle with a NaN edge is empty.
 SDL_Rect Snap(const SDL_FRect& r)
 {
-    const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
-    return { x0, y0, static_cast<int>(std::lround(r.x + r.w)) - x0, static_cast<int>(std::lround(r.y + r.h)) - y0 };
+    static constexpr float Far = 1 << 24;
+    auto edge = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -Far, Far))); };
+    if (std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.w) || std::isnan(r.h)) return {};
+    const int x0 = edge(r.x), y0 = edge(r.y);
+    return { x0, y0, edge(r.x + r.w) - x0, edge(r.y + r.h) - y0 };
 }
 }
 

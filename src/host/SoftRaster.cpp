@@ -325,16 +325,21 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
         area = -area;
     }
     const SDL_FPoint pa = a.position, pb = b->position, pc = c->position;
+    for (const SDL_FPoint& p : { pa, pb, pc })
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     // Edges shared by two triangles belong to one of them: left and top edges are inside.
     auto topLeft = [](const SDL_FPoint& p, const SDL_FPoint& q) { return q.y < p.y || (q.y == p.y && q.x > p.x); };
     const bool keepA = topLeft(pb, pc), keepB = topLeft(pc, pa), keepC = topLeft(pa, pb); // a's weight: edge b-c
     auto inside = [](float w, bool keepZero) { return w > 0 || (w == 0 && keepZero); };
     const float minX = std::min({ pa.x, pb.x, pc.x }), maxX = std::max({ pa.x, pb.x, pc.x });
     const float minY = std::min({ pa.y, pb.y, pc.y }), maxY = std::max({ pa.y, pb.y, pc.y });
-    const int x0 = std::max(_clip.x, static_cast<int>(std::floor(minX)));
-    const int x1 = std::min(_clip.x + _clip.w - 1, static_cast<int>(std::ceil(maxX)));
-    const int y0 = std::max(_clip.y, static_cast<int>(std::floor(minY)));
-    const int y1 = std::min(_clip.y + _clip.h - 1, static_cast<int>(std::ceil(maxY)));
+    // The box held to the clip before it becomes whole pixels, so far-off corners cannot overflow.
+    auto inX = [&](float v) { return std::clamp(v, static_cast<float>(_clip.x - 1), static_cast<float>(_clip.x + _clip.w + 1)); };
+    auto inY = [&](float v) { return std::clamp(v, static_cast<float>(_clip.y - 1), static_cast<float>(_clip.y + _clip.h + 1)); };
+    const int x0 = std::max(_clip.x, static_cast<int>(std::floor(inX(minX))));
+    const int x1 = std::min(_clip.x + _clip.w - 1, static_cast<int>(std::ceil(inX(maxX))));
+    const int y0 = std::max(_clip.y, static_cast<int>(std::floor(inY(minY))));
+    const int y1 = std::min(_clip.y + _clip.h - 1, static_cast<int>(std::ceil(inY(maxY))));
     if (x0 > x1 || y0 > y1) return;
     const float inv = 1.0f / area;
     // Steps of the three edge functions along x.
@@ -355,10 +360,14 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
         weights(x0, wa, wb, wc);
         bool empty = false;
         auto bound = [&](float w, float step) {
-            if (step > 0) {
-                left = std::max(left, x0 + static_cast<int>(std::floor(-w / step)) - 1);
+            // Offsets held to the row's width before they become whole pixels.
+            const float span = static_cast<float>(x1 - x0 + 2);
+            if (std::isnan(w)) {
+                empty = true;
+            } else if (step > 0) {
+                left = std::max(left, x0 + static_cast<int>(std::floor(std::clamp(-w / step, -span, span))) - 1);
             } else if (step < 0) {
-                right = std::min(right, x0 + static_cast<int>(std::ceil(w / -step)) + 1);
+                right = std::min(right, x0 + static_cast<int>(std::ceil(std::clamp(w / -step, -span, span))) + 1);
             } else if (w < 0) {
                 empty = true;
             }

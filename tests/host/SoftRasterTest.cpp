@@ -181,3 +181,28 @@ TEST(SoftRaster, TexturedTrianglesSampleTheirTexelsAndTintThem)
     EXPECT_EQ(target.At(6, 2), 0xFFFF0000u);
     ExpectClose(target.At(5, 6), 0xFF800000u, 1, "untouched by the degenerate triangle");
 }
+
+TEST(SoftRaster, FarOffAndBrokenGeometryDrawsNothingWrong)
+{
+    // Widgets animated far off screen, to a huge size or to NaN must neither fail nor draw
+    // outside what they cover.
+    Surface target(8, 8), texture(2, 2);
+    SDL_FillRect(target.s, nullptr, 0xFF000000u);
+    SDL_FillRect(texture.s, nullptr, 0xFFFFFFFFu);
+    SoftRaster raster(target.s);
+    const float huge = 3e30f, nan = std::nanf("");
+    const SDL_Color white { 255, 255, 255, 255 };
+    const SDL_Vertex broken[9] = {
+        { { nan, 1 }, white, {} }, { { 5, 5 }, white, {} }, { { 1, 5 }, white, {} },
+        { { -huge, -huge }, white, { 0, 0 } }, { { huge, -huge }, white, { 1, 0 } }, { { 4, 1e-30f }, white, { 1, 1 } },
+        { { 1e9f, 1e9f }, white, {} }, { { 1e9f + 1, 1e9f }, white, {} }, { { 1e9f, 1e9f + 1 }, white, {} },
+    };
+    raster.Triangles(nullptr, std::span<const SDL_Vertex>(broken, 3));
+    raster.Triangles(texture.s, std::span<const SDL_Vertex>(broken + 3, 3));
+    raster.Triangles(nullptr, std::span<const SDL_Vertex>(broken + 6, 3));
+    EXPECT_EQ(target.At(6, 6), 0xFF000000u); // below the huge triangle's lowest corner
+    // A copy onto a rectangle reaching far past the target fills only the target's part.
+    raster.Copy(texture.s, { 0, 0, 2, 2 }, { 6, 6, 1 << 30, 1 << 30 }, { 255, 0, 0, 255 }, false);
+    EXPECT_EQ(target.At(7, 7), 0xFFFF0000u);
+    EXPECT_EQ(target.At(5, 7), 0xFF000000u);
+}
