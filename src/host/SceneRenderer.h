@@ -61,11 +61,11 @@ private:
         bool scanned = false; // opaque is known for this generation
     };
 
-    // Software renderer only: a stretched or tinted copy drawn the same way on two frames in a
-    // row is baked into a texture of its drawn size and colour, so later frames copy it unscaled
-    // and unmodulated (several times cheaper); waiting a frame keeps start-up and animated
-    // sizes from paying for bakes used once. A picture region of one colour is drawn as a
-    // filled rectangle.
+    // SDL's software renderer only (a window without a GPU): a stretched or tinted copy drawn
+    // the same way on two frames in a row is baked into a texture of its drawn size and colour,
+    // so later frames copy it unscaled and unmodulated (several times cheaper); waiting a frame
+    // keeps start-up and animated sizes from paying for bakes used once. Drawing into a surface
+    // needs no bakes. On any software path a picture region of one colour is a filled rectangle.
     struct Baked {
         SDL_Texture* texture = nullptr;
         bool opaque = false;
