@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
 using namespace quill;
 
 namespace {
@@ -96,6 +102,224 @@ TEST(Timers, ATimerMadeInsideATimerWaitsForTheNextStep)
     Timers::After(bag, 0, again);
     engine.RunFrames(3);
     EXPECT_EQ(chained, 3);
+}
+
+TEST(Timers, ManyTimersDueInOneStepFireInDueThenCreationOrder)
+{
+    // Dues spread over a crowded block, equal times, later blocks and far levels, made in a
+    // shuffled order; one long frame takes them all in one step.
+    Engine engine;
+    SubscriptionBag bag;
+    std::vector<float> delays;
+    for (int i = 0; i < 300; ++i)
+        delays.push_back(0.001f * static_cast<float>(i % 50)); // 6 of each time
+    for (int i = 0; i < 100; ++i)
+        delays.push_back(0.3f + 0.7f * static_cast<float>(i));
+    for (float d : { 4000.0f, 300.0f, 5.0f, 0.0f, 70000.0f })
+        delays.push_back(d);
+    std::shuffle(delays.begin(), delays.end(), std::mt19937(7));
+    std::vector<int> fired;
+    for (int i = 0; i < static_cast<int>(delays.size()); ++i)
+        Timers::After(bag, delays[i], [&fired, i] { fired.push_back(i); });
+    std::vector<int> expected(delays.size());
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i)
+        expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return delays[a] < delays[b]; });
+
+    engine.Frame(80000.0f);
+    EXPECT_EQ(fired, expected);
+    EXPECT_EQ(Timers::LiveCount(), 0);
+}
+
+TEST(Timers, ATimerCancelledByAnEarlierOneOfTheSameStepDoesNotFire)
+{
+    Engine engine;
+    SubscriptionBag first, later;
+    std::vector<std::string> fired;
+    Timers::After(first, 0.10f, [&] {
+        fired.push_back("first");
+        later.Clear();
+    });
+    Timers::After(later, 0.12f, [&] { fired.push_back("one-shot"); });
+    Timers::Every(later, 0.15f, [&] { fired.push_back("repeating"); });
+    Timers::After(first, 0.18f, [&] { fired.push_back("after"); });
+    engine.Frame(0.2f);
+    engine.Advance(1.0f, kStep);
+    EXPECT_EQ(fired, (std::vector<std::string> { "first", "after" }));
+    EXPECT_EQ(Timers::LiveCount(), 0);
+    EXPECT_EQ(later.Count(), 0);
+}
+
+TEST(Timers, AFailingCallbackIsLoggedAndTheStepGoesOn)
+{
+    Engine engine;
+    LogCapture log;
+    SubscriptionBag bag;
+    int ticks = 0, after = 0;
+    Timers::Every(bag, 0.1f, [&] {
+        ++ticks;
+        throw std::runtime_error("boom");
+    });
+    Timers::After(bag, 0.1f, [&] { ++after; });
+    engine.RunFrames(3, kStep);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(log.Count("Timers: a timer callback failed: boom"), 3);
+}
+
+TEST(Timers, ResettingFromInsideACallbackDropsTheRestOfTheStep)
+{
+    Engine engine;
+    SubscriptionBag bag;
+    int rest = 0, made = 0;
+    Timers::After(bag, 0.1f, [&] {
+        Timers::Reset();
+        Timers::After(bag, 0.1f, [&] { ++made; }); // belongs to the fresh timers
+    });
+    Timers::After(bag, 0.1f, [&] { ++rest; });
+    Timers::Every(bag, 0.05f, [&] { ++rest; }, { .clock = TimeKind::Real });
+    engine.Frame(0.2f);
+    EXPECT_EQ(rest, 0);
+    EXPECT_EQ(Timers::LiveCount(), 1);
+    engine.Frame(0.2f);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(rest, 0);
+    bag.Clear(); // handles from before the reset cancel nothing
+    EXPECT_EQ(Timers::LiveCount(), 0);
+}
+
+// A plain list of timers stepped the simple way, to check the wheels against over a long,
+// uneven run: crowded blocks, long jumps, game time standing still, cancels, frame timers.
+struct ModelTimer {
+    int id = 0;
+    int clock = 0; // 0 game, 1 real, 2 frames
+    double due = 0, interval = 0;
+    int ticksLeft = 0;
+    bool repeating = false, alive = true;
+    unsigned long long seq = 0;
+};
+
+// Owns a bag as one cancelable, so a timer that only comes in a bag sits with the others.
+struct BagCancel final : Cancelable {
+    std::unique_ptr<SubscriptionBag> bag;
+    explicit BagCancel(std::unique_ptr<SubscriptionBag> b)
+        : bag(std::move(b))
+    {
+    }
+    void Cancel() override { bag->Clear(); }
+    bool IsActive() const override { return bag->Count() > 0; }
+};
+
+struct Model {
+    std::vector<ModelTimer> timers;
+    unsigned long long seq = 0;
+    std::vector<std::pair<int, long long>>& fired;
+    explicit Model(std::vector<std::pair<int, long long>>& log)
+        : fired(log)
+    {
+    }
+
+    void Step(int clock, double now)
+    {
+        std::vector<ModelTimer*> due;
+        for (ModelTimer& t : timers) {
+            if (t.alive && t.clock == clock && t.due <= now + 1e-9) due.push_back(&t);
+        }
+        std::sort(due.begin(), due.end(),
+            [](auto* a, auto* b) { return a->due != b->due ? a->due < b->due : a->seq < b->seq; });
+        for (ModelTimer* t : due) {
+            fired.emplace_back(t->id, Time::FrameCount());
+            if (!t->repeating || (t->ticksLeft > 0 && --t->ticksLeft == 0)) {
+                t->alive = false;
+                continue;
+            }
+            double next = t->due + t->interval;
+            if (next <= now) next = clock == 2 ? now + 1 : now + t->interval;
+            t->due = next;
+            t->seq = seq++;
+        }
+    }
+};
+
+TEST(Timers, MatchAPlainListOverALongUnevenRun)
+{
+    Engine engine;
+    std::mt19937 rng(12345);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto chance = [&](double p) { return uniform(0, 1) < p; };
+    std::vector<std::pair<int, long long>> real, modelled;
+    Model model(modelled);
+    std::map<int, Subscription> handles;
+    int nextId = 0;
+
+    auto make = [&](int burst) {
+        for (int k = 0; k < burst; ++k) {
+            ModelTimer t;
+            t.id = nextId++;
+            t.clock = chance(0.15) ? 2 : chance(0.3) ? 1 : 0;
+            const double scale = chance(0.5) ? 0.05 : chance(0.7) ? 3 : chance(0.8) ? 400 : 1e5;
+            const float delay = static_cast<float>(uniform(0, scale));
+            const int frames = static_cast<int>(uniform(0, scale * 60));
+            t.repeating = chance(0.5);
+            t.ticksLeft = t.repeating ? (chance(0.5) ? 0 : 1 + static_cast<int>(uniform(0, 5))) : 1;
+            auto fn = [&real, id = t.id] { real.emplace_back(id, Time::FrameCount()); };
+            const double now = t.clock == 0 ? Time::GameTime()
+                : t.clock == 1              ? Time::RealTime()
+                                            : static_cast<double>(Time::FrameCount());
+            const TimeKind kind = t.clock == 1 ? TimeKind::Real : TimeKind::Game;
+            if (t.clock == 2) {
+                t.interval = t.repeating ? std::max(frames, 1) : 0;
+                t.due = now + (t.repeating ? t.interval : std::max(frames, 0));
+                if (t.repeating) {
+                    auto bag = std::make_unique<SubscriptionBag>(); // frame repeats only come in a bag
+                    Timers::EveryFrames(*bag, frames, fn);
+                    t.ticksLeft = 0;
+                    handles[t.id] = Subscription(std::make_shared<BagCancel>(std::move(bag)));
+                } else {
+                    handles[t.id] = Timers::AfterFrames(frames, fn);
+                }
+            } else if (t.repeating) {
+                t.interval = std::max<double>(delay, 1e-6);
+                t.due = now + t.interval;
+                handles[t.id] = Timers::Every(delay, fn, { .ticks = t.ticksLeft, .clock = kind });
+            } else {
+                t.due = now + delay;
+                handles[t.id] = Timers::After(delay, fn, kind);
+            }
+            t.seq = model.seq++;
+            model.timers.push_back(t);
+        }
+    };
+
+    auto cancel = [&](std::map<int, Subscription>::iterator it) {
+        it->second.Cancel();
+        for (ModelTimer& t : model.timers)
+            t.alive = t.alive && t.id != it->first;
+        handles.erase(it);
+    };
+    for (int frame = 0; frame < 600; ++frame) {
+        make(chance(0.05) ? 150 : static_cast<int>(uniform(0, 6)));
+        for (int k = 0; k < 3 && !handles.empty(); ++k)
+            cancel(std::next(handles.begin(), static_cast<long>(uniform(0, static_cast<double>(handles.size())))));
+        if (frame % 100 == 50) { // many timers made and cancelled before they come near
+            const int from = nextId;
+            make(400);
+            for (int id = from; id < nextId; ++id)
+                cancel(handles.find(id));
+        }
+        if (chance(0.05)) Time::SetTimeScale(chance(0.5) ? 0.0f : 1.0f);
+        const float step = chance(0.02) ? 500.0f : chance(0.1) ? 2.5f : 1.0f / 60.0f;
+        engine.Frame(step);
+        model.Step(0, Time::GameTime());
+        model.Step(1, Time::RealTime());
+        model.Step(2, static_cast<double>(Time::FrameCount()));
+        ASSERT_EQ(real, modelled) << "frame " << frame;
+    }
+    int live = 0;
+    for (const ModelTimer& t : model.timers)
+        live += t.alive ? 1 : 0;
+    EXPECT_EQ(Timers::LiveCount(), live);
+    EXPECT_GT(real.size(), 50000u); // the run is not a trivial one
 }
 
 class RoutineOwner : public quilltest::Recorder {
