@@ -1,11 +1,13 @@
 // Screen capture costs on the widget gallery at 1080 x 1920 (software renderer): reading the
 // frame, reading and encoding it as PNG, and the longest frame the host runs while the worker
 // encodes a capture (goal: none over 33 ms, so encoding never stalls the app).
-#include "host/HostApp.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/log/Log.h"
+
+#include "support/BenchSupport.h"
+#include "support/HeadlessGallery.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -18,22 +20,10 @@
 using namespace quill;
 
 namespace {
-double Ms(std::chrono::steady_clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-struct Gallery {
-    HostApp app;
+struct Gallery : bench::HeadlessGallery {
     Gallery()
+        : HeadlessGallery("quill_bench_capture")
     {
-        Log::SetEchoToStderr(false);
-        HostOptions options;
-        options.headless = true;
-        options.seed = 1;
-        options.dataDir = (std::filesystem::temp_directory_path() / "quill_bench_capture").string();
-        if (!app.Start(options)) std::fprintf(stderr, "the gallery did not start\n");
-        for (int i = 0; i < 90; ++i) app.StepFrame(1.0f / 60.0f);
     }
     SDL_Renderer* Renderer() { return app.GetDisplay().Renderer(); }
 };
@@ -65,7 +55,7 @@ static void BM_ReadAndEncodeFullFrame(benchmark::State& state)
         auto begin = std::chrono::steady_clock::now();
         RgbaImage image = ScreenCapture::ReadAll(g.Renderer());
         PngResult png = PngCodec::Encode(image);
-        total += Ms(begin);
+        total += bench::MsSince(begin);
         bytes = png.bytes.size();
         benchmark::DoNotOptimize(png.bytes.data());
     }
@@ -87,12 +77,12 @@ static void BM_LongestFrameWhileEncoding(benchmark::State& state)
         auto begin = std::chrono::steady_clock::now();
         g.app.StepFrame(1.0f / 60.0f);
         worker.Encode(ScreenCapture::ReadAll(g.Renderer()), {}, [&done](const PngResult&) { done = true; });
-        longest = std::max(longest, Ms(begin));
+        longest = std::max(longest, bench::MsSince(begin));
         while (!done) {
             auto start = std::chrono::steady_clock::now();
             g.app.StepFrame(1.0f / 60.0f);
             worker.DeliverFinished();
-            const double ms = Ms(start);
+            const double ms = bench::MsSince(start);
             longest = std::max(longest, ms);
             total += ms;
             ++frames;

@@ -5,15 +5,15 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace {
@@ -77,33 +77,14 @@ void PugixmlAlone(benchmark::State& state)
 }
 BENCHMARK(PugixmlAlone)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
-// Prints the ratio of the two after the usual table, from the fastest repetition of each (the
-// least disturbed by other work on the machine).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            auto [it, added] = times.try_emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-            if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process: otherwise whichever side frees its last buffer first hands
-    // the pages back and pays their faults again next time, which measures the allocator.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    bench::KeepFreedMemory();
     quill::Log::SetEchoToStderr(false);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double build = reporter.times["BuildDictionary"], alone = reporter.times["PugixmlAlone"];
     if (build > 0 && alone > 0) {

@@ -7,14 +7,14 @@
 #include "policy/HypertextContainer.h"
 #include "policy/PolicyTextCache.h"
 
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -98,35 +98,15 @@ void Libxml2Html(benchmark::State& state)
 }
 BENCHMARK(Libxml2Html)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the fastest repetition of each benchmark (the least disturbed by other work on the
-// machine) for the ratios printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            auto [it, added] = times.try_emplace(name, r.GetAdjustedRealTime());
-            if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, so that no side pays page faults for the allocator
-    // handing pages back between iterations.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    bench::KeepFreedMemory();
     quill::Log::SetEchoToStderr(false);
     xmlInitParser();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     double small = t["Convert/100"], large = t["Convert/1024"];

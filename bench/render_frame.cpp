@@ -1,9 +1,9 @@
 // Software-rendered frame time of the widget gallery at 1080 x 1920, next to the same quads and
 // glyphs drawn with plain SDL calls (the painter's calls of one frame, recorded and replayed
 // without any scene walk). Goals: within 1.1x of the plain calls, and under 8 ms.
-#include "host/HostApp.h"
 #include "platform/device/Device.h"
-#include "platform/log/Log.h"
+
+#include "support/HeadlessGallery.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -18,19 +18,11 @@ using namespace quill;
 namespace {
 double g_scene = 0, g_plain = 0;
 
-struct Gallery {
-    HostApp app;
+struct Gallery : bench::HeadlessGallery {
     Gallery()
+        : HeadlessGallery("quill_bench_render")
     {
-        Log::SetEchoToStderr(false);
-        HostOptions options;
-        options.headless = true;
-        options.seed = 1;
-        options.dataDir = (std::filesystem::temp_directory_path() / "quill_bench_render").string();
-        if (!app.Start(options)) std::fprintf(stderr, "the gallery did not start\n");
-        for (int i = 0; i < 90; ++i) app.StepFrame(1.0f / 60.0f); // animations settled
     }
-    ~Gallery() { app.Stop(); }
     void DrawOnly()
     {
         app.GetDisplay().BeginFrame({ 0, 0, 0, 1 });

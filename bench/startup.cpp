@@ -6,6 +6,8 @@
 // 100 ms.
 #include "host/HostApp.h"
 #include "minimal/MinimalSdlProgram.h"
+#include "support/BenchSupport.h"
+#include "support/HeadlessGallery.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Texture.h"
@@ -28,26 +30,14 @@ namespace {
 double g_host = 0, g_minimal = 0;           // medians: steady against a busy machine
 double g_hostFirst = 0, g_minimalFirst = 0; // first rounds; the host's is the process's very first
 
-double Ms(std::chrono::steady_clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
+using bench::MsSince;
 }
 
 static void BM_HostStartupToFirstFrame(benchmark::State& state)
 {
     Log::SetEchoToStderr(false);
-    HostOptions options;
-    options.headless = true;
-    options.seed = 1;
-    options.dataDir = (std::filesystem::temp_directory_path() / "quill_bench_startup").string();
+    const HostOptions options = bench::HeadlessOptions("quill_bench_startup");
     std::vector<double> rounds;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
@@ -55,7 +45,7 @@ static void BM_HostStartupToFirstFrame(benchmark::State& state)
             HostApp app;
             if (!app.Start(options)) state.SkipWithError("the host did not start");
             app.StepFrame(1.0f / 60.0f);
-            const double ms = Ms(begin);
+            const double ms = MsSince(begin);
             if (rounds.empty()) g_hostFirst = ms;
             rounds.push_back(ms);
             app.Stop();
@@ -75,7 +65,7 @@ static void BM_MinimalSdlProgram(benchmark::State& state)
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
         RunMinimalSdlProgram(pictures, [&] {
-            const double ms = Ms(begin);
+            const double ms = MsSince(begin);
             if (rounds.empty()) g_minimalFirst = ms;
             rounds.push_back(ms);
         });
@@ -101,7 +91,7 @@ double RunProcess(std::vector<std::string> args)
     posix_spawn_file_actions_destroy(&quiet);
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return Ms(begin);
+    return MsSince(begin);
 }
 
 void WholeProcesses()

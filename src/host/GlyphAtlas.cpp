@@ -100,34 +100,26 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
     SDL_Surface* argb = glyph->format->format == SDL_PIXELFORMAT_ARGB8888 ? glyph : SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
     SDL_Rect slot { page->penX, page->shelfY, w, h };
+    SDL_LockSurface(argb);
+    auto source = [&](int y) { return static_cast<const Uint8*>(argb->pixels) + y * argb->pitch; };
     if (page->surface) {
         // The page started zeroed and slots never overlap: the margin is already clear.
-        SDL_LockSurface(argb);
         for (int y = 0; y < h; ++y) {
             std::memcpy(static_cast<Uint8*>(page->surface->pixels) + static_cast<size_t>(slot.y + y) * page->surface->pitch + slot.x * 4,
-                static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, static_cast<size_t>(w) * 4);
+                source(y), static_cast<size_t>(w) * 4);
         }
-        SDL_UnlockSurface(argb);
-        if (argb != glyph) SDL_FreeSurface(argb);
-        page->penX += w + 1;
-        if (h > page->shelfHeight) page->shelfHeight = h;
-        out.pixels = page->surface;
-        out.source = slot;
-        return true;
-    }
-    SDL_Rect padded { slot.x - 1, slot.y - 1, w + 2, h + 2 };
-    _padding.assign(static_cast<size_t>(padded.w) * padded.h, 0);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(&_padding[static_cast<size_t>(y + 1) * padded.w + 1], static_cast<const Uint8*>(argb->pixels) + y * argb->pitch,
-            static_cast<size_t>(w) * 4);
+    } else {
+        SDL_Rect padded { slot.x - 1, slot.y - 1, w + 2, h + 2 };
+        _padding.assign(static_cast<size_t>(padded.w) * padded.h, 0);
+        for (int y = 0; y < h; ++y) std::memcpy(&_padding[static_cast<size_t>(y + 1) * padded.w + 1], source(y), static_cast<size_t>(w) * 4);
+        SDL_UpdateTexture(page->texture, &padded, _padding.data(), padded.w * 4);
     }
     SDL_UnlockSurface(argb);
-    SDL_UpdateTexture(page->texture, &padded, _padding.data(), padded.w * 4);
     if (argb != glyph) SDL_FreeSurface(argb);
     page->penX += w + 1;
     if (h > page->shelfHeight) page->shelfHeight = h;
     out.texture = page->texture;
+    out.pixels = page->surface;
     out.source = slot;
     return true;
 }

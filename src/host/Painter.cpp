@@ -139,8 +139,6 @@ void Painter::RunBatch()
     if (_batching) ArmStream();
 }
 
-void Painter::BeforeSdl() { RunBatch(); }
-
 bool Painter::TextureSize(PaintTexture texture, int& w, int& h) const
 {
     w = h = 0;
@@ -171,7 +169,7 @@ void Painter::Image(PaintTexture texture, const SDL_Rect* src, Rect dst, Color c
         op.blend = blend == SDL_BLENDMODE_BLEND;
         Raster(op);
     } else if (texture.texture && _renderer) {
-        BeforeSdl();
+        RunBatch(); // what is batched is drawn before SDL draws
         SDL_SetTextureColorMod(texture.texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture.texture, c.a);
         SDL_SetTextureBlendMode(texture.texture, blend);
@@ -403,7 +401,7 @@ void Painter::DrawGeometry(PaintTexture texture, std::span<const PaintVertex> ve
         Raster(op, list);
     } else {
         if (!_renderer || (!texture.texture && texture.pixels)) return;
-        BeforeSdl();
+        RunBatch(); // what is batched is drawn before SDL draws
         if (texture.texture) {
             SDL_SetTextureColorMod(texture.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture.texture, 255);
@@ -465,7 +463,7 @@ void Painter::FillRect(Rect rect, Color color)
         op.blend = blend == SDL_BLENDMODE_BLEND;
         Raster(op);
     } else {
-        BeforeSdl();
+        RunBatch(); // what is batched is drawn before SDL draws
         SDL_SetRenderDrawBlendMode(_renderer, blend);
         SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(_renderer, &r);

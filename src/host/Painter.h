@@ -137,7 +137,6 @@ private:
     void Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const;
     void RunBatch();   // draws what the batch holds, and goes on batching
     void ArmStream();  // the stream thread follows the batch from its start
-    void BeforeSdl();  // what is batched must be drawn before SDL draws anything
 
     SDL_Renderer* _renderer = nullptr;
     float _screenHeight = 1920;

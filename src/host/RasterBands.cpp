@@ -2,13 +2,11 @@
 // parts, and a count of workers still busy tells the caller when it is done.
 #include "host/RasterBands.h"
 
+#include "platform/device/Device.h"
+
 #include <SDL.h>
 
 #include <algorithm>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace quill {
 
@@ -27,16 +25,7 @@ RasterBands::~RasterBands()
     for (std::thread& t : _workers) t.join();
 }
 
-int RasterBands::DefaultCount()
-{
-    // The cores this process may run on, not all the machine has.
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-#endif
-    return std::clamp(cores, 1, 4);
-}
+int RasterBands::DefaultCount() { return std::min(Device::UsableCores(), 4); }
 
 void RasterBands::Drain()
 {

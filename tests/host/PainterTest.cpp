@@ -30,7 +30,9 @@ struct Target {
     {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (direct) EXPECT_TRUE(painter.DrawInto(surface));
+        if (direct) {
+            EXPECT_TRUE(painter.DrawInto(surface));
+        }
     }
     ~Target()
     {

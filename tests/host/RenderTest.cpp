@@ -41,7 +41,9 @@ protected:
         surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<SceneRenderer>(sdl, W, H);
-        if (GetParam()) ASSERT_TRUE(renderer->DrawInto(surface));
+        if (GetParam()) {
+            ASSERT_TRUE(renderer->DrawInto(surface));
+        }
         engine.AddPhaseCallback(FramePhase::Render, [this] {
             SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
             SDL_RenderClear(sdl);

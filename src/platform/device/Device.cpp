@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -182,6 +184,17 @@ void Device::SetDataFolder(std::filesystem::path folder) { S().dataFolder = std:
 
 void Device::Quit() { S().quit = true; }
 bool Device::QuitRequested() { return S().quit; }
+
+int Device::UsableCores()
+{
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+    return std::max(cores, 1);
+}
 
 void Device::Reset() { S() = DeviceState {}; }
 

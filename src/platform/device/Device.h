@@ -78,6 +78,8 @@ public:
     static std::filesystem::path DataFolder(); // XDG data home + "/quillmere" unless set
     static void SetDataFolder(std::filesystem::path folder);
 
+    static int UsableCores(); // processor cores this process may run on (its affinity), at least 1
+
     static void Quit(); // asks the host to end the run after this frame
     static bool QuitRequested();
 

@@ -2,6 +2,8 @@
 // queue. Jobs are queued weakly: a job nobody waits for any more is skipped.
 #include "platform/ui/TextureDecoder.h"
 
+#include "platform/device/Device.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -12,10 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 namespace quill {
 
@@ -87,17 +85,7 @@ public:
 private:
     // Two cores leave one worker beside the main thread; more than three buy little for the
     // few pictures of a scene.
-    Pool() : _workers(std::clamp(UsableCores() - 1, 1, 3)) {}
-
-    static int UsableCores()
-    {
-#ifdef __linux__
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set); // the cores this process may run on
-#endif
-        return static_cast<int>(std::thread::hardware_concurrency());
-    }
+    Pool() : _workers(std::clamp(Device::UsableCores() - 1, 1, 3)) {}
 
     static void Decode(TextureDecoder::Job& job)
     {

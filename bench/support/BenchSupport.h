@@ -1,0 +1,55 @@
+// Small pieces the benchmark programs share: wall-clock milliseconds, a median, a console
+// reporter that keeps each benchmark's fastest repetition for ratios printed after the table,
+// and the allocator settings that keep freed memory in the process.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+
+namespace bench {
+
+inline double MsSince(std::chrono::steady_clock::time_point begin)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+inline double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The fastest repetition of each benchmark (the least disturbed by other work on the machine),
+// by name, with "/args" for benchmarks that take arguments.
+class FastestRunReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+            auto [it, added] = times.try_emplace(name, r.GetAdjustedRealTime());
+            if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// Keeps freed memory in the process: otherwise whichever side frees its last buffer first hands
+// the pages back and pays their faults again next time, which measures the allocator.
+inline void KeepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+} // namespace bench
