@@ -17,6 +17,7 @@ static const bool registered = RegisterComponent<Canvas>("Canvas", [](auto& t) {
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.Field("sortingLayer", &Canvas::sortingLayer);
     t.Field("sortingOrder", &Canvas::sortingOrder);
+    t.Field("overrideSorting", &Canvas::overrideSorting);
 });
 
 Canvas::Canvas()

@@ -17,6 +17,7 @@ public:
     float matchWidthOrHeight = 0.0f; // 0 matches the width, 1 the height, between blends
     int sortingLayer = 0;            // drawing order among canvases and polylines
     int sortingOrder = 0;
+    bool overrideSorting = false;    // a nested canvas: drawn by its own sorting, not in its parent's
 
     float ScaleFactor() const;      // screen pixels per canvas unit
     Rect PixelRect() const;         // the screen, in pixels

@@ -31,7 +31,8 @@ Installation& Installed()
     return installation;
 }
 
-constexpr std::size_t None = static_cast<std::size_t>(-1);
+constexpr std::size_t None = static_cast<std::size_t>(-1);   // no canvas above
+constexpr std::size_t Hidden = static_cast<std::size_t>(-2); // below a switched-off canvas
 
 // `canvasItem` is the index of the enclosing canvas's item (indices survive the list growing).
 void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& items)
@@ -46,11 +47,15 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
     for (std::size_t i = 0; i < n && i < 16; ++i)
         kinds[i] = UiKinds::Of(components[i].get());
     auto kindOf = [&](std::size_t i) { return i < 16 ? kinds[i] : UiKinds::Of(components[i].get()); };
-    for (std::size_t i = 0; i < n; ++i) {
+    // A switched-off canvas draws no graphic below it, nested canvases included; a root canvas,
+    // or a nested one that overrides sorting, opens an item of its own.
+    for (std::size_t i = 0; i < n && canvasItem != Hidden; ++i) {
         if (!(kindOf(i) & UiCanvas) || components[i]->IsDestroying())
             continue;
         auto* canvas = static_cast<Canvas*>(components[i].get());
-        if (canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) {
+        if (!canvas->IsActiveAndEnabled()) {
+            target = Hidden;
+        } else if (canvas->overrideSorting || canvas->IsRootCanvas()) {
             DrawItem item;
             item.kind = DrawItem::Kind::Canvas;
             item.canvas = canvas;
@@ -74,7 +79,7 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
             item.sortingLayer = line->sortingLayer;
             item.sortingOrder = line->sortingOrder;
             items.push_back(std::move(item));
-        } else if (target != None) {
+        } else if (target != None && target != Hidden) {
             items[target].graphics.push_back(static_cast<Graphic*>(c));
         }
     }

@@ -16,7 +16,7 @@ class LineRenderer;
 struct DrawItem {
     enum class Kind { Canvas, Polyline };
     Kind kind = Kind::Canvas;
-    Canvas* canvas = nullptr;        // Kind::Canvas: a root canvas...
+    Canvas* canvas = nullptr;        // Kind::Canvas: a root canvas, or a nested one overriding sorting...
     std::vector<Graphic*> graphics;  // ...and its visible graphics, later ones on top
     LineRenderer* line = nullptr;    // Kind::Polyline
     int sortingLayer = 0;
@@ -35,7 +35,7 @@ public:
 
     // Drawing order: canvases and polylines by sorting layer, then sorting order, then scene
     // order; within a canvas its graphics in hierarchy order (later siblings on top). Only
-    // what is switched on and enabled.
+    // what is switched on and enabled; nothing below a disabled canvas.
     static std::vector<DrawItem> DrawList(const Engine& engine);
 };
 

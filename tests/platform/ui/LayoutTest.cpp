@@ -143,3 +143,48 @@ TEST_F(UiWorld, DrawListOrdersCanvasesAndPolylinesAndSkipsWhatIsOff)
     EXPECT_FLOAT_EQ(line.ScreenWidth(), 4);
     EXPECT_FLOAT_EQ(line.DrawColor().a, 0.5f);
 }
+
+TEST_F(UiWorld, NestedCanvasesDrawWithTheirParentOrByTheirOwnSorting)
+{
+    // Root canvas (order 0): A, a nested canvas holding P, then B. A second root at order 5: C.
+    struct Case {
+        const char* what;
+        bool overrideSorting;
+        bool enabled;
+        std::vector<std::vector<std::string>> items; // graphics of each canvas item, in order
+        std::string hit;                             // what a tap on the shared spot reaches
+    };
+    const Case cases[] = {
+        { "in its parent's order", false, true, { { "A", "P", "B" }, { "C" } }, "C" },
+        { "by its own sorting", true, true, { { "A", "B" }, { "C" }, { "P" } }, "P" },
+        { "switched off", true, false, { { "A", "B" }, { "C" } }, "C" },
+        { "switched off, in its parent's order", false, false, { { "A", "B" }, { "C" } }, "C" },
+    };
+    ImageAt("A", { 0, 0 }, { 10, 10 });
+    SceneObject& popup = MakeRect("Popup", { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 }).Object();
+    auto& nested = popup.AddComponent<Canvas>();
+    nested.sortingOrder = 7;
+    ImageAt("P", { 0, 0 }, { 10, 10 }, &popup);
+    ImageAt("B", { 0, 0 }, { 10, 10 });
+    SceneObject& overlay = engine.CreateObject("Overlay");
+    overlay.AddComponent<RectTransform>();
+    overlay.AddComponent<Canvas>().sortingOrder = 5;
+    ImageAt("C", { 0, 0 }, { 10, 10 }, &overlay);
+    Frame();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nested.overrideSorting = c.overrideSorting;
+        nested.SetEnabled(c.enabled);
+        std::vector<std::vector<std::string>> seen;
+        for (const DrawItem& item : UiSystem::DrawList(engine)) {
+            ASSERT_EQ(item.kind, DrawItem::Kind::Canvas);
+            seen.emplace_back();
+            for (const Graphic* g : item.graphics) seen.back().push_back(g->Object().Name());
+        }
+        EXPECT_EQ(seen, c.items);
+        const Graphic* hit = PointerDispatcher::HitTest(engine, Screen({ 0, 0 }));
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->Object().Name(), c.hit);
+    }
+}
