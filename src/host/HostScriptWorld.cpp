@@ -12,6 +12,7 @@
 #include "platform/device/Input.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
 
 #include <SDL.h>
 
@@ -91,7 +92,9 @@ TargetInfo HostScriptWorld::FindTarget(const std::string& target)
     SceneObject& o = *found[0];
     info.status = o.ActiveInHierarchy() ? TargetStatus::Found : TargetStatus::Inactive;
     info.screenPoint = SceneQuery::ScreenCentre(o);
-    info.visible = o.ActiveInHierarchy() && SceneQuery::EffectiveAlpha(o) > 0.0f;
+    if (SceneQuery::EffectiveAlpha(o) <= 0.0f) info.hiddenBy = "faded out";
+    else if (Canvas::DisabledAt(o)) info.hiddenBy = "under a disabled canvas";
+    info.visible = o.ActiveInHierarchy() && info.hiddenBy.empty();
     return info;
 }
 

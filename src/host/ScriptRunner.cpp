@@ -274,7 +274,7 @@ void ScriptRunner::AddBuiltins()
         if (info.status == TargetStatus::Ambiguous) return "'" + target + "' is ambiguous (" + info.detail + ")";
         const bool visible = info.status == TargetStatus::Found && info.visible;
         if (visible == wantVisible) return {};
-        if (wantVisible) return info.status == TargetStatus::Inactive ? "it is switched off" : "it is faded out";
+        if (wantVisible) return info.status == TargetStatus::Inactive ? "it is switched off" : "it is " + info.hiddenBy;
         return "it is visible";
     };
     AddCommand("expect visible", { 1, 1, "expect visible TARGET", nullptr,

@@ -7,6 +7,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/ui/Canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,14 @@ TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
         EXPECT_EQ(out.line, c.line) << c.script;
         EXPECT_EQ(out.message, c.message);
     }
-    app.GetEngine().Find("Canvas/Panel")->SetActive(false);
+    SceneObject* panel = app.GetEngine().Find("Canvas/Panel");
+    ASSERT_NE(panel, nullptr);
+    panel->SetActive(false);
     EXPECT_EQ(Run("tap CounterButton").message, "gallery.script:1: tap CounterButton: 'CounterButton' is switched off");
+    EXPECT_EQ(Run("expect hidden CounterButton").exitCode, 0);
+    panel->SetActive(true);
+    app.GetEngine().Find("Canvas")->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(Run("expect visible CounterButton").message, "gallery.script:1: expect visible CounterButton: it is under a disabled canvas");
     EXPECT_EQ(Run("expect hidden CounterButton").exitCode, 0);
 }
 

@@ -70,6 +70,14 @@ Canvas* Canvas::RootOf(const SceneObject& object)
     return found;
 }
 
+bool Canvas::DisabledAt(const SceneObject& object)
+{
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas); c && !c->Enabled())
+            return true;
+    return false;
+}
+
 void Canvas::UpdateFromScreen()
 {
     if (!IsRootCanvas())

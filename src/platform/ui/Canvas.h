@@ -24,6 +24,7 @@ public:
     Rect CanvasRect() const;        // the screen in canvas units, measured from the centre
     bool IsRootCanvas() const;      // no canvas above it
     static Canvas* RootOf(const SceneObject& object); // the root canvas at or above the object
+    static bool DisabledAt(const SceneObject& object); // a canvas at or above it is switched off
 
     void UpdateFromScreen();        // places and scales its object to the screen (the layout pass does this)
 

@@ -186,5 +186,7 @@ TEST_F(UiWorld, NestedCanvasesDrawWithTheirParentOrByTheirOwnSorting)
         const Graphic* hit = PointerDispatcher::HitTest(engine, Screen({ 0, 0 }));
         ASSERT_NE(hit, nullptr);
         EXPECT_EQ(hit->Object().Name(), c.hit);
+        EXPECT_EQ(Canvas::DisabledAt(*engine.Find("Canvas/Popup/P")), !c.enabled);
+        EXPECT_FALSE(Canvas::DisabledAt(*engine.Find("Canvas/B")));
     }
 }
