@@ -2,8 +2,9 @@
 // engine, the gallery scene with its pictures and fonts, one frame) next to a minimal SDL2
 // program (software renderer, one font, ten PNG pictures, one frame) in the same run: first
 // both started again and again inside this process, then both as whole new processes (loading,
-// first frame and exit), taken in turn. Goals: within 1.5x of the minimal program, and under
-// 100 ms.
+// first frame and exit), taken in turn. The goals are for the new processes, which is what a
+// person starting the app waits for: within 1.5x of the minimal program, and under 100 ms. The
+// rounds inside one process show where the host's own time goes without loading and exit.
 #include "host/HostApp.h"
 #include "minimal/MinimalSdlProgram.h"
 #include "support/BenchSupport.h"
@@ -111,8 +112,9 @@ void WholeProcesses()
         }
     }
     const double hm = Median(host), mm = Median(minimal);
-    std::printf("whole processes to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx\n", hm, mm,
-        hm / mm);
+    std::printf("start-up, a new process to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx "
+                "(goal: within 1.5x, under 100 ms)\n",
+        hm, mm, hm / mm);
 }
 
 int main(int argc, char** argv)
@@ -120,7 +122,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_host > 0 && g_minimal > 0) {
-        std::printf("start-up to the first frame %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx (goal: within 1.5x, under 100 ms)\n",
+        std::printf("started again inside this process, to the first frame: %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx\n",
             g_host, g_minimal, g_host / g_minimal);
         std::printf("first round: start-up %.2f ms (cold process), minimal SDL2 program %.2f ms (after the host's rounds)\n", g_hostFirst, g_minimalFirst);
     }
