@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a plain build, once under ASan + UBSan.
+# Sets up, builds and runs every test: once in a plain build, once under ASan + UBSan; then the
+# threaded parts under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -14,7 +15,10 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
 
-# The main-thread dispatcher under ThreadSanitizer: many threads post while frames drain.
+# Under ThreadSanitizer: the main-thread dispatcher (many threads post while frames drain), and
+# the host's tests, which run the drawing threads, picture decoding, the store opening in the
+# background and screenshot encoding.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TSAN=ON -DQUILL_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_platform_core
+cmake --build build-tsan -j"$jobs" --target test_platform_core test_host
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_platform_core --gtest_filter='MainThreadDispatcher.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_host
