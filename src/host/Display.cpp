@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -58,7 +59,14 @@ bool Display::Open(const DisplayConfig& config)
         return false;
     }
     if (!config.headless) {
-        bool ok = DisplayAvailable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        bool ok = false;
+        if (!config.videoDriver.empty()) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, config.videoDriver.c_str());
+            ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER); // for this window only
+        } else {
+            ok = DisplayAvailable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
         if (ok) {
             _videoStarted = true;
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -166,8 +174,26 @@ void Display::Present()
 void Display::UpdateMapping()
 {
     int w = _config.screenWidth, h = _config.screenHeight;
-    if (_window) SDL_GetRendererOutputSize(_renderer, &w, &h);
+    if (_window) {
+        // The renderer's output size is that of its target, which is the screen texture while a
+        // frame is drawn: ask with the window as the target.
+        SDL_Texture* target = SDL_GetRenderTarget(_renderer);
+        if (target) SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_GetRendererOutputSize(_renderer, &w, &h);
+        if (target) SDL_SetRenderTarget(_renderer, target);
+    }
+    _windowPixelWidth = std::max(w, 1);
+    _windowPixelHeight = std::max(h, 1);
     _letterbox = Letterbox(_config.screenWidth, _config.screenHeight, w, h);
+}
+
+Vec2 Display::WindowPointToScreen(int x, int y) const
+{
+    int ww = 1, wh = 1;
+    if (_window) SDL_GetWindowSize(_window, &ww, &wh);
+    const Vec2 pixels { x * static_cast<float>(_windowPixelWidth) / std::max(ww, 1),
+        y * static_cast<float>(_windowPixelHeight) / std::max(wh, 1) };
+    return _letterbox.WindowToScreen(pixels);
 }
 
 } // namespace quill

@@ -21,6 +21,9 @@ struct DisplayConfig {
     int screenWidth = 1080;
     int screenHeight = 1920;
     std::string title = "Quillmere";
+    // SDL video driver for the window; empty: SDL's own choice, and headless without a display.
+    // Tests open real windows on "offscreen".
+    std::string videoDriver;
 };
 
 class Display {
@@ -50,6 +53,10 @@ public:
     const Letterbox& Mapping() const { return _letterbox; }
     void UpdateMapping(); // after a window resize
 
+    // A mouse position in window points (top left, y down) in screen pixels (bottom left, y
+    // up), through the window's pixel density and the letterbox.
+    Vec2 WindowPointToScreen(int x, int y) const;
+
 private:
     DisplayConfig _config;
     SDL_Window* _window = nullptr;
@@ -59,6 +66,8 @@ private:
     void* _pixels = nullptr;         // headless: the surface's memory, mapped by us
     size_t _pixelBytes = 0;
     Letterbox _letterbox;
+    int _windowPixelWidth = 1; // the window's drawable size, whatever the render target is
+    int _windowPixelHeight = 1;
     bool _videoStarted = false;
 };
 

@@ -54,6 +54,7 @@ bool HostApp::Start(const HostOptions& options)
     config.headless = options.headless;
     config.screenWidth = options.screenWidth;
     config.screenHeight = options.screenHeight;
+    config.videoDriver = options.videoDriver;
     if (!_display.Open(config)) return false;
     ScreenCapture::SetScreenRenderer(_display.Renderer());
     if (!_display.Headless()) {
@@ -135,12 +136,7 @@ void HostApp::PumpEvents()
             if ((e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT)) break;
             const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
             const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-            // Window points to renderer pixels (high-density displays), then into the screen.
-            int ww = 1, wh = 1, pw = 1, ph = 1;
-            SDL_GetWindowSize(_display.Window(), &ww, &wh);
-            SDL_GetRendererOutputSize(_display.Renderer(), &pw, &ph);
-            const Vec2 window { mx * static_cast<float>(pw) / std::max(ww, 1), my * static_cast<float>(ph) / std::max(wh, 1) };
-            const Vec2 screen = _display.Mapping().WindowToScreen(window);
+            const Vec2 screen = _display.WindowPointToScreen(mx, my);
             const Vec2 inputPos { screen.x, _display.ScreenHeight() - screen.y }; // Input reads y down
             const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
                 : e.type == SDL_MOUSEBUTTONUP                          ? PointerEventKind::Up

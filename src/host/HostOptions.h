@@ -28,6 +28,7 @@ public:
     std::optional<Rect> safeArea; // screen pixels, origin bottom left
     bool fpsOverlay = false;
     int dumpScene = -1; // build index of the scene to print; -1: none
+    std::string videoDriver; // not an option: tests open windows on SDL's "offscreen" driver
 
     // A sub-command that takes over the run ("prefs ..."): its name and its own arguments.
     std::string subcommand;

@@ -1,0 +1,97 @@
+// The host in a real window, on SDL's offscreen video driver: mouse clicks in window points
+// reach the widgets through the letterbox, and clicks on the bars reach nothing.
+#include "host/HostApp.h"
+#include "host/SceneQuery.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Texture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device::Reset();
+        dir = fs::temp_directory_path() / ("quill_host_window_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        options.videoDriver = "offscreen";
+        options.dataDir = dir.string();
+        options.seed = 1;
+        // SDL's own software renderer: the same on every machine, with no GL driver behind it.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
+    void TearDown() override
+    {
+        app.Stop();
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        PrefsStore::Use(nullptr);
+        Texture::ClearCache();
+        Device::Reset();
+        fs::remove_all(dir);
+    }
+
+    // A left click at a point of the window, in window points, as SDL reports the mouse.
+    void Click(Vec2 point)
+    {
+        for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
+            SDL_Event e {};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<int>(point.x);
+            e.button.y = static_cast<int>(point.y);
+            SDL_PushEvent(&e);
+            app.StepFrame(1.0f / 60.0f);
+        }
+        app.StepFrame(1.0f / 60.0f);
+    }
+    std::string Counter()
+    {
+        SceneObject* label = app.GetEngine().Find("Canvas/Panel/CounterLabel");
+        return label && label->GetComponent<Label>() ? label->GetComponent<Label>()->Text() : "(no label)";
+    }
+
+    fs::path dir;
+    HostOptions options;
+    HostApp app;
+};
+
+} // namespace
+
+TEST_F(HostWindow, MouseClicksReachTheButtonUnderThemThroughTheLetterbox)
+{
+    ASSERT_TRUE(app.Start(options));
+    ASSERT_FALSE(app.GetDisplay().Headless()) << "no window on the offscreen driver";
+    for (int i = 0; i < 3; ++i) app.StepFrame(1.0f / 60.0f); // drawn and presented: the mapping is the window's
+    const Letterbox& box = app.GetDisplay().Mapping();
+    ASSERT_LT(box.Scale(), 1.0f) << "the window should be smaller than the phone screen";
+
+    SceneObject* button = app.GetEngine().Find("Canvas/Panel/CounterButton");
+    ASSERT_NE(button, nullptr);
+    const Vec2 centre = box.ScreenToWindow(SceneQuery::ScreenCentre(*button));
+    EXPECT_EQ(Counter(), "Taps: 0");
+    Click(centre);
+    EXPECT_EQ(Counter(), "Taps: 1");
+
+    // A click on a bar beside the screen, or above it, reaches nothing.
+    const Rect v = box.Viewport();
+    if (v.x >= 2) Click({ v.x / 2, centre.y });
+    if (v.y >= 2) Click({ centre.x, v.y / 2 });
+    EXPECT_EQ(Counter(), "Taps: 1");
+    Click(centre);
+    EXPECT_EQ(Counter(), "Taps: 2");
+}
