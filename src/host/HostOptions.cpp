@@ -5,6 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace quill {
@@ -45,23 +48,44 @@ std::optional<SystemLanguage> HostOptions::ParseLanguage(const std::string& code
     return language;
 }
 
+namespace {
+
+// CLI11's own number checks print their bounds as 300-digit doubles; these say what is wanted.
+const CLI::Validator WholeNumber(
+    [](std::string& v) {
+        long long n = -1;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        return ec == std::errc() && end == v.data() + v.size() && n >= 0 ? std::string() : "expected a whole number of 0 or more, not '" + v + "'";
+    },
+    "N >= 0");
+
+const CLI::Validator PositiveValue(
+    [](std::string& v) {
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        return !v.empty() && *end == '\0' && std::isfinite(x) && x > 0 ? std::string() : "expected a number above 0, not '" + v + "'";
+    },
+    "X > 0");
+
+} // namespace
+
 int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std::string& err)
 {
     CLI::App app { "Quillmere: the app in a phone-shaped window, or headless for scripts and checks", "quillmere" };
     std::string screen, safe;
     long long seedValue = 0;
     app.add_flag("--headless", headless, "Run without a window (a software renderer on a surface)");
-    app.add_option("--frames", frames, "Stop after this many frames (0: run until quit)")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", frames, "Stop after this many frames (0: run until quit)")->check(WholeNumber);
     app.add_option("--script", script, "Run a script of commands at a fixed step of 1/60 s, then stop");
     app.add_option("--lang", lang, "Device language code (en, ru, de, pt, ja, zh-CN...)");
     app.add_option("--data-dir", dataDir, "Folder of the stored preferences and written files");
     app.add_option("--assets", assets, "The assets folder");
-    CLI::Option* seedOption = app.add_option("--seed", seedValue, "Seed of the engine's random source")->check(CLI::NonNegativeNumber);
+    CLI::Option* seedOption = app.add_option("--seed", seedValue, "Seed of the engine's random source")->check(WholeNumber);
     app.add_option("--screen", screen, "Phone screen size in pixels, WxH (default 1080x1920)");
-    app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(CLI::PositiveNumber);
+    app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(PositiveValue);
     app.add_option("--safe-area", safe, "Safe area x,y,w,h in screen pixels, origin bottom left");
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");
-    app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")->check(CLI::NonNegativeNumber);
+    app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")->check(WholeNumber);
 
     // Tools that take over the run; each reads its own arguments.
     const std::pair<const char*, const char*> tools[] = {
@@ -83,7 +107,7 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         const int code = app.exit(e, o, e2);
         out += o.str();
         err += e2.str();
-        return code;
+        return code == 0 ? 0 : 2; // --help is not an error; every usage error exits 2
     }
     for (CLI::App* sub : toolCommands) {
         if (!sub->parsed()) continue;

@@ -55,13 +55,17 @@ TEST(HostOptions, RejectsBadValuesWithOneMessage)
         { { "--screen", "0x1920" }, "--screen" },
         { { "--safe-area", "0,0,10" }, "--safe-area: expected x,y,w,h" },
         { { "--lang", "xx" }, "--lang: unknown language code 'xx'" },
-        { { "--frames", "-3" }, "--frames" },
+        { { "--frames", "-3" }, "--frames: expected a whole number of 0 or more, not '-3'" },
+        { { "--frames", "2.5" }, "--frames: expected a whole number of 0 or more, not '2.5'" },
+        { { "--seed", "-1" }, "--seed: expected a whole number of 0 or more, not '-1'" },
+        { { "--dpi", "0" }, "--dpi: expected a number above 0, not '0'" },
+        { { "--dpi", "nan" }, "--dpi: expected a number above 0, not 'nan'" },
         { { "--bogus" }, "--bogus" },
     };
     for (const Case& c : cases) {
         HostOptions o;
         std::string out, err;
-        EXPECT_GT(Parse(o, c.args, out, err), 0) << c.message;
+        EXPECT_EQ(Parse(o, c.args, out, err), 2) << c.message;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
     HostOptions o;
