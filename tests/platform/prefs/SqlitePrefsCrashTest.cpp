@@ -1,5 +1,7 @@
 // A writer killed with SIGKILL at random moments never loses a write it acknowledged, and the
-// file it leaves always passes SQLite's integrity check.
+// file it leaves always passes SQLite's integrity check. The moments are counted from the
+// writer's own progress (a random number of acknowledged writes, then a random delay), so a busy
+// machine that is slow to run the writer still kills it at every stage, opening included.
 #include "platform/prefs/SqlitePrefs.h"
 
 #include "PrefsTestSupport.h"
@@ -29,6 +31,13 @@ namespace {
     }
 }
 
+// The next acknowledgement on the pipe; false at its end, or after a minute without one.
+bool ReadAck(int fd, std::int32_t& i)
+{
+    pollfd p { fd, POLLIN, 0 };
+    return ::poll(&p, 1, 60000) == 1 && ::read(fd, &i, sizeof i) == sizeof i;
+}
+
 std::string IntegrityCheck(const fs::path& file)
 {
     sqlite3* db = nullptr;
@@ -54,8 +63,10 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayUs(0, 20000);
+    std::uniform_int_distribution<int> acksBeforeKill(0, 3);
     std::set<std::string> acknowledged;
     int killedWhileOpening = 0;
+    size_t awaited = 0;
 
     for (int round = 0; round < 200; ++round) {
         int fds[2];
@@ -67,22 +78,37 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
             Writer(file, round, fds[1]);
         }
         ::close(fds[1]);
+        std::int32_t last = -1;
+        std::int32_t i = 0;
+        auto take = [&] {
+            acknowledged.insert("sound_" + std::to_string(round) + "_" + std::to_string(i));
+            last = i;
+        };
+        for (int n = acksBeforeKill(random); n > 0; --n, ++awaited) {
+            if (!ReadAck(fds[0], i)) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                ::close(fds[0]);
+                FAIL() << "round " << round << ": the writer acknowledged nothing for a minute";
+            }
+            take();
+        }
         ::usleep(static_cast<useconds_t>(delayUs(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped by itself, status " << status;
 
-        std::int32_t last = -1;
-        std::int32_t i = 0;
-        while (::read(fds[0], &i, sizeof i) == sizeof i) {
-            acknowledged.insert("sound_" + std::to_string(round) + "_" + std::to_string(i));
-            last = i;
-        }
+        while (::read(fds[0], &i, sizeof i) == sizeof i) take();
         ::close(fds[0]);
         if (last < 0) ++killedWhileOpening;
 
-        ASSERT_EQ(IntegrityCheck(file), "ok") << "round " << round;
+        // A writer killed before it wrote anything may not have made the file yet.
+        if (fs::exists(file)) {
+            ASSERT_EQ(IntegrityCheck(file), "ok") << "round " << round;
+        } else {
+            ASSERT_TRUE(acknowledged.empty()) << "round " << round << ": the file is gone";
+        }
         SqlitePrefs prefs(file);
         ASSERT_TRUE(prefs.Status() == SqlitePrefs::OpenStatus::Opened || prefs.Status() == SqlitePrefs::OpenStatus::Created)
             << "round " << round << ", status " << static_cast<int>(prefs.Status());
@@ -95,8 +121,8 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
             ASSERT_TRUE(progress && std::get<std::int32_t>(*progress) >= round * 1000000 + last) << "round " << round;
         }
     }
-    EXPECT_GT(acknowledged.size(), 200u); // the writers did get going
     RecordProperty("acknowledged", static_cast<int>(acknowledged.size()));
+    RecordProperty("awaited", static_cast<int>(awaited));
     RecordProperty("killedWhileOpening", killedWhileOpening);
 }
 
