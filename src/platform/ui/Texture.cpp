@@ -1,4 +1,4 @@
-// PNG loading with SDL2_image (at once, or on a decoding thread for scene files), texture
+// PNG loading through libpng (at once, or on a decoding thread for scene files), texture
 // settings from an optional JSON file beside the picture, and a cache by resource path.
 #include "platform/ui/Texture.h"
 

@@ -1,4 +1,4 @@
-// Pictures loaded from PNG files (SDL2_image) into surfaces the renderer turns into its own
+// Pictures loaded from PNG files (libpng) into surfaces the renderer turns into its own
 // textures. A texture is readable (its texels can be asked for) only when its settings say so,
 // as on a phone where pixel reads need the picture kept in memory.
 #pragma once

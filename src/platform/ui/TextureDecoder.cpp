@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -124,6 +125,37 @@ private:
     bool _stop = false;
 };
 
+const unsigned char PngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+
+// libpng's simplified reader expands every colour type and depth to 8-bit RGBA, and keeps its
+// failures as text in the image instead of printing them.
+SDL_Surface* DecodePng(std::string_view bytes, std::string& reason)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        reason = std::string("not a readable PNG: ") + image.message;
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    SDL_Surface* surface = image.width <= 0x7FFFFFFF / 4 && image.height <= 0x7FFFFFFF
+        ? SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width), static_cast<int>(image.height), 32, SDL_PIXELFORMAT_RGBA32)
+        : nullptr;
+    if (!surface) {
+        reason = "a picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels is too large";
+        png_image_free(&image);
+        return nullptr;
+    }
+    // The stride counts components, one byte each here. The reader frees its state either way.
+    if (!png_image_finish_read(&image, nullptr, surface->pixels, surface->pitch, nullptr)) {
+        reason = std::string("damaged PNG data: ") + image.message;
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
 std::uint32_t BigEndian32(const unsigned char* p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
@@ -134,10 +166,9 @@ std::uint32_t BigEndian32(const unsigned char* p)
 bool TextureDecoder::ReadPngSize(std::string_view bytes, int& width, int& height)
 {
     // Signature, then the header chunk: length 13, "IHDR", width, height (big-endian, 1 to 2^31-1).
-    static const unsigned char signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     if (bytes.size() < 8 + 8 + 13 + 4) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::memcmp(p, signature, 8) != 0 || BigEndian32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    if (std::memcmp(p, PngSignature, 8) != 0 || BigEndian32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
     const std::uint32_t w = BigEndian32(p + 16), h = BigEndian32(p + 20);
     if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
     width = static_cast<int>(w);
@@ -161,6 +192,7 @@ SDL_Surface* TextureDecoder::Finish(Job& job, std::string& reason) { return Pool
 
 SDL_Surface* TextureDecoder::Decode(std::string_view bytes, std::string& reason)
 {
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), PngSignature, 8) == 0) return DecodePng(bytes, reason);
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* surface = in ? IMG_Load_RW(in, 1) : nullptr;
     if (!surface) reason = IMG_GetError();

@@ -22,10 +22,11 @@ public:
     // Queues the bytes of one file; a worker starts on it as soon as one is free.
     static std::shared_ptr<Job> Start(std::string bytes);
     // Waits for the job (decoding it here if no worker has taken it). Returns the surface, now the
-    // caller's, or null with SDL2_image's reason. Once per job.
+    // caller's, or null with the decoder's reason. Once per job.
     static SDL_Surface* Finish(Job& job, std::string& reason);
 
-    // Decodes at once on this thread: SDL2_image over the bytes.
+    // Decodes at once on this thread: PNG files through libpng, to RGBA bytes, with libpng's
+    // reason on failure (and nothing printed); other formats through SDL2_image.
     static SDL_Surface* Decode(std::string_view bytes, std::string& reason);
 
     static int WorkerCount(); // the workers a decode can use (started at the first Start)

@@ -10,6 +10,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,33 @@ bool SamePixels(const fs::path& file, const Texture& texture)
     }
     SDL_FreeSurface(expected);
     return same;
+}
+
+// A 2x1 PNG in the given libpng format, written by libpng itself.
+std::string WritePng(png_uint_32 format, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& colormap = {})
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = format;
+    image.colormap_entries = static_cast<png_uint_32>(colormap.size() / 4);
+    png_alloc_size_t size = 0;
+    const void* map = colormap.empty() ? nullptr : colormap.data();
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map)) return {};
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, map)) return {};
+    return bytes;
+}
+
+std::vector<std::uint8_t> Rgba(SDL_Surface* s)
+{
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        out.insert(out.end(), row, row + s->w * 4);
+    }
+    return out;
 }
 
 class DecodedLater : public ::testing::Test {
@@ -85,6 +113,44 @@ TEST(TextureDecoder, ReadsTheSizeOnlyFromAWellFormedPngHeader)
             EXPECT_TRUE(width == 4 && height == 4) << c.name;
         }
     }
+}
+
+TEST(TextureDecoder, EveryPngColourTypeComesOutAsRgbaAndFailuresPrintNothing)
+{
+    struct Case {
+        const char* name;
+        png_uint_32 format;
+        std::vector<std::uint8_t> pixels, colormap, rgba;
+    } cases[] = {
+        { "grey", PNG_FORMAT_GRAY, { 0x00, 0x80 }, {}, { 0, 0, 0, 255, 0x80, 0x80, 0x80, 255 } },
+        { "grey and alpha", PNG_FORMAT_GA, { 0x40, 0x00, 0xC0, 0x80 }, {}, { 0x40, 0x40, 0x40, 0, 0xC0, 0xC0, 0xC0, 0x80 } },
+        { "colour", PNG_FORMAT_RGB, { 1, 2, 3, 250, 251, 252 }, {}, { 1, 2, 3, 255, 250, 251, 252, 255 } },
+        { "colour and alpha", PNG_FORMAT_RGBA, { 1, 2, 3, 4, 5, 6, 7, 8 }, {}, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { "palette with transparency", PNG_FORMAT_RGBA_COLORMAP, { 1, 0 }, { 10, 20, 30, 255, 200, 100, 50, 0 },
+            { 200, 100, 50, 0, 10, 20, 30, 255 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = WritePng(c.format, c.pixels, c.colormap);
+        ASSERT_FALSE(bytes.empty());
+        std::string reason;
+        SDL_Surface* s = TextureDecoder::Decode(bytes, reason);
+        ASSERT_TRUE(s) << reason;
+        EXPECT_EQ(s->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+        EXPECT_EQ(Rgba(s), c.rgba);
+        SDL_FreeSurface(s);
+    }
+
+    // A file cut inside its image data fails with libpng's reason, and libpng prints nothing.
+    const std::string whole = WritePng(PNG_FORMAT_RGB, { 1, 2, 3, 4, 5, 6 });
+    const std::string cut = whole.substr(0, whole.size() - 16);
+    std::string reason;
+    testing::internal::CaptureStderr();
+    SDL_Surface* s = TextureDecoder::Decode(cut, reason);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s, nullptr);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(DecodedLater, EveryPictureOfTheAppComesOutAsALoadOnTheSpotGivesIt)
