@@ -3,10 +3,23 @@
 
 #include "platform/log/Log.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace quill {
+
+namespace {
+constexpr size_t PageBytes = size_t(GlyphAtlas::PageSize) * GlyphAtlas::PageSize * 4;
+
+// A surface page's memory straight from the kernel: zero pages that are only made as glyphs
+// land in them. (calloc would clear all 4 MB whenever the allocator hands back used memory.)
+void* MapPage()
+{
+    void* p = mmap(nullptr, PageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+}
 
 GlyphAtlas::GlyphAtlas(SDL_Renderer* renderer, Rasterizer rasterizer)
     : _renderer(renderer)
@@ -23,7 +36,7 @@ void GlyphAtlas::Clear()
         if (p.surface) {
             void* pixels = p.surface->pixels;
             SDL_FreeSurface(p.surface);
-            std::free(pixels);
+            munmap(pixels, PageBytes);
         }
     }
     _pages.clear();
@@ -74,13 +87,12 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
     if (!page || page->shelfY + h + 1 > PageSize) {
         Page fresh { nullptr, nullptr, 1, 0, 1 };
         if (_surfaces) {
-            // Zeroed by the system page by page as glyphs land, rather than 4 MB at once.
-            void* pixels = std::calloc(static_cast<size_t>(PageSize) * PageSize, 4);
+            void* pixels = MapPage();
             fresh.surface = pixels
                 ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, PageSize, PageSize, 32, PageSize * 4, SDL_PIXELFORMAT_ARGB8888)
                 : nullptr;
             if (!fresh.surface) {
-                std::free(pixels);
+                if (pixels) munmap(pixels, PageBytes);
                 Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
                 return false;
             }
