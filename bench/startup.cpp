@@ -10,6 +10,7 @@
 #include "support/BenchSupport.h"
 #include "support/HeadlessGallery.h"
 #include "platform/log/Log.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Texture.h"
 
@@ -51,9 +52,11 @@ static void BM_HostStartupToFirstFrame(benchmark::State& state)
             rounds.push_back(ms);
             app.Stop();
         }
-        // Cold again for the next round: fonts and pictures are loaded anew.
+        // Cold again for the next round: fonts and pictures are loaded anew, and the store is
+        // closed here rather than by the next start (a new process has no earlier store).
         Font::Shutdown();
         Texture::ClearCache();
+        PrefsStore::Use(nullptr);
     }
     g_host = Median(rounds);
 }
@@ -98,8 +101,8 @@ double RunProcess(std::vector<std::string> args)
 void WholeProcesses()
 {
     const std::string data = (std::filesystem::temp_directory_path() / "quill_bench_startup_process").string();
-    std::vector<double> host, minimal;
-    for (int i = 0; i < 16; ++i) {
+    std::vector<double> host, minimal, ratios;
+    for (int i = 0; i < 41; ++i) {
         const double h = RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "1", "--data-dir", data });
         const double m = RunProcess({ QUILL_MINIMAL_PROGRAM });
         if (h < 0 || m < 0) {
@@ -109,12 +112,13 @@ void WholeProcesses()
         if (i > 0) { // the first pair warms the page cache
             host.push_back(h);
             minimal.push_back(m);
+            ratios.push_back(h / m);
         }
     }
-    const double hm = Median(host), mm = Median(minimal);
-    std::printf("start-up, a new process to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx "
-                "(goal: within 1.5x, under 100 ms)\n",
-        hm, mm, hm / mm);
+    // The ratio is taken pair by pair: a machine whose speed drifts moves both of a pair alike.
+    std::printf("start-up, a new process to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms (medians of %zu "
+                "pairs): %.2fx pair by pair (goal: within 1.5x, under 100 ms)\n",
+        Median(host), Median(minimal), ratios.size(), Median(ratios));
 }
 
 int main(int argc, char** argv)
