@@ -94,7 +94,6 @@ TargetInfo HostScriptWorld::FindTarget(const std::string& target)
     info.screenPoint = SceneQuery::ScreenCentre(o);
     if (SceneQuery::EffectiveAlpha(o) <= 0.0f) info.hiddenBy = "faded out";
     else if (Canvas::DisabledAt(o)) info.hiddenBy = "under a disabled canvas";
-    info.visible = o.ActiveInHierarchy() && info.hiddenBy.empty();
     return info;
 }
 

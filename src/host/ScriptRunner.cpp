@@ -272,7 +272,7 @@ void ScriptRunner::AddBuiltins()
         TargetInfo info = _world.FindTarget(target);
         if (info.status == TargetStatus::Missing) return "no object '" + target + "'";
         if (info.status == TargetStatus::Ambiguous) return "'" + target + "' is ambiguous (" + info.detail + ")";
-        const bool visible = info.status == TargetStatus::Found && info.visible;
+        const bool visible = info.status == TargetStatus::Found && info.hiddenBy.empty();
         if (visible == wantVisible) return {};
         if (wantVisible) return info.status == TargetStatus::Inactive ? "it is switched off" : "it is " + info.hiddenBy;
         return "it is visible";

@@ -16,8 +16,7 @@ enum class TargetStatus { Found, Missing, Ambiguous, Inactive };
 struct TargetInfo {
     TargetStatus status = TargetStatus::Missing;
     Vec2 screenPoint;     // where a pointer aimed at it goes: screen pixels, origin bottom left
-    bool visible = false; // switched on in the hierarchy and drawn
-    std::string hiddenBy; // switched on but not drawn: "faded out", "under a disabled canvas"
+    std::string hiddenBy; // why it is not drawn though switched on ("faded out"); empty: drawn
     std::string detail;   // ambiguous: the paths that matched
 };
 

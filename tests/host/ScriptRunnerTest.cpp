@@ -48,8 +48,7 @@ public:
     {
         auto it = objects.find(target);
         if (it == objects.end()) return {};
-        return { it->second.status, it->second.point, it->second.visible,
-            it->second.visible ? "" : "faded out", it->second.status == TargetStatus::Ambiguous ? "A/Dup, B/Dup" : "" };
+        return { it->second.status, it->second.point, it->second.visible ? "" : "faded out", it->second.status == TargetStatus::Ambiguous ? "A/Dup, B/Dup" : "" };
     }
     Vec2 CanvasToScreen(Vec2 c) override { return c * 2.0f; }
     Vec2 CanvasToScreenDelta(Vec2 c) override { return c * 2.0f; }
