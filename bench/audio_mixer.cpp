@@ -7,7 +7,6 @@
 #include "platform/device/Random.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -23,7 +22,8 @@ constexpr int ClipFrames = 2 * 44100;
 std::vector<float> Noise(int frames)
 {
     std::vector<float> s(static_cast<std::size_t>(frames));
-    for (float& x : s) x = Random::Range(-0.5f, 0.5f);
+    for (float& x : s)
+        x = Random::Range(-0.5f, 0.5f);
     return s;
 }
 
@@ -45,8 +45,8 @@ void Mixer32AtPitch137(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * Block);
-    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()) * Block,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        double(state.iterations()) * Block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Mixer32AtPitch137)->Unit(benchmark::kMicrosecond);
 
@@ -55,7 +55,8 @@ void Floor32PlainSum(benchmark::State& state)
 {
     Random::Seed(7);
     std::vector<std::vector<float>> clips;
-    for (int i = 0; i < Voices; ++i) clips.push_back(Noise(ClipFrames));
+    for (int i = 0; i < Voices; ++i)
+        clips.push_back(Noise(ClipFrames));
     std::vector<float> out(Block * 2);
     std::size_t pos = 0;
     for (auto _ : state) {
@@ -72,8 +73,8 @@ void Floor32PlainSum(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * Block);
-    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()) * Block,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        double(state.iterations()) * Block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Floor32PlainSum)->Unit(benchmark::kMicrosecond);
 
@@ -82,7 +83,8 @@ void Floor32PlainSumOneBus(benchmark::State& state)
 {
     Random::Seed(7);
     std::vector<std::vector<float>> clips;
-    for (int i = 0; i < Voices; ++i) clips.push_back(Noise(ClipFrames));
+    for (int i = 0; i < Voices; ++i)
+        clips.push_back(Noise(ClipFrames));
     std::vector<float> bus(Block), out(Block * 2);
     std::size_t pos = 0;
     for (auto _ : state) {
@@ -90,15 +92,17 @@ void Floor32PlainSumOneBus(benchmark::State& state)
         if (pos + Block > std::size_t(ClipFrames)) pos = 0;
         for (const auto& clip : clips) {
             const float* d = clip.data() + pos;
-            for (int k = 0; k < Block; ++k) bus[k] += d[k];
+            for (int k = 0; k < Block; ++k)
+                bus[k] += d[k];
         }
-        for (int k = 0; k < Block; ++k) out[2 * k] = out[2 * k + 1] = bus[k];
+        for (int k = 0; k < Block; ++k)
+            out[2 * k] = out[2 * k + 1] = bus[k];
         pos += Block;
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * Block);
-    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()) * Block,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        double(state.iterations()) * Block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Floor32PlainSumOneBus)->Unit(benchmark::kMicrosecond);
 

@@ -5,14 +5,12 @@
 #include "platform/capture/PngWorker.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/log/Log.h"
-
 #include "support/BenchSupport.h"
 #include "support/HeadlessGallery.h"
 
 #include <SDL.h>
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -34,7 +32,7 @@ Gallery& TheGallery()
     return gallery;
 }
 double g_longest = 0, g_encode = 0;
-}
+} // namespace
 
 static void BM_ReadFullFrame(benchmark::State& state)
 {
@@ -99,7 +97,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("full-frame capture and PNG encoding %.1f ms; longest frame while encoding %.1f ms (goal: none over 33 ms)\n",
+    std::printf(
+        "full-frame capture and PNG encoding %.1f ms; longest frame while encoding %.1f ms (goal: none over 33 ms)\n",
         g_encode, g_longest);
     TheGallery().app.Stop();
     benchmark::Shutdown();

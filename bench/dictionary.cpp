@@ -4,16 +4,14 @@
 #include "localization/DTextSource.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
-
 #include "support/BenchSupport.h"
 
-#include <benchmark/benchmark.h>
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <pugixml.hpp>
 #include <string>
 
 namespace {

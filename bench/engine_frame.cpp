@@ -5,7 +5,6 @@
 #include "platform/time/Timers.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -22,7 +21,7 @@ struct PlainSpinner : PlainBase {
     void Update() override;
 };
 void PlainSpinner::Update() { angle += 0.5f; }
-}
+} // namespace benchfloor
 
 namespace {
 
@@ -46,7 +45,8 @@ void EngineFrame(benchmark::State& state)
     const int timers = static_cast<int>(state.range(0));
     quill::Engine engine;
     quill::SceneObject& root = engine.CreateObject("Root");
-    for (int i = 0; i < kCount; ++i) engine.CreateObject("S", &root).AddComponent<Spinner>();
+    for (int i = 0; i < kCount; ++i)
+        engine.CreateObject("S", &root).AddComponent<Spinner>();
     quill::SubscriptionBag bag;
     int fired = 0;
     for (int i = 0; timers != 0 && i < kCount; ++i) {
@@ -54,20 +54,25 @@ void EngineFrame(benchmark::State& state)
         if (timers == 2) quill::Timers::After(bag, 3600.0f + i, [&fired] { ++fired; });
     }
     engine.Frame(1 / 60.0f);
-    for (auto _ : state) engine.Frame(1 / 60.0f);
+    for (auto _ : state)
+        engine.Frame(1 / 60.0f);
     state.counters["timers_fired_per_frame"] = benchmark::Counter(fired, benchmark::Counter::kAvgIterations);
-    const char* labels[] = { "10k per-frame components", "+ 10k timers firing every 1-2 s", "+ 10k live timers not yet due" };
+    const char* labels[]
+        = { "10k per-frame components", "+ 10k timers firing every 1-2 s", "+ 10k live timers not yet due" };
     state.SetLabel(labels[timers]);
 }
 BENCHMARK(EngineFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Kept a real indirect call: without this the compiler guesses the one implementation and inlines it.
-__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void PlainVirtualLoop(benchmark::State& state)
+__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void PlainVirtualLoop(
+    benchmark::State& state)
 {
     std::vector<std::unique_ptr<PlainBase>> items;
-    for (int i = 0; i < kCount; ++i) items.push_back(std::make_unique<PlainSpinner>());
+    for (int i = 0; i < kCount; ++i)
+        items.push_back(std::make_unique<PlainSpinner>());
     for (auto _ : state) {
-        for (auto& p : items) p->Update();
+        for (auto& p : items)
+            p->Update();
         benchmark::ClobberMemory();
     }
     state.SetLabel("floor: 10k virtual calls");

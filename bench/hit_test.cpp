@@ -9,7 +9,6 @@
 #include "platform/ui/UiSystem.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 namespace {

@@ -6,15 +6,13 @@
 #include "policy/DocLoader.h"
 #include "policy/HypertextContainer.h"
 #include "policy/PolicyTextCache.h"
-
 #include "support/BenchSupport.h"
 
-#include <benchmark/benchmark.h>
-#include <libxml/HTMLparser.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <libxml/HTMLparser.h>
 #include <memory>
 #include <string>
 
@@ -24,19 +22,27 @@ namespace {
 // links, and bulleted lists, repeated until the page has `bytes` bytes.
 std::string Page(std::size_t bytes)
 {
-    std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Policy</title></head><body>"
-                       "<div id=\"contents\"><style type=\"text/css\">.c0{font-weight:700}.c1{font-style:italic}"
-                       ".c2{margin:0;line-height:1.15}.c3{color:#1155cc;text-decoration:underline}"
-                       ".lst>li:before{content:\"\\0025cf  \"}</style><p class=\"c2\"><span class=\"c0\">Privacy policy</span></p>";
+    std::string page
+        = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Policy</title></head><body>"
+          "<div id=\"contents\"><style type=\"text/css\">.c0{font-weight:700}.c1{font-style:italic}"
+          ".c2{margin:0;line-height:1.15}.c3{color:#1155cc;text-decoration:underline}"
+          ".lst>li:before{content:\"\\0025cf  \"}</style><p class=\"c2\"><span class=\"c0\">Privacy policy</span></p>";
     const std::string tail = "</div></body></html>";
     for (int n = 0; page.size() + tail.size() < bytes; ++n) {
         std::string i = std::to_string(n);
-        page += "<p class=\"c2\"><span>Section " + i + " says what the app keeps on your phone &amp; what it sends. </span>"
-            "<span class=\"c0\">Nothing</span><span> leaves it without your say; see </span>"
-            "<a class=\"c3\" href=\"https://quillmere.example/privacy#s" + i + "\">the notes</a>"
-            "<span class=\"c1\"> for the details of part " + i + ".</span></p>"
-            "<ul class=\"lst\"><li class=\"c2\"><span>Your settings and unlocks, item " + i + ".</span></li>"
-            "<li class=\"c2\"><span class=\"c1\">Screenshots you chose to share.</span></li></ul>";
+        page += "<p class=\"c2\"><span>Section " + i
+            + " says what the app keeps on your phone &amp; what it sends. </span>"
+              "<span class=\"c0\">Nothing</span><span> leaves it without your say; see </span>"
+              "<a class=\"c3\" href=\"https://quillmere.example/privacy#s"
+            + i
+            + "\">the notes</a>"
+              "<span class=\"c1\"> for the details of part "
+            + i
+            + ".</span></p>"
+              "<ul class=\"lst\"><li class=\"c2\"><span>Your settings and unlocks, item "
+            + i
+            + ".</span></li>"
+              "<li class=\"c2\"><span class=\"c1\">Screenshots you chose to share.</span></li></ul>";
     }
     return page + tail;
 }

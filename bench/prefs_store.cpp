@@ -8,15 +8,14 @@
 #include "platform/prefs/SqlitePrefs.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <sys/vfs.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sqlite3.h>
 #include <string>
+#include <sys/vfs.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,7 +36,8 @@ const std::vector<std::string>& Keys()
 {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k;
-        for (int i = 0; i < KeyCount; ++i) k.push_back("sound_" + std::to_string(i % 7) + "_" + std::to_string(i));
+        for (int i = 0; i < KeyCount; ++i)
+            k.push_back("sound_" + std::to_string(i % 7) + "_" + std::to_string(i));
         return k;
     }();
     return keys;
@@ -45,14 +45,19 @@ const std::vector<std::string>& Keys()
 
 std::string FileSystemName(const fs::path& folder)
 {
-    struct statfs info {};
+    struct statfs info { };
     if (statfs(folder.c_str(), &info) != 0) return "unknown file system";
     switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53: return "ext2/3/4";
-    case 0x01021994: return "tmpfs (memory: write figures are not those of a disk)";
-    case 0x58465342: return "xfs";
-    case 0x9123683E: return "btrfs";
-    case 0x794C7630: return "overlayfs";
+    case 0xEF53:
+        return "ext2/3/4";
+    case 0x01021994:
+        return "tmpfs (memory: write figures are not those of a disk)";
+    case 0x58465342:
+        return "xfs";
+    case 0x9123683E:
+        return "btrfs";
+    case 0x794C7630:
+        return "overlayfs";
     default: {
         char buf[48];
         std::snprintf(buf, sizeof buf, "file system 0x%lx", static_cast<unsigned long>(info.f_type));
@@ -68,12 +73,13 @@ public:
     {
         fs::remove(file);
         sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                          "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+        sqlite3_exec(_db,
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
             nullptr, nullptr, nullptr);
         sqlite3_prepare_v3(_db,
-            "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-            -1, SQLITE_PREPARE_PERSISTENT, &_upsert, nullptr);
+            "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", -1,
+            SQLITE_PREPARE_PERSISTENT, &_upsert, nullptr);
     }
     ~RawUpsert()
     {
@@ -97,9 +103,11 @@ private:
 void UseStore(const std::string& name)
 {
     fs::path file = Folder() / name;
-    for (const char* suffix : { "", "-wal", "-shm" }) fs::remove(file.string() + suffix);
+    for (const char* suffix : { "", "-wal", "-shm" })
+        fs::remove(file.string() + suffix);
     quill::PrefsStore::Use(std::make_unique<quill::SqlitePrefs>(file));
-    for (int i = 0; i < KeyCount; ++i) quill::PrefsStore::SetInt(Keys()[i], 0);
+    for (int i = 0; i < KeyCount; ++i)
+        quill::PrefsStore::SetInt(Keys()[i], 0);
 }
 
 void RawSqliteUpsert(benchmark::State& state)
@@ -166,7 +174,8 @@ void PrefsStoreGetIntAbsent(benchmark::State& state)
 {
     UseStore("read-absent.sqlite3");
     const std::string absent = "sound_squeak_99";
-    for (auto _ : state) benchmark::DoNotOptimize(quill::PrefsStore::GetInt(absent, 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quill::PrefsStore::GetInt(absent, 1));
     quill::PrefsStore::Use(nullptr);
 }
 
@@ -191,7 +200,8 @@ class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs) results[run.benchmark_name()] = run;
+        for (const Run& run : runs)
+            results[run.benchmark_name()] = run;
         ConsoleReporter::ReportRuns(runs);
     }
     double Ns(const std::string& name) const

@@ -2,12 +2,10 @@
 // glyphs drawn with plain SDL calls (the painter's calls of one frame, recorded and replayed
 // without any scene walk). Goals: within 1.1x of the plain calls, and under 8 ms.
 #include "platform/device/Device.h"
-
 #include "support/HeadlessGallery.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -59,7 +57,7 @@ void Replay(SDL_Renderer* r, const std::vector<PaintOp>& ops)
         }
     }
 }
-}
+} // namespace
 
 static void BM_GalleryFrameDraw(benchmark::State& state)
 {
@@ -104,7 +102,8 @@ static void BM_PlainSdlSameCalls(benchmark::State& state)
     }
     g_plain = total / static_cast<double>(state.iterations());
     state.counters["sdl_calls"] = static_cast<double>(ops.size());
-    for (auto& [pixels, texture] : made) SDL_DestroyTexture(texture);
+    for (auto& [pixels, texture] : made)
+        SDL_DestroyTexture(texture);
 }
 BENCHMARK(BM_PlainSdlSameCalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -112,7 +111,8 @@ BENCHMARK(BM_PlainSdlSameCalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 static void BM_GalleryWholeFrame(benchmark::State& state)
 {
     Gallery& g = TheGallery();
-    for (auto _ : state) g.app.StepFrame(1.0f / 60.0f);
+    for (auto _ : state)
+        g.app.StepFrame(1.0f / 60.0f);
 }
 BENCHMARK(BM_GalleryWholeFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -121,8 +121,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_plain > 0 && g_scene > 0) {
-        std::printf("gallery draw %.2f ms, plain SDL calls %.2f ms: %.2fx (goal: within 1.1x, under 8 ms)\n", g_scene, g_plain,
-            g_scene / g_plain);
+        std::printf("gallery draw %.2f ms, plain SDL calls %.2f ms: %.2fx (goal: within 1.1x, under 8 ms)\n", g_scene,
+            g_plain, g_scene / g_plain);
     }
     TheGallery().app.Stop();
     benchmark::Shutdown();

@@ -4,7 +4,6 @@
 #include "platform/ui/TextLayout.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {

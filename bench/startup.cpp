@@ -7,34 +7,33 @@
 // rounds inside one process show where the host's own time goes without loading and exit.
 #include "host/HostApp.h"
 #include "minimal/MinimalSdlProgram.h"
-#include "support/BenchSupport.h"
-#include "support/HeadlessGallery.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Texture.h"
-
-#include <benchmark/benchmark.h>
+#include "support/BenchSupport.h"
+#include "support/HeadlessGallery.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace quill;
 
 namespace {
-double g_host = 0, g_minimal = 0;           // medians: steady against a busy machine
+double g_host = 0, g_minimal = 0; // medians: steady against a busy machine
 double g_hostFirst = 0, g_minimalFirst = 0; // first rounds; the host's is the process's very first
 
 using bench::Median;
 using bench::MsSince;
-}
+} // namespace
 
 static void BM_HostStartupToFirstFrame(benchmark::State& state)
 {
@@ -83,7 +82,8 @@ extern char** environ;
 double RunProcess(std::vector<std::string> args)
 {
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -116,7 +116,8 @@ void WholeProcesses()
         }
     }
     // The ratio is taken pair by pair: a machine whose speed drifts moves both of a pair alike.
-    std::printf("start-up, a new process to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms (medians of %zu "
+    std::printf("start-up, a new process to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms "
+                "(medians of %zu "
                 "pairs): %.2fx pair by pair (goal: within 1.5x, under 100 ms)\n",
         Median(host), Median(minimal), ratios.size(), Median(ratios));
 }
@@ -126,9 +127,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_host > 0 && g_minimal > 0) {
-        std::printf("started again inside this process, to the first frame: %.2f ms, minimal SDL2 program %.2f ms (medians): %.2fx\n",
+        std::printf("started again inside this process, to the first frame: %.2f ms, minimal SDL2 program %.2f ms "
+                    "(medians): %.2fx\n",
             g_host, g_minimal, g_host / g_minimal);
-        std::printf("first round: start-up %.2f ms (cold process), minimal SDL2 program %.2f ms (after the host's rounds)\n", g_hostFirst, g_minimalFirst);
+        std::printf(
+            "first round: start-up %.2f ms (cold process), minimal SDL2 program %.2f ms (after the host's rounds)\n",
+            g_hostFirst, g_minimalFirst);
     }
     WholeProcesses();
     benchmark::Shutdown();

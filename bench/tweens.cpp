@@ -5,11 +5,9 @@
 #include "platform/tween/TweenManager.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint> // tweeny's headers need it before them with g++ 12
-#include <tweeny/tweeny.h>
-
 #include <memory>
+#include <tweeny/tweeny.h>
 #include <vector>
 
 namespace {
@@ -19,10 +17,7 @@ constexpr float Frame = 1.0f / 60.0f;
 
 // Durations spread between 20 and 60 s so that no tween ends during a measurement; each one
 // loops forever, so a long run keeps stepping live tweens.
-float Duration(int i)
-{
-    return 20.0f + static_cast<float>(i % 400) * 0.1f;
-}
+float Duration(int i) { return 20.0f + static_cast<float>(i % 400) * 0.1f; }
 
 void BM_TweenManager(benchmark::State& state)
 {
@@ -43,14 +38,16 @@ void BM_Tweeny(benchmark::State& state)
     std::vector<tweeny::tween<float>> tweens;
     tweens.reserve(Count);
     for (int i = 0; i < Count; ++i)
-        tweens.push_back(tweeny::from(0.0f).to(1.0f).during(static_cast<std::uint32_t>(Duration(i) * 1000)).via(tweeny::easing::quadraticOut));
+        tweens.push_back(tweeny::from(0.0f)
+                             .to(1.0f)
+                             .during(static_cast<std::uint32_t>(Duration(i) * 1000))
+                             .via(tweeny::easing::quadraticOut));
     std::vector<float> values(Count, 0.0f);
     const int step = static_cast<int>(Frame * 1000 + 0.5f);
     for (auto _ : state) {
         for (int i = 0; i < Count; ++i) {
             auto& t = tweens[i];
-            if (t.progress() >= 1.0f)
-                t.seek(0);
+            if (t.progress() >= 1.0f) t.seek(0);
             values[i] = t.step(step);
         }
         benchmark::DoNotOptimize(values.data());
@@ -67,8 +64,7 @@ void BM_PlainLoop(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < Count; ++i) {
             float e = elapsed[i] + Frame;
-            if (e >= duration[i])
-                e -= duration[i];
+            if (e >= duration[i]) e -= duration[i];
             elapsed[i] = e;
             values[i] = from[i] + (to[i] - from[i]) * quill::EaseValue(quill::Ease::OutQuad, e / duration[i]);
         }

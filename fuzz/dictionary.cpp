@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dictionary.InitFromText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.xml");
 
     // Every loaded entry is found again by its own key, and by index.
-    for (int i = -1; i <= dictionary.KeysTotal(); ++i) dictionary.GetLocalText(i);
+    for (int i = -1; i <= dictionary.KeysTotal(); ++i)
+        dictionary.GetLocalText(i);
     for (const auto& entry : dictionary.EntriesInLoadOrder()) {
         std::span<const std::string> parts = entry.key.Parts();
         std::vector<std::string> more(parts.begin() + 1, parts.end());

@@ -4,7 +4,6 @@
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +16,9 @@ bool Same(SDL_Surface* a, SDL_Surface* b)
     if (a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
     const int rowBytes = a->w * a->format->BytesPerPixel;
     for (int y = 0; y < a->h; ++y) {
-        if (std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch, static_cast<const char*>(b->pixels) + y * b->pitch,
-                static_cast<size_t>(rowBytes)) != 0)
+        if (std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
+                static_cast<const char*>(b->pixels) + y * b->pitch, static_cast<size_t>(rowBytes))
+            != 0)
             return false;
     }
     return true;

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     links.OnGeometryRebuilt(vertices);
     for (const auto& info : links.HrefInfos()) {
-        for (const quill::Rect& box : info.boxes) links.OnTap(box.Center());
+        for (const quill::Rect& box : info.boxes)
+            links.OnTap(box.Center());
     }
 
     engine->Destroy(&holder);

@@ -30,7 +30,8 @@ const fs::path& Folder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Folder(), ec)) fs::remove(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(Folder(), ec))
+        fs::remove(entry.path(), ec);
     const fs::path file = Folder() / "prefs.sqlite3";
     {
         std::ofstream out(file, std::ios::binary);

@@ -14,16 +14,14 @@ namespace {
 
 void Check(bool ok)
 {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const std::uint8_t flags = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const quill::MarkupOptions options { (flags & 1) != 0 };

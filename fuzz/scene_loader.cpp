@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quill::LoadResult r = quill::SceneFile::LoadText(engine, text, "fuzz.json", roots);
     if (r.ok) {
         std::vector<quill::SceneObject*> raw;
-        for (auto& root : roots) raw.push_back(root.get());
+        for (auto& root : roots)
+            raw.push_back(root.get());
         std::string dump = quill::SceneFile::Dump(raw);
         for (auto& root : roots) {
             auto copy = quill::SceneFile::CloneTree(engine, *root);

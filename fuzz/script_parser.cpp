@@ -12,9 +12,9 @@ namespace {
 // The runner only checks the lines here; a world is needed to build it, never used.
 class IdleWorld : public quill::ScriptWorld {
 public:
-    void StepFrame() override {}
-    void SetPointer(quill::Vec2, bool) override {}
-    void SetBackKey(bool) override {}
+    void StepFrame() override { }
+    void SetPointer(quill::Vec2, bool) override { }
+    void SetBackKey(bool) override { }
     quill::TargetInfo FindTarget(const std::string&) override { return {}; }
     quill::Vec2 CanvasToScreen(quill::Vec2 c) override { return c; }
     quill::Vec2 CanvasToScreenDelta(quill::Vec2 c) override { return c; }
@@ -24,7 +24,7 @@ public:
     bool Screenshot(const std::filesystem::path&, std::string&) override { return false; }
     bool SetLanguage(const std::string&, std::string&) override { return false; }
 };
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,8 +20,7 @@ inline std::vector<std::string> MinimalProgramPictures(const std::string& folder
 }
 
 // Starts SDL, draws the one frame, calls drawn() once it is flushed, then tears everything down.
-template <class Drawn>
-void RunMinimalSdlProgram(const std::vector<std::string>& pictures, Drawn drawn)
+template <class Drawn> void RunMinimalSdlProgram(const std::vector<std::string>& pictures, Drawn drawn)
 {
     SDL_Init(SDL_INIT_EVENTS);
     TTF_Init();
@@ -55,7 +53,8 @@ void RunMinimalSdlProgram(const std::vector<std::string>& pictures, Drawn drawn)
     drawn();
     if (textTexture) SDL_DestroyTexture(textTexture);
     if (text) SDL_FreeSurface(text);
-    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+    for (SDL_Texture* t : textures)
+        SDL_DestroyTexture(t);
     if (font) TTF_CloseFont(font);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(screen);

@@ -3,6 +3,7 @@
 
 int main(int argc, char** argv)
 {
-    RunMinimalSdlProgram(MinimalProgramPictures(argc > 1 ? argv[1] : std::string(QUILL_SOURCE_ASSETS) + "/images/"), [] { });
+    RunMinimalSdlProgram(
+        MinimalProgramPictures(argc > 1 ? argv[1] : std::string(QUILL_SOURCE_ASSETS) + "/images/"), [] {});
     return 0;
 }

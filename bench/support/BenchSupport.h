@@ -3,15 +3,13 @@
 // and the allocator settings that keep freed memory in the process.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <malloc.h>
 
 namespace bench {
 

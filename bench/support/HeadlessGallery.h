@@ -27,7 +27,8 @@ struct HeadlessGallery {
     {
         quill::Log::SetEchoToStderr(false);
         if (!app.Start(HeadlessOptions(dataName))) std::fprintf(stderr, "the gallery did not start\n");
-        for (int i = 0; i < 90; ++i) app.StepFrame(1.0f / 60.0f); // animations settled
+        for (int i = 0; i < 90; ++i)
+            app.StepFrame(1.0f / 60.0f); // animations settled
     }
     ~HeadlessGallery() { app.Stop(); }
 };

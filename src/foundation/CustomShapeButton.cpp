@@ -14,8 +14,7 @@ static const bool registered = RegisterComponent<CustomShapeButton>("CustomShape
 
 void CustomShapeButton::OnFirstFrame()
 {
-    if (!_image)
-        _image = Handle<Image>(GetComponent<Image>());
+    if (!_image) _image = Handle<Image>(GetComponent<Image>());
 }
 
 Vec2 CustomShapeButton::TexturePixel(const Image& image, const Sprite& sprite, Vec2 local)
@@ -31,10 +30,8 @@ Vec2 CustomShapeButton::TexturePixel(const Image& image, const Sprite& sprite, V
     if (image.imageType == ImageType::Sliced) {
         const SpriteBorder bd = sprite.Border();
         auto map = [](float p, float size, float lo, float hi, float t0, float tSize) {
-            if (p < lo)
-                return p + t0;
-            if (p > size - hi)
-                return t0 + tSize - (size - p);
+            if (p < lo) return p + t0;
+            if (p > size - hi) return t0 + tSize - (size - p);
             // Stretched exactly to its borders the middle has no width; 0/0 would give no pixel.
             const float middle = size - lo - hi;
             return lo + t0 + (middle > 0 ? (p - lo) / middle * (tSize - lo - hi) : 0.0f);
@@ -50,18 +47,14 @@ Vec2 CustomShapeButton::TexturePixel(const Image& image, const Sprite& sprite, V
 
 bool CustomShapeButton::IsRaycastLocationValid(Vec2 sp, const Canvas*)
 {
-    if (!_image)
-        _image = Handle<Image>(GetComponent<Image>()); // a press can come before the first frame
+    if (!_image) _image = Handle<Image>(GetComponent<Image>()); // a press can come before the first frame
     Image* image = _image.Get();
-    if (!image)
-        return true;
+    if (!image) return true;
     _sprite = image->sprite;
-    if (!_sprite || !_sprite->GetTexture())
-        return true; // a plain quad has no transparent corners
+    if (!_sprite || !_sprite->GetTexture()) return true; // a plain quad has no transparent corners
     const RectTransform* rt = image->Transform();
     auto local = rt ? rt->ScreenToLocal(sp) : std::nullopt;
-    if (!local)
-        return false;
+    if (!local) return false;
     const Vec2 pixel = TexturePixel(*image, *_sprite, *local);
     const auto alpha = _sprite->GetTexture()->TexelAlpha(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
     if (!alpha) {

@@ -19,8 +19,8 @@ public:
     // The texture pixel a local point (from the pivot) of the image falls on.
     static quill::Vec2 TexturePixel(const quill::Image& image, const quill::Sprite& sprite, quill::Vec2 local);
 
-    static constexpr const char* NOT_READABLE =
-        "Mask texture not readable, set your sprite to Texture Type 'Advanced' and check 'Read/Write Enabled'";
+    static constexpr const char* NOT_READABLE
+        = "Mask texture not readable, set your sprite to Texture Type 'Advanced' and check 'Read/Write Enabled'";
 
 protected:
     void OnFirstFrame() override;

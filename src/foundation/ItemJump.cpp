@@ -27,8 +27,7 @@ void ItemJump::OnEnable()
     }
     Image* img = image.Get();
     RectTransform* rt = img ? img->Transform() : nullptr;
-    if (!rt)
-        return;
+    if (!rt) return;
     rt->SetAnchoredPosition(startPos);
     rt->SetLocalRotation({ 0, 0, 0 });
     isOn = true;
@@ -46,13 +45,11 @@ Routine ItemJump::JumpLoop()
     while (isOn) {
         Image* img = image.Get();
         RectTransform* rt = img ? img->Transform() : nullptr;
-        if (!rt)
-            co_return;
+        if (!rt) co_return;
         const float v = Random::Value();
         const float T = Lerp(minTimeJump, maxTimeJump, v);
         float side = Lerp(0, offset, v);
-        if (!(Random::Value() > 0.5f))
-            side = -side;
+        if (!(Random::Value() > 0.5f)) side = -side;
         const float h = Lerp(minDistanceJump, maxDistanceJump, v);
         const float half = T * 0.5f;
 
@@ -64,8 +61,7 @@ Routine ItemJump::JumpLoop()
 
         img = image.Get();
         rt = img ? img->Transform() : nullptr;
-        if (!rt)
-            co_return;
+        if (!rt) co_return;
         Tweens::AnchoredPosition(*rt, startPos + Vec2 { 2 * side, 0 }, half).SetEase(Ease::InCirc);
         _shake.Kill(true);
         _shake = Tweens::ShakeRotation(rt->Object(), half, { 20, 20, 45 }, 1, 90, false);

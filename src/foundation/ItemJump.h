@@ -14,7 +14,7 @@ public:
     float maxTimeJump = 1.0f;
     float minDistanceJump = 100.0f;
     float maxDistanceJump = 300.0f;
-    float offset = 30.0f;          // largest sideways shift at the top of a jump
+    float offset = 30.0f; // largest sideways shift at the top of a jump
     quill::Handle<quill::Image> image;
     quill::Vec2 startPos {};
     bool isOn = false;

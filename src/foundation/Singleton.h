@@ -27,7 +27,10 @@
 class TemplateAttribute {
 public:
     TemplateAttribute() = default;
-    explicit TemplateAttribute(std::string name) : _name(std::move(name)) {}
+    explicit TemplateAttribute(std::string name)
+        : _name(std::move(name))
+    {
+    }
     const std::string& Name() const { return _name; }
 
 private:
@@ -36,8 +39,7 @@ private:
 
 // A list of callbacks that any thread may add to or remove from: each change swaps in a new list
 // with an atomic compare-and-swap; invoking reads one snapshot.
-template <class... Args>
-class AtomicCallbackList {
+template <class... Args> class AtomicCallbackList {
 public:
     using Callback = std::function<void(Args...)>;
 
@@ -60,14 +62,14 @@ public:
     {
         auto l = _list.load();
         if (!l) return;
-        for (const auto& [id, cb] : *l) cb(args...);
+        for (const auto& [id, cb] : *l)
+            cb(args...);
     }
     void Clear() { _list.store(nullptr); }
 
 private:
     using List = std::vector<std::pair<int, Callback>>;
-    template <class F>
-    void Update(F&& change)
+    template <class F> void Update(F&& change)
     {
         std::shared_ptr<const List> old = _list.load();
         for (;;) {
@@ -86,10 +88,14 @@ std::string DemangledName(const std::type_info& type); // "Ads.BannerZoneUpdater
 }
 
 template <class T>
-concept HasTemplateAttribute = requires { { T::Template() } -> std::convertible_to<TemplateAttribute>; };
+concept HasTemplateAttribute = requires
+{
+    {
+        T::Template()
+        } -> std::convertible_to<TemplateAttribute>;
+};
 
-template <class T>
-class Singleton : public quill::Component {
+template <class T> class Singleton : public quill::Component {
 public:
     using OnActivatedDelegate = std::function<void(bool enable, const std::type_info& type)>;
     // The listener type of OnActivated, which takes only the switch.
@@ -129,8 +135,7 @@ private:
     static inline quill::Handle<T> _instance;
 };
 
-template <class T>
-T* Singleton<T>::Instance()
+template <class T> T* Singleton<T>::Instance()
 {
     if (T* live = _instance.Get()) return live;
     quill::Engine& engine = quill::Engine::Current();
@@ -175,8 +180,7 @@ T* Singleton<T>::Instance()
     return component;
 }
 
-template <class T>
-T* Singleton<T>::Activate(quill::SceneObject* parent)
+template <class T> T* Singleton<T>::Activate(quill::SceneObject* parent)
 {
     T* inst = Instance();
     inst->Object().SetActive(true);
@@ -184,8 +188,7 @@ T* Singleton<T>::Activate(quill::SceneObject* parent)
     return inst;
 }
 
-template <class T>
-void Singleton<T>::SetParent(const std::optional<std::string>& parentGOName)
+template <class T> void Singleton<T>::SetParent(const std::optional<std::string>& parentGOName)
 {
     if (!parentGOName) return;
     quill::Engine& engine = quill::Engine::Current();

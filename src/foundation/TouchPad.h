@@ -14,15 +14,15 @@ public:
     quill::Vec3Reactive downPointV3;
     quill::Vec3Reactive upPointV3;
     quill::Vec3Reactive pointV3;
-    quill::Vec3Reactive deltaDragV3;  // pointV3 - downPointV3, while dragging
-    quill::Vec3Reactive deltaV3;      // upPointV3 - downPointV3, at release
-    quill::FloatReactive timeDrag;    // seconds from press to release
-    float timeDeltaDrag = 0.0f;       // seconds since the press while dragging; 0 otherwise
+    quill::Vec3Reactive deltaDragV3; // pointV3 - downPointV3, while dragging
+    quill::Vec3Reactive deltaV3; // upPointV3 - downPointV3, at release
+    quill::FloatReactive timeDrag; // seconds from press to release
+    float timeDeltaDrag = 0.0f; // seconds since the press while dragging; 0 otherwise
 
     // Its own handlers do nothing: the work is done by subscriptions to its image's events.
-    void OnPointerDown(const quill::PointerEventData&) override {}
-    void OnDrag(const quill::PointerEventData&) override {}
-    void OnPointerUp(const quill::PointerEventData&) override {}
+    void OnPointerDown(const quill::PointerEventData&) override { }
+    void OnDrag(const quill::PointerEventData&) override { }
+    void OnPointerUp(const quill::PointerEventData&) override { }
 
 protected:
     void OnCreate() override;

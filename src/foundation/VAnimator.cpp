@@ -26,12 +26,10 @@ static const bool registered = [] {
 void VAnimator::OnEnable()
 {
     dis.Clear();
-    if (!image)
-        image = Handle<Image>(GetComponent<Image>());
+    if (!image) image = Handle<Image>(GetComponent<Image>());
     currentFrame = 0;
     currentLoopCount = 0;
-    if (Image* img = image.Get())
-        img->color = { 1, 1, 1, 1 };
+    if (Image* img = image.Get()) img->color = { 1, 1, 1, 1 };
     PlayAnima();
 }
 
@@ -40,17 +38,13 @@ void VAnimator::PlayAnima()
     const Frame& frame = frameList.at(static_cast<std::size_t>(currentFrame));
     if (Image* img = image.Get()) {
         img->SetSprite(frame.sprite);
-        if (isBadCutSize)
-            img->SetNativeSize();
+        if (isBadCutSize) img->SetNativeSize();
     }
     const float seconds = Random::Range(frame.timeMin, frame.timeMax);
     Timers::After(dis, seconds, [this] { Advance(); });
 }
 
-void VAnimator::StopAnima()
-{
-    dis.Clear();
-}
+void VAnimator::StopAnima() { dis.Clear(); }
 
 void VAnimator::Advance()
 {

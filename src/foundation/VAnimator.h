@@ -19,13 +19,13 @@ public:
         float timeMax = 0.1f;
     };
 
-    bool isBadCutSize = false;   // resize the image to each picture's own size
-    int loopCount = 0;           // passes through the list; 0 is endless
+    bool isBadCutSize = false; // resize the image to each picture's own size
+    int loopCount = 0; // passes through the list; 0 is endless
     quill::Handle<quill::Image> image;
     std::vector<Frame> frameList;
     int currentFrame = 0;
     int currentLoopCount = 0;
-    quill::SubscriptionBag dis;  // the pending frame timer
+    quill::SubscriptionBag dis; // the pending frame timer
 
     void PlayAnima(); // std::out_of_range when currentFrame lies outside frameList
     void StopAnima();

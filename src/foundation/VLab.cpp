@@ -64,7 +64,8 @@ std::string GeneralNumber(float v)
             if (c == '.') c = ',';
         }
         break;
-    default: break;
+    default:
+        break;
     }
     for (char& c : out) {
         if (c == 'e') c = 'E';
@@ -116,7 +117,8 @@ void VLab::destroyAllChild(SceneObject* trans, SceneObject* exceptObj)
         if (exceptObj && child == exceptObj) continue;
         doomed.push_back(child);
     }
-    for (SceneObject* o : doomed) Engine::Current().Destroy(o);
+    for (SceneObject* o : doomed)
+        Engine::Current().Destroy(o);
 }
 
 std::string VLab::timeString(float time, int kol)
@@ -125,10 +127,14 @@ std::string VLab::timeString(float time, int kol)
     double seconds = std::fmod(std::trunc(static_cast<double>(time)), 60.0);
     double hundredths = std::fmod(time, 1.0f) * 100.0f;
     switch (kol) {
-    case 2: return TwoDigits(minutes) + ":" + TwoDigits(seconds) + ":" + TwoDigits(hundredths);
-    case 1: return TwoDigits(minutes) + ":" + TwoDigits(seconds);
-    case 0: return WholeNumber(time, 1);
-    default: return GeneralNumber(time);
+    case 2:
+        return TwoDigits(minutes) + ":" + TwoDigits(seconds) + ":" + TwoDigits(hundredths);
+    case 1:
+        return TwoDigits(minutes) + ":" + TwoDigits(seconds);
+    case 0:
+        return WholeNumber(time, 1);
+    default:
+        return GeneralNumber(time);
     }
 }
 
@@ -162,10 +168,12 @@ std::string VLab::StringFloat(const std::string& source)
         i += n;
     }
     size_t i = 0;
-    while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9') ++i;
+    while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9')
+        ++i;
     if (i < kept.size() && kept[i] == '.') {
         ++i;
-        while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9') ++i;
+        while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9')
+            ++i;
     }
     return kept.substr(0, i);
 }
@@ -189,7 +197,8 @@ int VLab::FirstSubling(const std::vector<SceneObject*>& list)
 {
     if (list.empty()) throw std::invalid_argument("FirstSubling: the list is empty");
     int smallest = list[0]->SiblingIndex();
-    for (SceneObject* o : list) smallest = std::min(smallest, o->SiblingIndex());
+    for (SceneObject* o : list)
+        smallest = std::min(smallest, o->SiblingIndex());
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i]->SiblingIndex() == smallest) return static_cast<int>(i);
     }

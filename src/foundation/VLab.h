@@ -18,13 +18,12 @@ public:
     // separator at the very end adds no empty piece. The empty text logs an error.
     static std::vector<std::string> parseString(const std::string& sourceText, const std::string& separator);
     static void destroyAllChild(quill::SceneObject* trans, quill::SceneObject* exceptObj = nullptr);
-    template <class T>
-    static void mixList(std::vector<T>& list);
+    template <class T> static void mixList(std::vector<T>& list);
     static std::string timeString(float time, int kol);
-    static quill::SceneObject* spawnObj(const quill::SceneObject* obj, quill::SceneObject* parent, quill::Vec3 pos, quill::Vec3 scale, bool isLocal);
+    static quill::SceneObject* spawnObj(
+        const quill::SceneObject* obj, quill::SceneObject* parent, quill::Vec3 pos, quill::Vec3 scale, bool isLocal);
     static quill::SceneObject* spawnObj(const quill::SceneObject* obj, quill::SceneObject* parent);
-    template <class T>
-    static T randomElement(const std::vector<T>& list); // the type's empty value for an empty list
+    template <class T> static T randomElement(const std::vector<T>& list); // the type's empty value for an empty list
     static std::string StringFloat(const std::string& source); // 'abc12.5kg' -> '12.5'
     static quill::Color Alpha(quill::Color col, float alpha);
     static float AngleForTwoPoint(quill::Vec2 a, quill::Vec2 b, float dopAngle); // degrees, from b to a
@@ -33,8 +32,7 @@ public:
     static int FirstSubling(const std::vector<quill::SceneObject*>& list); // std::invalid_argument when empty
 };
 
-template <class T>
-void VLab::mixList(std::vector<T>& list)
+template <class T> void VLab::mixList(std::vector<T>& list)
 {
     const int count = static_cast<int>(list.size());
     for (int i = 0; i < count; ++i) {
@@ -43,8 +41,7 @@ void VLab::mixList(std::vector<T>& list)
     }
 }
 
-template <class T>
-T VLab::randomElement(const std::vector<T>& list)
+template <class T> T VLab::randomElement(const std::vector<T>& list)
 {
     if (list.empty()) return T {};
     return list[quill::Random::Range(0, static_cast<int>(list.size()))];

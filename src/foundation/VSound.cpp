@@ -104,13 +104,15 @@ void VSound::OnCreate()
 {
     source = quill::Handle<quill::AudioSource>(GetComponent<quill::AudioSource>());
     if (!source || !source->Clip()) {
-        quill::Log::Error("VSound: player '" + Object().Path() + "' has no audio source with a clip; it is not registered");
+        quill::Log::Error(
+            "VSound: player '" + Object().Path() + "' has no audio source with a clip; it is not registered");
         return;
     }
     quill::AudioClipPtr clip = source->Clip();
     if (clips.contains(clip)) {
         // A scene that holds two players of one clip: the second is left out of the pool.
-        quill::Log::Error("VSound: clip '" + clip->Name() + "' already has a player; '" + Object().Path() + "' is not registered");
+        quill::Log::Error(
+            "VSound: clip '" + clip->Name() + "' already has a player; '" + Object().Path() + "' is not registered");
         return;
     }
     clips.emplace(clip, quill::Handle<VSound>(this));

@@ -29,7 +29,7 @@ public:
     // The clip "sound/<clipName>": none (after the loader's error line) when there is no such sound.
     static VSound* New(const std::string& clipName);
     static VSound* New(const quill::AudioClipPtr& clip); // none as clip: std::invalid_argument
-    static void StopAllSounds();    // every player but the click
+    static void StopAllSounds(); // every player but the click
     static void DestroyAllSounds(); // every active player but the click, at the end of this frame
 
     static bool mute(); // true only when "soundmute" holds 1

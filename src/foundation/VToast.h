@@ -16,10 +16,10 @@ public:
     static inline quill::EventStream<std::string> showEvent; // lives for the whole run
 
     quill::Handle<quill::FadeGroup> fadeGroup; // found on the object or below when not set
-    quill::Handle<quill::Label> uiText;        // likewise
-    float showTime = 1.0f;                     // from the start of the fade-in to the start of the fade-out
-    float animaTime = 0.2f;                    // each fade
-    quill::SubscriptionBag disTimer;           // the pending fade-out
+    quill::Handle<quill::Label> uiText; // likewise
+    float showTime = 1.0f; // from the start of the fade-in to the start of the fade-out
+    float animaTime = 0.2f; // each fade
+    quill::SubscriptionBag disTimer; // the pending fade-out
 
     void Show(const std::string& msg);
 

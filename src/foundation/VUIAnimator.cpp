@@ -38,15 +38,11 @@ bool VUIAnimator::IsScaleMarker(Vec3 v)
     return dx * dx + dy * dy + dz * dz < MarkerEpsilon;
 }
 
-bool VUIAnimator::IsColorMarker(Color c)
-{
-    return c.r * c.r + c.g * c.g + c.b * c.b + c.a * c.a < MarkerEpsilon;
-}
+bool VUIAnimator::IsColorMarker(Color c) { return c.r * c.r + c.g * c.g + c.b * c.b + c.a * c.a < MarkerEpsilon; }
 
 void VUIAnimator::TakeImage()
 {
-    if (image)
-        return;
+    if (image) return;
     image = Handle<Image>(GetComponent<Image>());
     rectTrans = image ? Handle<RectTransform>(image->Transform()) : Handle<RectTransform>();
 }
@@ -63,19 +59,18 @@ void VUIAnimator::Init()
         state.SetForced(state.Value());
     }
     Handle<VUIAnimator> self(this);
-    state.Subscribe([self](const int& x) {
-        if (VUIAnimator* a = self.Get())
-            a->Animation(x);
-    }).AddTo(_enabledBag);
+    state
+        .Subscribe([self](const int& x) {
+            if (VUIAnimator* a = self.Get()) a->Animation(x);
+        })
+        .AddTo(_enabledBag);
 }
 
 void VUIAnimator::Animation(int x)
 {
-    if (stateList.at(static_cast<std::size_t>(state.Value())).active)
-        Object().SetActive(true);
+    if (stateList.at(static_cast<std::size_t>(state.Value())).active) Object().SetActive(true);
     for (Tween* t : { &posTween, &scaleTween, &colorTween })
-        if (t->IsPlaying())
-            t->Pause();
+        if (t->IsPlaying()) t->Pause();
 
     const bool known = x >= 0 && x < static_cast<int>(stateList.size());
     const float duration = known ? stateList[x].time : TIME_DEFAULT;
@@ -84,18 +79,14 @@ void VUIAnimator::Animation(int x)
     Image* img = image.Get();
     if (known && rt && img) {
         const State& s = stateList[x];
-        if (!IsPosMarker(s.pos))
-            posTween = Tweens::AnchoredPosition(*rt, s.pos, duration).SetEase(ease);
-        if (!IsScaleMarker(s.scale))
-            scaleTween = Tweens::Scale(rt->Object(), s.scale, duration).SetEase(ease);
-        if (!IsColorMarker(s.color))
-            colorTween = Tweens::Colour(*img, s.color, duration).SetEase(ease);
+        if (!IsPosMarker(s.pos)) posTween = Tweens::AnchoredPosition(*rt, s.pos, duration).SetEase(ease);
+        if (!IsScaleMarker(s.scale)) scaleTween = Tweens::Scale(rt->Object(), s.scale, duration).SetEase(ease);
+        if (!IsColorMarker(s.color)) colorTween = Tweens::Colour(*img, s.color, duration).SetEase(ease);
     }
     Handle<VUIAnimator> self(this);
     posTween.OnComplete([self] {
         VUIAnimator* a = self.Get();
-        if (!a)
-            return;
+        if (!a) return;
         const int now = a->state.Value();
         if (now >= 0 && now < static_cast<int>(a->stateList.size()) && !a->stateList[now].active)
             a->Object().SetActive(false);
@@ -105,20 +96,17 @@ void VUIAnimator::Animation(int x)
 void VUIAnimator::SetState(const std::string& nameAnimator, int stateAnimator)
 {
     for (VUIAnimator* a : Engine::Current().FindObjectsOfType<VUIAnimator>(true)) {
-        if (a->nameAnimator != nameAnimator)
-            continue;
+        if (a->nameAnimator != nameAnimator) continue;
         Handle<VUIAnimator> h(a);
         a->Object().SetActive(true);
-        if (VUIAnimator* still = h.Get())
-            still->state.Set(stateAnimator);
+        if (VUIAnimator* still = h.Get()) still->state.Set(stateAnimator);
     }
 }
 
 void VUIAnimator::SetDefault(const std::string& nameAnim)
 {
     for (VUIAnimator* a : Engine::Current().FindObjectsOfType<VUIAnimator>(true)) {
-        if (a->nameAnimator != nameAnim || a->stateList.empty())
-            continue;
+        if (a->nameAnimator != nameAnim || a->stateList.empty()) continue;
         // An element never enabled yet has not taken its image; take it now rather than skip it.
         a->TakeImage();
         const State& first = a->stateList[0];
@@ -126,8 +114,7 @@ void VUIAnimator::SetDefault(const std::string& nameAnim)
             rt->SetAnchoredPosition(first.pos);
             rt->SetLocalScale(first.scale);
         }
-        if (Image* img = a->image.Get())
-            img->color = first.color;
+        if (Image* img = a->image.Get()) img->color = first.color;
         a->state.Set(0);
     }
 }

@@ -17,12 +17,12 @@
 class VUIAnimator : public quill::Component {
 public:
     struct State {
-        float time = 0.5f;                       // duration of the tweens into this state
-        quill::Vec2 pos { -1, -1 };              // (-1, -1): leave the position
-        quill::Vec3 scale { -1, -1, -1 };        // (-1, -1, -1): leave the scale
-        quill::Color color { 0, 0, 0, 0 };       // (0, 0, 0, 0): leave the colour
+        float time = 0.5f; // duration of the tweens into this state
+        quill::Vec2 pos { -1, -1 }; // (-1, -1): leave the position
+        quill::Vec3 scale { -1, -1, -1 }; // (-1, -1, -1): leave the scale
+        quill::Color color { 0, 0, 0, 0 }; // (0, 0, 0, 0): leave the colour
         quill::Ease ease = quill::DefaultEase;
-        bool active = true;                      // shown in this state
+        bool active = true; // shown in this state
     };
 
     static constexpr float TIME_DEFAULT = 0.5f;

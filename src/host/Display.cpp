@@ -5,11 +5,9 @@
 #include "platform/log/Log.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-
 #include <sys/mman.h>
 
 namespace quill {
@@ -46,7 +44,7 @@ bool DisplayAvailable()
     if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
     return (x && *x) || (wayland && *wayland) || (driver && *driver);
 }
-}
+} // namespace
 
 Display::~Display() { Close(); }
 
@@ -55,7 +53,8 @@ bool Display::Open(const DisplayConfig& config)
     Close();
     _config = config;
     if (_config.screenWidth < 1 || _config.screenHeight < 1) {
-        Log::Error("Display: bad screen size " + std::to_string(_config.screenWidth) + "x" + std::to_string(_config.screenHeight));
+        Log::Error("Display: bad screen size " + std::to_string(_config.screenWidth) + "x"
+            + std::to_string(_config.screenHeight));
         return false;
     }
     if (!config.headless) {
@@ -80,7 +79,8 @@ bool Display::Open(const DisplayConfig& config)
                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (_window) {
                 _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-                if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+                if (!_renderer)
+                    _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
             }
             if (_renderer) {
                 _screen = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -101,10 +101,12 @@ bool Display::Open(const DisplayConfig& config)
     if (!_window) {
         const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;
         const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
-        if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight)) _pixels = MapScreen(bytes, _pixelBytes);
+        if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
+            _pixels = MapScreen(bytes, _pixelBytes);
         _surface = _pixels ? SDL_CreateRGBSurfaceWithFormatFrom(_pixels, _config.screenWidth, _config.screenHeight, 32,
-                                 static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
-                           : SDL_CreateRGBSurfaceWithFormat(0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+                       static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
+                           : SDL_CreateRGBSurfaceWithFormat(
+                               0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
         if (!_renderer) {
             Log::Error(std::string("Display: cannot create a software renderer: ") + SDL_GetError());
@@ -165,7 +167,8 @@ void Display::Present()
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
     SDL_RenderClear(_renderer);
     const Rect v = _letterbox.Viewport();
-    SDL_Rect dst { static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width), static_cast<int>(v.height) };
+    SDL_Rect dst { static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+        static_cast<int>(v.height) };
     SDL_RenderCopy(_renderer, _screen, nullptr, &dst);
     SDL_RenderPresent(_renderer);
     SDL_SetRenderTarget(_renderer, _screen);

@@ -48,8 +48,8 @@ public:
     std::string RendererName() const;
 
     void BeginFrame(Color clear); // the screen becomes the render target, cleared
-    void SelectScreen();          // the screen becomes the render target, whole, not cleared
-    void Present();               // window: letterboxed copy of the screen; headless: nothing
+    void SelectScreen(); // the screen becomes the render target, whole, not cleared
+    void Present(); // window: letterboxed copy of the screen; headless: nothing
     const Letterbox& Mapping() const { return _letterbox; }
     void UpdateMapping(); // after a window resize
 
@@ -63,7 +63,7 @@ private:
     SDL_Renderer* _renderer = nullptr;
     SDL_Texture* _screen = nullptr; // window mode: the phone screen
     SDL_Surface* _surface = nullptr; // headless: the phone screen
-    void* _pixels = nullptr;         // headless: the surface's memory, mapped by us
+    void* _pixels = nullptr; // headless: the surface's memory, mapped by us
     size_t _pixelBytes = 0;
     Letterbox _letterbox;
     int _windowPixelWidth = 1; // the window's drawable size, whatever the render target is

@@ -30,37 +30,46 @@ void GalleryDemo::OnCreate()
 {
     SetFrameUpdates(true);
     if (Button* b = counterButton.Get()) {
-        b->onClick.Subscribe([this](const Unit&) {
-            ++_taps;
-            if (Label* l = counterLabel.Get()) l->SetText("Taps: " + std::to_string(_taps));
-            Log::Info("Gallery: tapped " + std::to_string(_taps) + (_taps == 1 ? " time" : " times"));
-        }).AddTo(*this);
+        b->onClick
+            .Subscribe([this](const Unit&) {
+                ++_taps;
+                if (Label* l = counterLabel.Get()) l->SetText("Taps: " + std::to_string(_taps));
+                Log::Info("Gallery: tapped " + std::to_string(_taps) + (_taps == 1 ? " time" : " times"));
+            })
+            .AddTo(*this);
     }
     if (Slider* s = slider.Get()) {
         s->onValueChanged.Subscribe([this](const float& v) { ShowFill(v); }).AddTo(*this);
     }
     if (RichLabel* r = link.Get()) {
-        PointerEvents::For(r->Object()).click.Subscribe([this](const PointerEventData& e) {
-            RichLabel* label = link.Get();
-            if (!label) return;
-            if (std::optional<std::string> id = label->LinkAt(e.position)) {
-                Log::Info("Gallery: link " + *id);
-                Device::OpenUrl(*id);
-            }
-        }).AddTo(*this);
+        PointerEvents::For(r->Object())
+            .click
+            .Subscribe([this](const PointerEventData& e) {
+                RichLabel* label = link.Get();
+                if (!label) return;
+                if (std::optional<std::string> id = label->LinkAt(e.position)) {
+                    Log::Info("Gallery: link " + *id);
+                    Device::OpenUrl(*id);
+                }
+            })
+            .AddTo(*this);
     }
     if (Button* b = toastButton.Get()) {
-        b->onClick.Subscribe([this](const Unit&) {
-            Log::Info("Gallery: toast '" + toastText + "'");
-            VToast::showEvent.OnNext(toastText);
-        }).AddTo(*this);
+        b->onClick
+            .Subscribe([this](const Unit&) {
+                Log::Info("Gallery: toast '" + toastText + "'");
+                VToast::showEvent.OnNext(toastText);
+            })
+            .AddTo(*this);
     }
     if (Button* b = animateButton.Get()) {
-        b->onClick.Subscribe([this](const Unit&) {
-            _animatorState = _animatorState == 1 ? 2 : 1;
-            Log::Info("Gallery: animator group '" + animatorGroup + "' to state " + std::to_string(_animatorState));
-            VUIAnimator::SetState(animatorGroup, _animatorState);
-        }).AddTo(*this);
+        b->onClick
+            .Subscribe([this](const Unit&) {
+                _animatorState = _animatorState == 1 ? 2 : 1;
+                Log::Info("Gallery: animator group '" + animatorGroup + "' to state " + std::to_string(_animatorState));
+                VUIAnimator::SetState(animatorGroup, _animatorState);
+            })
+            .AddTo(*this);
     }
 }
 

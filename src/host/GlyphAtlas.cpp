@@ -4,7 +4,6 @@
 #include "platform/log/Log.h"
 
 #include <cstring>
-
 #include <sys/mman.h>
 
 namespace quill {
@@ -19,7 +18,7 @@ void* MapPage()
     void* p = mmap(nullptr, PageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
-}
+} // namespace
 
 GlyphAtlas::GlyphAtlas(SDL_Renderer* renderer, Rasterizer rasterizer)
     : _renderer(renderer)
@@ -74,7 +73,8 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
     const int w = glyph->w, h = glyph->h;
     if (w <= 0 || h <= 0) return false;
     if (w + 2 > PageSize || h + 2 > PageSize) {
-        Log::Error("GlyphAtlas: glyph of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than a page");
+        Log::Error(
+            "GlyphAtlas: glyph of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than a page");
         return false;
     }
     // One pixel of space around each glyph so filtering never bleeds between neighbours.
@@ -88,16 +88,17 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
         Page fresh { nullptr, nullptr, 1, 0, 1 };
         if (_surfaces) {
             void* pixels = MapPage();
-            fresh.surface = pixels
-                ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, PageSize, PageSize, 32, PageSize * 4, SDL_PIXELFORMAT_ARGB8888)
-                : nullptr;
+            fresh.surface = pixels ? SDL_CreateRGBSurfaceWithFormatFrom(
+                                pixels, PageSize, PageSize, 32, PageSize * 4, SDL_PIXELFORMAT_ARGB8888)
+                                   : nullptr;
             if (!fresh.surface) {
                 if (pixels) munmap(pixels, PageBytes);
                 Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
                 return false;
             }
         } else {
-            fresh.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, PageSize, PageSize);
+            fresh.texture
+                = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, PageSize, PageSize);
             if (!fresh.texture) {
                 Log::Error(std::string("GlyphAtlas: cannot create a page: ") + SDL_GetError());
                 return false;
@@ -109,7 +110,9 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
         _pages.push_back(fresh);
         page = &_pages.back();
     }
-    SDL_Surface* argb = glyph->format->format == SDL_PIXELFORMAT_ARGB8888 ? glyph : SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* argb = glyph->format->format == SDL_PIXELFORMAT_ARGB8888
+        ? glyph
+        : SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
     SDL_Rect slot { page->penX, page->shelfY, w, h };
     SDL_LockSurface(argb);
@@ -117,13 +120,15 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, AtlasGlyph& out)
     if (page->surface) {
         // The page started zeroed and slots never overlap: the margin is already clear.
         for (int y = 0; y < h; ++y) {
-            std::memcpy(static_cast<Uint8*>(page->surface->pixels) + static_cast<size_t>(slot.y + y) * page->surface->pitch + slot.x * 4,
+            std::memcpy(static_cast<Uint8*>(page->surface->pixels)
+                    + static_cast<size_t>(slot.y + y) * page->surface->pitch + slot.x * 4,
                 source(y), static_cast<size_t>(w) * 4);
         }
     } else {
         SDL_Rect padded { slot.x - 1, slot.y - 1, w + 2, h + 2 };
         _padding.assign(static_cast<size_t>(padded.w) * padded.h, 0);
-        for (int y = 0; y < h; ++y) std::memcpy(&_padding[static_cast<size_t>(y + 1) * padded.w + 1], source(y), static_cast<size_t>(w) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&_padding[static_cast<size_t>(y + 1) * padded.w + 1], source(y), static_cast<size_t>(w) * 4);
         SDL_UpdateTexture(page->texture, &padded, _padding.data(), padded.w * 4);
     }
     SDL_UnlockSurface(argb);

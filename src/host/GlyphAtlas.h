@@ -5,7 +5,6 @@
 #pragma once
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +15,7 @@ namespace quill {
 
 struct AtlasGlyph {
     SDL_Texture* texture = nullptr; // none for glyphs without pixels (a blank)
-    SDL_Surface* pixels = nullptr;  // the page as a surface, when pages are surfaces
+    SDL_Surface* pixels = nullptr; // the page as a surface, when pages are surfaces
     SDL_Rect source {};
 };
 

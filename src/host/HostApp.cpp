@@ -15,7 +15,6 @@
 #include "platform/scene/SceneFile.h"
 
 #include <SDL.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -27,7 +26,8 @@ HostApp::~HostApp() { Stop(); }
 
 void HostApp::ApplyDevice(const HostOptions& options)
 {
-    Resources::SetRoot(options.assets.empty() ? std::filesystem::path(QUILL_SOURCE_ASSETS) : std::filesystem::path(options.assets));
+    Resources::SetRoot(
+        options.assets.empty() ? std::filesystem::path(QUILL_SOURCE_ASSETS) : std::filesystem::path(options.assets));
     Device::SetScreen(options.screenWidth, options.screenHeight, options.dpi);
     Device::SetSafeArea(options.safeArea);
     if (options.language) Device::SetLanguage(*options.language);
@@ -58,8 +58,8 @@ bool HostApp::Start(const HostOptions& options)
     if (!_display.Open(config)) return false;
     ScreenCapture::SetScreenRenderer(_display.Renderer());
     if (!_display.Headless()) {
-        Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen " + std::to_string(options.screenWidth)
-            + "x" + std::to_string(options.screenHeight));
+        Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen "
+            + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight));
     }
     _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
     // Headless, the screen is our own surface: draw its pixels directly.
@@ -119,12 +119,16 @@ void HostApp::PumpEvents()
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT: _quit = true; break;
+        case SDL_QUIT:
+            _quit = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_BACKSPACE)
+            if (!e.key.repeat
+                && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
+                    || e.key.keysym.sym == SDLK_BACKSPACE)
                 && !_scripted) {
                 Input::QueueBack();
             }
@@ -139,12 +143,13 @@ void HostApp::PumpEvents()
             const Vec2 screen = _display.WindowPointToScreen(mx, my);
             const Vec2 inputPos { screen.x, _display.ScreenHeight() - screen.y }; // Input reads y down
             const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
-                : e.type == SDL_MOUSEBUTTONUP                          ? PointerEventKind::Up
-                                                                       : PointerEventKind::Move;
+                : e.type == SDL_MOUSEBUTTONUP                           ? PointerEventKind::Up
+                                                                        : PointerEventKind::Move;
             Input::QueuePointer(kind, inputPos);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -160,7 +165,8 @@ void HostApp::Draw()
         char text[32];
         std::snprintf(text, sizeof text, "%.0f fps", _fps);
         const float size = _display.ScreenHeight() / 48.0f;
-        _renderer->GetPainter().FillRect({ 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
+        _renderer->GetPainter().FillRect(
+            { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
         _renderer->DrawText(text, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
     }
 }
@@ -173,7 +179,8 @@ void HostApp::StepFrame(float seconds)
     _display.Present();
     ++_frames;
     const unsigned long long now = SDL_GetPerformanceCounter();
-    const double elapsed = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double elapsed
+        = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
     _lastFrameTicks = now;
     if (elapsed > 0) _fps = _fps == 0 ? 1.0 / elapsed : _fps * 0.9 + 0.1 / elapsed;
 }
@@ -239,7 +246,8 @@ int HostApp::DumpScene(const HostOptions& options, std::ostream& out, std::ostre
         return 1;
     }
     std::vector<SceneObject*> raw;
-    for (auto& r : roots) raw.push_back(r.get());
+    for (auto& r : roots)
+        raw.push_back(r.get());
     out << SceneFile::Dump(raw);
     return 0;
 }

@@ -4,8 +4,6 @@
 // fixed step of 1/60 s. Tests drive it the same way, headless.
 #pragma once
 
-#include <ostream>
-
 #include "host/Display.h"
 #include "host/HostOptions.h"
 #include "host/Painter.h"
@@ -14,6 +12,7 @@
 #include "platform/scene/Engine.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace quill {

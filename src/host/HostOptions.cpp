@@ -4,7 +4,6 @@
 #include "host/ScriptParser.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -55,7 +54,9 @@ const CLI::Validator WholeNumber(
     [](std::string& v) {
         long long n = -1;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        return ec == std::errc() && end == v.data() + v.size() && n >= 0 ? std::string() : "expected a whole number of 0 or more, not '" + v + "'";
+        return ec == std::errc() && end == v.data() + v.size() && n >= 0
+            ? std::string()
+            : "expected a whole number of 0 or more, not '" + v + "'";
     },
     "N >= 0");
 
@@ -63,7 +64,8 @@ const CLI::Validator PositiveValue(
     [](std::string& v) {
         char* end = nullptr;
         const double x = std::strtod(v.c_str(), &end);
-        return !v.empty() && *end == '\0' && std::isfinite(x) && x > 0 ? std::string() : "expected a number above 0, not '" + v + "'";
+        return !v.empty() && *end == '\0' && std::isfinite(x) && x > 0 ? std::string()
+                                                                       : "expected a number above 0, not '" + v + "'";
     },
     "X > 0");
 
@@ -80,18 +82,21 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     app.add_option("--lang", lang, "Device language code (en, ru, de, pt, ja, zh-CN...)");
     app.add_option("--data-dir", dataDir, "Folder of the stored preferences and written files");
     app.add_option("--assets", assets, "The assets folder");
-    CLI::Option* seedOption = app.add_option("--seed", seedValue, "Seed of the engine's random source")->check(WholeNumber);
+    CLI::Option* seedOption
+        = app.add_option("--seed", seedValue, "Seed of the engine's random source")->check(WholeNumber);
     app.add_option("--screen", screen, "Phone screen size in pixels, WxH (default 1080x1920)");
     app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(PositiveValue);
     app.add_option("--safe-area", safe, "Safe area x,y,w,h in screen pixels, origin bottom left");
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");
-    app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")->check(WholeNumber);
+    app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")
+        ->check(WholeNumber);
 
     // Tools that take over the run; each reads its own arguments.
     const std::pair<const char*, const char*> tools[] = {
         { "prefs", "List, read, write or delete stored preferences: prefs list|get|set|delete [KEY [VALUE]]" },
         { "policy", "Convert a policy page as the app does and print the result as JSON: policy FILE" },
-        { "dict", "Load a dictionary resource for a language and print its entries as JSON: dict FILE --lang CODE [KEY...]" },
+        { "dict",
+            "Load a dictionary resource for a language and print its entries as JSON: dict FILE --lang CODE [KEY...]" },
     };
     std::vector<CLI::App*> toolCommands;
     for (const auto& [name, help] : tools) {

@@ -15,7 +15,6 @@
 #include "platform/ui/Canvas.h"
 
 #include <SDL.h>
-
 #include <cstdio>
 
 namespace quill {
@@ -28,14 +27,14 @@ HostScriptWorld::HostScriptWorld(HostApp& app)
 void HostScriptWorld::AddServiceCommands(ScriptRunner& runner)
 {
     runner.AddCommand("mic", { 1, 1, "mic FILE | mic off", nullptr, [](const ScriptLine& l, ScriptWorld&) {
-        const std::string& arg = l.words[1];
-        if (arg == "off") {
-            Microphone::FeedOff();
-            return std::string();
-        }
-        if (!Microphone::FeedFile(arg)) return "cannot feed '" + arg + "' to the microphone";
-        return std::string();
-    } });
+                                  const std::string& arg = l.words[1];
+                                  if (arg == "off") {
+                                      Microphone::FeedOff();
+                                      return std::string();
+                                  }
+                                  if (!Microphone::FeedFile(arg)) return "cannot feed '" + arg + "' to the microphone";
+                                  return std::string();
+                              } });
 }
 
 void HostScriptWorld::StepFrame()
@@ -85,20 +84,26 @@ TargetInfo HostScriptWorld::FindTarget(const std::string& target)
     if (found.empty()) return info;
     if (found.size() > 1) {
         info.status = TargetStatus::Ambiguous;
-        for (size_t i = 0; i < found.size() && i < 3; ++i) info.detail += (i ? ", " : "") + found[i]->Path();
+        for (size_t i = 0; i < found.size() && i < 3; ++i)
+            info.detail += (i ? ", " : "") + found[i]->Path();
         if (found.size() > 3) info.detail += ", ...";
         return info;
     }
     SceneObject& o = *found[0];
     info.status = o.ActiveInHierarchy() ? TargetStatus::Found : TargetStatus::Inactive;
     info.screenPoint = SceneQuery::ScreenCentre(o);
-    if (SceneQuery::EffectiveAlpha(o) <= 0.0f) info.hiddenBy = "faded out";
-    else if (Canvas::DisabledAt(o)) info.hiddenBy = "under a disabled canvas";
+    if (SceneQuery::EffectiveAlpha(o) <= 0.0f)
+        info.hiddenBy = "faded out";
+    else if (Canvas::DisabledAt(o))
+        info.hiddenBy = "under a disabled canvas";
     return info;
 }
 
 Vec2 HostScriptWorld::CanvasToScreen(Vec2 canvas) { return SceneQuery::CanvasToScreen(_app.GetEngine(), canvas); }
-Vec2 HostScriptWorld::CanvasToScreenDelta(Vec2 d) { return SceneQuery::CanvasToScreen(_app.GetEngine(), d) - SceneQuery::CanvasToScreen(_app.GetEngine(), { 0, 0 }); }
+Vec2 HostScriptWorld::CanvasToScreenDelta(Vec2 d)
+{
+    return SceneQuery::CanvasToScreen(_app.GetEngine(), d) - SceneQuery::CanvasToScreen(_app.GetEngine(), { 0, 0 });
+}
 
 std::optional<std::string> HostScriptWorld::TextOf(const std::string& target, std::string& error)
 {

@@ -38,8 +38,8 @@ bool Letterbox::OnScreen(Vec2 window) const
         && window.y < _viewport.y + _viewport.height;
 }
 
-void Letterbox::FitWindow(int screenWidth, int screenHeight, int desktopWidth, int desktopHeight,
-    int& windowWidth, int& windowHeight)
+void Letterbox::FitWindow(
+    int screenWidth, int screenHeight, int desktopWidth, int desktopHeight, int& windowWidth, int& windowHeight)
 {
     // Nine tenths of the desktop at most, never larger than the screen itself.
     const float maxW = std::max(desktopWidth, 64) * 0.9f;

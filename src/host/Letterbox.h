@@ -22,8 +22,8 @@ public:
     bool OnScreen(Vec2 window) const;
 
     // A window size of phone proportions that fits inside the given desktop area.
-    static void FitWindow(int screenWidth, int screenHeight, int desktopWidth, int desktopHeight,
-        int& windowWidth, int& windowHeight);
+    static void FitWindow(
+        int screenWidth, int screenHeight, int desktopWidth, int desktopHeight, int& windowWidth, int& windowHeight);
 
 private:
     int _screenWidth = 1080;

@@ -2,7 +2,6 @@
 #include "host/Painter.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +22,7 @@ SDL_Rect Snap(const SDL_FRect& r)
     const int x0 = edge(r.x), y0 = edge(r.y);
     return { x0, y0, edge(r.x + r.w) - x0, edge(r.y + r.h) - y0 };
 }
-}
+} // namespace
 
 Painter::Painter(SDL_Renderer* renderer, int screenHeight)
     : _renderer(renderer)
@@ -101,9 +100,15 @@ void Painter::Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices)
 void Painter::Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const
 {
     switch (op.kind) {
-    case RasterOp::Kind::Fill: raster.Fill(op.to, op.color, op.blend); break;
-    case RasterOp::Kind::Copy: raster.Copy(op.source, op.from, op.to, op.color, op.blend); break;
-    case RasterOp::Kind::Triangles: raster.Triangles(op.source, { vertices, op.count }); break;
+    case RasterOp::Kind::Fill:
+        raster.Fill(op.to, op.color, op.blend);
+        break;
+    case RasterOp::Kind::Copy:
+        raster.Copy(op.source, op.from, op.to, op.color, op.blend);
+        break;
+    case RasterOp::Kind::Triangles:
+        raster.Triangles(op.source, { vertices, op.count });
+        break;
     }
 }
 
@@ -129,10 +134,12 @@ void Painter::RunBatch()
             thread_local SoftRaster raster;
             raster.Bind(target);
             raster.SetClip({ 0, strip * height, target->w, height });
-            for (size_t i = first; i < _batchOps.size(); ++i) Execute(raster, _batchOps[i], _batchVertices.data() + _batchOps[i].first);
+            for (size_t i = first; i < _batchOps.size(); ++i)
+                Execute(raster, _batchOps[i], _batchVertices.data() + _batchOps[i].first);
         });
     } else if (target) {
-        for (size_t i = first; i < _batchOps.size(); ++i) Execute(_raster, _batchOps[i], _batchVertices.data() + _batchOps[i].first);
+        for (size_t i = first; i < _batchOps.size(); ++i)
+            Execute(_raster, _batchOps[i], _batchVertices.data() + _batchOps[i].first);
     }
     _batchOps.clear();
     _batchVertices.clear();
@@ -203,13 +210,17 @@ void Painter::Quad(PaintTexture texture, const Vec2 corners[4], const Vec2 uvs[4
         const float x0 = uvs[0].x * tw, x1 = uvs[1].x * tw, y0 = uvs[3].y * th, y1 = uvs[0].y * th;
         // Whole texels only; a fractional source (rare: fills cut mid-texel) takes the geometry path.
         if (x0 == std::floor(x0) && x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1)) {
-            SDL_Rect src { static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0) };
-            Image(texture, &src, { corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y }, color, opaque);
+            SDL_Rect src { static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                static_cast<int>(y1 - y0) };
+            Image(texture, &src,
+                { corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y }, color,
+                opaque);
             return;
         }
     }
     PaintVertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = { corners[i], uvs[i], color };
+    for (int i = 0; i < 4; ++i)
+        v[i] = { corners[i], uvs[i], color };
     static const int indices[6] = { 0, 1, 2, 0, 2, 3 };
     Triangles(texture, v, indices);
 }
@@ -238,7 +249,8 @@ bool Painter::AlignedBox(const PaintVertex* const q[4], Rect& box)
     return true;
 }
 
-bool Painter::AlignedQuadRects(const PaintVertex* const q[4], int textureWidth, int textureHeight, SDL_Rect& src, Rect& box)
+bool Painter::AlignedQuadRects(
+    const PaintVertex* const q[4], int textureWidth, int textureHeight, SDL_Rect& src, Rect& box)
 {
     if (!AlignedBox(q, box)) return false;
     // Texture coordinates that follow the box unrotated: one u per side, one v per edge.
@@ -296,7 +308,8 @@ void Painter::NotePlainCopy(PaintTexture texture, const SDL_Rect* src, Rect dst,
     _record->push_back(std::move(op));
 }
 
-void Painter::Mesh(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque)
+void Painter::Mesh(
+    PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque)
 {
     _batch.clear();
     auto valid = [&](size_t i) { return indices[i] >= 0 && static_cast<size_t>(indices[i]) < vertices.size(); };
@@ -306,15 +319,17 @@ void Painter::Mesh(PaintTexture texture, std::span<const PaintVertex> vertices, 
             i += 3;
             continue;
         }
-        if (i + 5 < indices.size() && indices[i + 3] == indices[i] && indices[i + 4] == indices[i + 2] && valid(i + 5)) {
-            const PaintVertex* const q[4] = { &vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]],
-                &vertices[indices[i + 5]] };
+        if (i + 5 < indices.size() && indices[i + 3] == indices[i] && indices[i + 4] == indices[i + 2]
+            && valid(i + 5)) {
+            const PaintVertex* const q[4] = { &vertices[indices[i]], &vertices[indices[i + 1]],
+                &vertices[indices[i + 2]], &vertices[indices[i + 5]] };
             if (AlignedQuad(texture, q, opaque)) {
                 i += 6;
                 continue;
             }
         }
-        for (int k = 0; k < 3; ++k) _batch.push_back(vertices[indices[i + k]]);
+        for (int k = 0; k < 3; ++k)
+            _batch.push_back(vertices[indices[i + k]]);
         i += 3;
     }
     if (!_batch.empty()) {
@@ -339,7 +354,8 @@ void Painter::SplitTriangle(const PaintVertex& a, const PaintVertex& b, const Pa
     }
     auto mid = [](const PaintVertex& p, const PaintVertex& q) {
         return PaintVertex { (p.position + q.position) * 0.5f, (p.uv + q.uv) * 0.5f,
-            { (p.color.r + q.color.r) * 0.5f, (p.color.g + q.color.g) * 0.5f, (p.color.b + q.color.b) * 0.5f, (p.color.a + q.color.a) * 0.5f } };
+            { (p.color.r + q.color.r) * 0.5f, (p.color.g + q.color.g) * 0.5f, (p.color.b + q.color.b) * 0.5f,
+                (p.color.a + q.color.a) * 0.5f } };
     };
     const PaintVertex ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
     SplitTriangle(a, ab, ca, texSize, depth + 1);
@@ -357,7 +373,9 @@ void Painter::Triangles(PaintTexture texture, std::span<const PaintVertex> verti
         _split.clear();
         const size_t count = indices.empty() ? vertices.size() : indices.size();
         for (size_t i = 0; i + 2 < count; i += 3) {
-            auto at = [&](size_t k) -> const PaintVertex& { return vertices[indices.empty() ? k : static_cast<size_t>(indices[k])]; };
+            auto at = [&](size_t k) -> const PaintVertex& {
+                return vertices[indices.empty() ? k : static_cast<size_t>(indices[k])];
+            };
             SplitTriangle(at(i), at(i + 1), at(i + 2), texSize, 0);
         }
         if (_split.size() != count || !indices.empty()) {
@@ -390,10 +408,12 @@ void Painter::DrawGeometry(PaintTexture texture, std::span<const PaintVertex> ve
         // Indexed lists become plain ones: what the rasteriser and the recording take.
         if (!indices.empty()) {
             _expanded.clear();
-            for (int i : indices) _expanded.push_back(out[static_cast<size_t>(i)]);
+            for (int i : indices)
+                _expanded.push_back(out[static_cast<size_t>(i)]);
         }
     }
-    const std::span<const SDL_Vertex> list = indices.empty() ? std::span<const SDL_Vertex>(out) : std::span<const SDL_Vertex>(_expanded);
+    const std::span<const SDL_Vertex> list
+        = indices.empty() ? std::span<const SDL_Vertex>(out) : std::span<const SDL_Vertex>(_expanded);
     if (direct) {
         RasterOp op;
         op.kind = RasterOp::Kind::Triangles;
@@ -407,8 +427,8 @@ void Painter::DrawGeometry(PaintTexture texture, std::span<const PaintVertex> ve
             SDL_SetTextureAlphaMod(texture.texture, 255);
             SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
         }
-        SDL_RenderGeometry(_renderer, texture.texture, out.data(), static_cast<int>(out.size()), indices.empty() ? nullptr : indices.data(),
-            static_cast<int>(indices.size()));
+        SDL_RenderGeometry(_renderer, texture.texture, out.data(), static_cast<int>(out.size()),
+            indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
     }
     if (Recording()) {
         PaintOp op;
@@ -447,8 +467,8 @@ void Painter::FillRect(Rect rect, Color color)
             SDL_RenderGetViewport(_renderer, &view);
             SDL_RenderGetScale(_renderer, &scaleX, &scaleY);
         }
-        const bool whole = c.a == 255 && view.x == 0 && view.y == 0 && scaleX == 1 && scaleY == 1 && r.x <= 0 && r.y <= 0
-            && r.x + r.w >= static_cast<float>(view.w) && r.y + r.h >= static_cast<float>(view.h);
+        const bool whole = c.a == 255 && view.x == 0 && view.y == 0 && scaleX == 1 && scaleY == 1 && r.x <= 0
+            && r.y <= 0 && r.x + r.w >= static_cast<float>(view.w) && r.y + r.h >= static_cast<float>(view.h);
         if (whole) _clearColor = c;
         FlushClear();
         if (whole) {
@@ -519,14 +539,16 @@ void Painter::Polyline(std::span<const Vec2> points, float width, Color color, b
         v.push_back({ b + n, {}, color });
         v.push_back({ b - n, {}, color });
         v.push_back({ a - n, {}, color });
-        for (int i : { 0, 1, 2, 0, 2, 3 }) idx.push_back(base + i);
+        for (int i : { 0, 1, 2, 0, 2, 3 })
+            idx.push_back(base + i);
         if (havePrev) {
             // Bevel joint: fill the wedge between the previous segment's end and this start.
             const int j = static_cast<int>(v.size());
             v.push_back({ a, {}, color });
             v.push_back({ a + prevNormal, {}, color });
             v.push_back({ a - prevNormal, {}, color });
-            for (int i : { j, j + 1, base + 0, j, j + 2, base + 3 }) idx.push_back(i);
+            for (int i : { j, j + 1, base + 0, j, j + 2, base + 3 })
+                idx.push_back(i);
         }
         prevNormal = n;
         havePrev = true;

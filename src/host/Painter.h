@@ -18,7 +18,6 @@
 #include "platform/math/Vec.h"
 
 #include <SDL.h>
-
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -29,7 +28,7 @@ namespace quill {
 // What a draw call reads: an SDL texture, the same pixels as a surface, or both.
 struct PaintTexture {
     SDL_Texture* texture = nullptr; // for SDL_Renderer
-    SDL_Surface* pixels = nullptr;  // for a painter drawing into a surface
+    SDL_Surface* pixels = nullptr; // for a painter drawing into a surface
     PaintTexture() = default;
     PaintTexture(std::nullptr_t) { }
     PaintTexture(SDL_Texture* t)
@@ -46,7 +45,7 @@ struct PaintTexture {
 
 struct PaintVertex {
     Vec2 position; // screen pixels, y up
-    Vec2 uv;       // 0..1 across the texture, v from the top
+    Vec2 uv; // 0..1 across the texture, v from the top
     Color color;
 };
 
@@ -77,7 +76,8 @@ public:
     void Triangles(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices);
     // A widget mesh: its axis-aligned quads (index pattern a b c a c d) become plain copies or
     // fills, the rest goes out as one batch of triangles.
-    void Mesh(PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque = false);
+    void Mesh(
+        PaintTexture texture, std::span<const PaintVertex> vertices, std::span<const int> indices, bool opaque = false);
     void FillRect(Rect rect, Color color);
 
     // Draw straight into this ARGB8888 surface, which must be the software renderer's own
@@ -101,7 +101,8 @@ public:
 
     // The texel rectangle and screen box of an axis-aligned quad whose texture mapping follows
     // the box unrotated and lands on whole texels; false for anything else.
-    static bool AlignedQuadRects(const PaintVertex* const q[4], int textureWidth, int textureHeight, SDL_Rect& src, Rect& box);
+    static bool AlignedQuadRects(
+        const PaintVertex* const q[4], int textureWidth, int textureHeight, SDL_Rect& src, Rect& box);
     static bool AlignedBox(const PaintVertex* const q[4], Rect& box); // the box alone, for untextured quads
 
     // Benchmarks replay what a plain SDL program would call; when the renderer draws something
@@ -135,8 +136,8 @@ private:
     };
     void Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices = {});
     void Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const;
-    void RunBatch();   // draws what the batch holds, and goes on batching
-    void ArmStream();  // the stream thread follows the batch from its start
+    void RunBatch(); // draws what the batch holds, and goes on batching
+    void ArmStream(); // the stream thread follows the batch from its start
 
     SDL_Renderer* _renderer = nullptr;
     float _screenHeight = 1920;
@@ -156,8 +157,8 @@ private:
     bool _batching = false;
     std::vector<RasterOp> _batchOps;
     std::vector<SDL_Vertex> _batchVertices;
-    SoftRaster _streamRaster;                // the stream thread's
-    std::unique_ptr<RasterStream> _stream;   // last: stops before what it reads goes
+    SoftRaster _streamRaster; // the stream thread's
+    std::unique_ptr<RasterStream> _stream; // last: stops before what it reads goes
     std::vector<SDL_Vertex> _vertices; // reused by every geometry call
     std::vector<SDL_Vertex> _expanded; // an indexed list as a plain one
     std::vector<PaintVertex> _batch; // triangles of a mesh that are no aligned quads

@@ -5,14 +5,14 @@
 #include "platform/device/Device.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 
 namespace quill {
 
 RasterBands::RasterBands(int bands)
 {
-    for (int i = 1; i < std::max(1, bands); ++i) _workers.emplace_back([this] { Work(); });
+    for (int i = 1; i < std::max(1, bands); ++i)
+        _workers.emplace_back([this] { Work(); });
 }
 
 RasterBands::~RasterBands()
@@ -22,20 +22,23 @@ RasterBands::~RasterBands()
         _quit = true;
     }
     _wake.notify_all();
-    for (std::thread& t : _workers) t.join();
+    for (std::thread& t : _workers)
+        t.join();
 }
 
 int RasterBands::DefaultCount() { return std::min(Device::UsableCores(), 4); }
 
 void RasterBands::Drain()
 {
-    for (int i = _next.fetch_add(1); i < _jobs; i = _next.fetch_add(1)) (*_job)(i);
+    for (int i = _next.fetch_add(1); i < _jobs; i = _next.fetch_add(1))
+        (*_job)(i);
 }
 
 void RasterBands::Run(int jobs, const std::function<void(int)>& job)
 {
     if (_workers.empty()) {
-        for (int i = 0; i < jobs; ++i) job(i);
+        for (int i = 0; i < jobs; ++i)
+            job(i);
         return;
     }
     {

@@ -22,9 +22,9 @@ public:
     RasterStream(const RasterStream&) = delete;
     RasterStream& operator=(const RasterStream&) = delete;
 
-    void Begin(Step step);       // a new batch, nothing ready yet; the thread must be stopped
-    void Publish(size_t ready);  // operations [0, ready) may be drawn, in order
-    size_t Stop();               // waits until the thread rests; how many operations it drew
+    void Begin(Step step); // a new batch, nothing ready yet; the thread must be stopped
+    void Publish(size_t ready); // operations [0, ready) may be drawn, in order
+    size_t Stop(); // waits until the thread rests; how many operations it drew
     bool Running() const { return _running; }
 
 private:
@@ -37,9 +37,9 @@ private:
     std::atomic<size_t> _ready { 0 };
     std::atomic<bool> _sleeping { false };
     std::atomic<bool> _stop { false };
-    size_t _done = 0;      // under the mutex: how far the thread got
+    size_t _done = 0; // under the mutex: how far the thread got
     bool _running = false; // the owner's: between Begin and Stop
-    bool _active = false;  // under the mutex: the thread is on a batch
+    bool _active = false; // under the mutex: the thread is on a batch
     bool _quit = false;
     std::thread _thread; // last: it starts once everything it uses is built
 };

@@ -15,8 +15,8 @@ class SceneObject;
 
 class SceneQuery {
 public:
-    static Vec2 ScreenCentre(const SceneObject& object);      // screen pixels, origin bottom left
-    static float EffectiveAlpha(const SceneObject& object);   // product of the enclosing faders' alphas
+    static Vec2 ScreenCentre(const SceneObject& object); // screen pixels, origin bottom left
+    static float EffectiveAlpha(const SceneObject& object); // product of the enclosing faders' alphas
     static std::optional<std::string> TextOf(const SceneObject& object); // its label's text, if it has one
     static Vec2 CanvasToScreen(Engine& engine, Vec2 canvas); // units of the first root canvas
 };

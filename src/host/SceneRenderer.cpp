@@ -33,7 +33,7 @@ char32_t NextCodepoint(std::string_view s, size_t& i)
     }
     return cp;
 }
-}
+} // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, int screenWidth, int screenHeight)
     : _renderer(renderer)
@@ -48,8 +48,10 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, int screenWidth, int screen
 
 SceneRenderer::~SceneRenderer()
 {
-    for (auto& [id, t] : _textures) SDL_DestroyTexture(t.texture);
-    for (auto& [key, b] : _bakes) SDL_DestroyTexture(b.texture);
+    for (auto& [id, t] : _textures)
+        SDL_DestroyTexture(t.texture);
+    for (auto& [key, b] : _bakes)
+        SDL_DestroyTexture(b.texture);
 }
 
 bool SceneRenderer::DrawInto(SDL_Surface* target, int bands)
@@ -82,7 +84,7 @@ bool AllOpaque(SDL_Surface* surface)
     SDL_UnlockSurface(surface);
     return opaque;
 }
-}
+} // namespace
 
 SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, std::uint32_t generation, bool* opaque)
 {
@@ -109,7 +111,8 @@ PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
 {
     SDL_Surface* surface = texture.Surface();
     if (!surface) return {};
-    if (!_painter.Direct() || !SoftRaster::CanSample(surface)) return TextureFor(surface, texture.Id(), texture.Generation(), opaque);
+    if (!_painter.Direct() || !SoftRaster::CanSample(surface))
+        return TextureFor(surface, texture.Id(), texture.Generation(), opaque);
     // Drawing into a surface reads the picture's own pixels: no texture to make.
     CachedTexture& cached = _textures[texture.Id()];
     if (!cached.scanned || cached.generation != texture.Generation()) {
@@ -161,14 +164,16 @@ void SceneRenderer::Draw(Engine& engine)
 size_t SceneRenderer::BakeKeyHash::operator()(const BakeKey& k) const
 {
     size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.generation);
-    for (int v : { k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, static_cast<int>(k.rgb) }) h = h * 31u + static_cast<size_t>(v);
+    for (int v : { k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, static_cast<int>(k.rgb) })
+        h = h * 31u + static_cast<size_t>(v);
     return h;
 }
 
 size_t SceneRenderer::UniformKeyHash::operator()(const UniformKey& k) const
 {
     size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.generation);
-    for (int v : { k.sx, k.sy, k.sw, k.sh }) h = h * 31u + static_cast<size_t>(v);
+    for (int v : { k.sx, k.sy, k.sw, k.sh })
+        h = h * 31u + static_cast<size_t>(v);
     return h;
 }
 
@@ -179,7 +184,8 @@ std::optional<SDL_Color> SceneRenderer::UniformColor(const Texture& texture, con
     if (it != _uniform.end()) return it->second;
     std::optional<SDL_Color> result;
     SDL_Surface* s = texture.Surface(); // RGBA bytes, rows top down
-    if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && src.x >= 0 && src.y >= 0 && src.x + src.w <= s->w && src.y + src.h <= s->h) {
+    if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && src.x >= 0 && src.y >= 0 && src.x + src.w <= s->w
+        && src.y + src.h <= s->h) {
         SDL_LockSurface(s);
         const auto* base = static_cast<const Uint8*>(s->pixels);
         const Uint8* first = base + src.y * s->pitch + src.x * 4;
@@ -200,7 +206,8 @@ std::optional<SDL_Color> SceneRenderer::UniformColor(const Texture& texture, con
     return result;
 }
 
-const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SDL_Rect& src, int width, int height, Color tint)
+const SceneRenderer::Baked* SceneRenderer::Bake(
+    const Texture& texture, const SDL_Rect& src, int width, int height, Color tint)
 {
     auto byte = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
     const Uint8 r = byte(tint.r), g = byte(tint.g), b = byte(tint.b);
@@ -220,7 +227,8 @@ const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SD
     _bakeCandidates.erase(candidate);
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     SDL_Surface* source = texture.Surface();
-    if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes) return nullptr;
+    if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes)
+        return nullptr;
     // The texels, stretched with linear filtering, then tinted.
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -229,8 +237,9 @@ const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SD
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         SDL_Rect from = src;
         ok = SDL_BlitSurface(source, &from, part, nullptr) == 0;
-        ok = ok && (width == src.w && height == src.h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
-                                                      : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+        ok = ok
+            && (width == src.w && height == src.h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
+                                                  : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
     }
     Baked baked;
     if (ok) {
@@ -241,7 +250,8 @@ const SceneRenderer::Baked* SceneRenderer::Bake(const Texture& texture, const SD
             for (int x = 0; x < width; ++x) {
                 const Uint32 p = row[x];
                 const Uint32 a = p >> 24;
-                const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255, pb = (p & 0xff) * b / 255;
+                const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255,
+                             pb = (p & 0xff) * b / 255;
                 row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
                 if (a != 255) baked.opaque = false;
             }
@@ -310,7 +320,8 @@ void SceneRenderer::DrawImage(const Image& image)
         SDL_Rect src;
         Rect box;
         if (i + 5 < idx.size() && idx[i + 3] == idx[i] && idx[i + 4] == idx[i + 2] && valid(i + 5)) {
-            const PaintVertex* const q[4] = { &_vertices[idx[i]], &_vertices[idx[i + 1]], &_vertices[idx[i + 2]], &_vertices[idx[i + 5]] };
+            const PaintVertex* const q[4]
+                = { &_vertices[idx[i]], &_vertices[idx[i + 1]], &_vertices[idx[i + 2]], &_vertices[idx[i + 5]] };
             if (Painter::AlignedQuadRects(q, source->Width(), source->Height(), src, box)) {
                 const Color color = q[0]->color;
                 i += 6;
@@ -326,8 +337,9 @@ void SceneRenderer::DrawImage(const Image& image)
                 if (std::optional<SDL_Color> one = UniformColor(*source, src)) {
                     _painter.NotePlainCopy(texture, &src, box, color, opaque);
                     _painter.SuspendRecording(true);
-                    _painter.FillRect(snapped, { color.r * one->r / 255.0f, color.g * one->g / 255.0f, color.b * one->b / 255.0f,
-                                                   color.a * one->a / 255.0f });
+                    _painter.FillRect(snapped,
+                        { color.r * one->r / 255.0f, color.g * one->g / 255.0f, color.b * one->b / 255.0f,
+                            color.a * one->a / 255.0f });
                     _painter.SuspendRecording(false);
                     continue;
                 }
@@ -348,7 +360,8 @@ void SceneRenderer::DrawImage(const Image& image)
                 continue;
             }
         }
-        for (int k = 0; k < 3; ++k) _leftover.push_back(_vertices[idx[i + k]]);
+        for (int k = 0; k < 3; ++k)
+            _leftover.push_back(_vertices[idx[i + k]]);
         i += 3;
     }
     if (!_leftover.empty()) _painter.Triangles(texture, _leftover, {});
@@ -369,7 +382,8 @@ void SceneRenderer::DrawLabel(const Label& label)
         if (upright && std::fabs((lr.x - ll.x) - w) <= 2.0f && std::fabs((ul.y - ll.y) - h) <= 2.0f) {
             // The glyph at its own pixel size, centred on its quad: an unscaled copy.
             const Vec2 c { (ll.x + ur.x) * 0.5f, (ll.y + ur.y) * 0.5f };
-            _painter.Image(glyphTexture, &atlas.source, { std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h }, g.color);
+            _painter.Image(
+                glyphTexture, &atlas.source, { std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h }, g.color);
             continue;
         }
         const float page = static_cast<float>(GlyphAtlas::PageSize);

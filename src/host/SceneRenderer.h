@@ -6,7 +6,6 @@
 #include "host/Painter.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -3,9 +3,9 @@
 
 #include "platform/resources/Resources.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 
@@ -17,11 +17,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' ||
 std::string Trim(std::string_view s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return std::string(s.substr(b, e - b));
 }
-}
+} // namespace
 
 ScriptParseResult ScriptParser::Parse(std::string_view text, std::string name)
 {
@@ -42,7 +44,8 @@ ScriptParseResult ScriptParser::Parse(std::string_view text, std::string name)
         size_t i = 0;
         size_t codeEnd = raw.size();
         while (i < raw.size()) {
-            while (i < raw.size() && IsBlank(raw[i])) ++i;
+            while (i < raw.size() && IsBlank(raw[i]))
+                ++i;
             if (i >= raw.size()) break;
             if (raw[i] == '#') {
                 codeEnd = i;
@@ -111,7 +114,8 @@ bool ScriptParser::ReadFloat(const std::string& word, float& out)
     if (end != word.c_str() + word.size() || !std::isfinite(v) || std::abs(v) > 3.0e38) return false;
     // strtod accepts hexadecimal and "inf"/"nan" spellings; scripts only use plain decimals.
     for (char c : word) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     }
     out = static_cast<float>(v);
     return true;

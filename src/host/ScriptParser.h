@@ -12,9 +12,9 @@
 namespace quill {
 
 struct ScriptLine {
-    int number = 0;                 // 1-based line in the file
+    int number = 0; // 1-based line in the file
     std::vector<std::string> words; // never empty
-    std::string text;               // the line as written, trimmed, without its comment
+    std::string text; // the line as written, trimmed, without its comment
 };
 
 struct Script {
@@ -34,7 +34,7 @@ public:
     static ScriptParseResult ParseFile(const std::filesystem::path& file);
 
     // Strict number reading for command arguments: the whole word must be the number.
-    static bool ReadFloat(const std::string& word, float& out);  // finite only
+    static bool ReadFloat(const std::string& word, float& out); // finite only
     static bool ReadInt(const std::string& word, long long& out);
 };
 

@@ -21,7 +21,8 @@ bool ReadPoint(const std::string& word, Vec2& out)
 {
     const size_t comma = word.find(',');
     if (comma == std::string::npos || word.find(',', comma + 1) != std::string::npos) return false;
-    return ScriptParser::ReadFloat(word.substr(0, comma), out.x) && ScriptParser::ReadFloat(word.substr(comma + 1), out.y);
+    return ScriptParser::ReadFloat(word.substr(0, comma), out.x)
+        && ScriptParser::ReadFloat(word.substr(comma + 1), out.y);
 }
 
 std::string CheckSeconds(const std::string& word)
@@ -52,7 +53,7 @@ bool SameValue(const std::string& a, const std::string& b)
     if (ScriptParser::ReadFloat(a, x) && ScriptParser::ReadFloat(b, y)) return x == y;
     return a == b;
 }
-}
+} // namespace
 
 int ScriptRunner::FramesFor(float seconds)
 {
@@ -154,9 +155,13 @@ std::string ScriptRunner::ResolvePoint(const std::string& target, Vec2& screen, 
     }
     TargetInfo info = _world.FindTarget(target);
     switch (info.status) {
-    case TargetStatus::Found: screen = info.screenPoint; return {};
-    case TargetStatus::Missing: return "no object '" + target + "'";
-    case TargetStatus::Ambiguous: return "'" + target + "' is ambiguous (" + info.detail + ")";
+    case TargetStatus::Found:
+        screen = info.screenPoint;
+        return {};
+    case TargetStatus::Missing:
+        return "no object '" + target + "'";
+    case TargetStatus::Ambiguous:
+        return "'" + target + "' is ambiguous (" + info.detail + ")";
     case TargetStatus::Inactive:
         if (!mustBeActive) {
             screen = info.screenPoint;
@@ -184,87 +189,94 @@ void ScriptRunner::AddBuiltins()
     };
 
     AddCommand("tap", { 1, 1, "tap TARGET", nullptr, [this, press, pointer](const ScriptLine& l, ScriptWorld&) {
-        std::string problem = press(Args(l)[0], 1);
-        if (!problem.empty()) return problem;
-        pointer(_pointer, false);
-        Step(1);
-        return std::string();
-    } });
-    AddCommand("hold", { 2, 2, "hold TARGET SECONDS", [](const ScriptLine& l) { return CheckSeconds(Args(l)[1]); },
-        [this, press, pointer](const ScriptLine& l, ScriptWorld&) {
-            float seconds = 0;
-            ScriptParser::ReadFloat(Args(l)[1], seconds);
-            std::string problem = press(Args(l)[0], FramesFor(seconds));
-            if (!problem.empty()) return problem;
-            pointer(_pointer, false);
-            Step(1);
-            return std::string();
-        } });
-    AddCommand("down", { 1, 1, "down TARGET", nullptr, [press](const ScriptLine& l, ScriptWorld&) { return press(Args(l)[0], 1); } });
-    AddCommand("up", { 0, 0, "up", nullptr, [this, pointer](const ScriptLine&, ScriptWorld&) {
-        pointer(_pointer, false);
-        Step(1);
-        return std::string();
-    } });
-    AddCommand("drag", { 4, 4, "drag TARGET DX DY SECONDS",
-        [](const ScriptLine& l) {
-            auto a = Args(l);
-            std::string p = CheckFloat(a[1]);
-            if (p.empty()) p = CheckFloat(a[2]);
-            if (p.empty()) p = CheckSeconds(a[3]);
-            return p;
-        },
-        [this, press, pointer](const ScriptLine& l, ScriptWorld& world) {
-            auto a = Args(l);
-            Vec2 delta;
-            float seconds = 0;
-            ScriptParser::ReadFloat(a[1], delta.x);
-            ScriptParser::ReadFloat(a[2], delta.y);
-            ScriptParser::ReadFloat(a[3], seconds);
-            std::string problem = press(a[0], 1);
-            if (problem.size()) return problem;
-            const Vec2 from = _pointer;
-            const Vec2 move = world.CanvasToScreenDelta(delta);
-            const int n = std::max(FramesFor(seconds), 1);
-            for (int i = 1; i <= n; ++i) {
-                pointer(from + move * (static_cast<float>(i) / n), true);
+                           std::string problem = press(Args(l)[0], 1);
+                           if (!problem.empty()) return problem;
+                           pointer(_pointer, false);
+                           Step(1);
+                           return std::string();
+                       } });
+    AddCommand("hold",
+        { 2, 2, "hold TARGET SECONDS", [](const ScriptLine& l) { return CheckSeconds(Args(l)[1]); },
+            [this, press, pointer](const ScriptLine& l, ScriptWorld&) {
+                float seconds = 0;
+                ScriptParser::ReadFloat(Args(l)[1], seconds);
+                std::string problem = press(Args(l)[0], FramesFor(seconds));
+                if (!problem.empty()) return problem;
+                pointer(_pointer, false);
                 Step(1);
-            }
-            pointer(_pointer, false);
-            Step(1);
-            return std::string();
-        } });
+                return std::string();
+            } });
+    AddCommand("down",
+        { 1, 1, "down TARGET", nullptr, [press](const ScriptLine& l, ScriptWorld&) { return press(Args(l)[0], 1); } });
+    AddCommand("up", { 0, 0, "up", nullptr, [this, pointer](const ScriptLine&, ScriptWorld&) {
+                          pointer(_pointer, false);
+                          Step(1);
+                          return std::string();
+                      } });
+    AddCommand("drag",
+        { 4, 4, "drag TARGET DX DY SECONDS",
+            [](const ScriptLine& l) {
+                auto a = Args(l);
+                std::string p = CheckFloat(a[1]);
+                if (p.empty()) p = CheckFloat(a[2]);
+                if (p.empty()) p = CheckSeconds(a[3]);
+                return p;
+            },
+            [this, press, pointer](const ScriptLine& l, ScriptWorld& world) {
+                auto a = Args(l);
+                Vec2 delta;
+                float seconds = 0;
+                ScriptParser::ReadFloat(a[1], delta.x);
+                ScriptParser::ReadFloat(a[2], delta.y);
+                ScriptParser::ReadFloat(a[3], seconds);
+                std::string problem = press(a[0], 1);
+                if (problem.size()) return problem;
+                const Vec2 from = _pointer;
+                const Vec2 move = world.CanvasToScreenDelta(delta);
+                const int n = std::max(FramesFor(seconds), 1);
+                for (int i = 1; i <= n; ++i) {
+                    pointer(from + move * (static_cast<float>(i) / n), true);
+                    Step(1);
+                }
+                pointer(_pointer, false);
+                Step(1);
+                return std::string();
+            } });
     AddCommand("back", { 0, 0, "back", nullptr, [this](const ScriptLine&, ScriptWorld& world) {
-        world.SetBackKey(true);
-        Step(1);
-        world.SetBackKey(false);
-        Step(1);
-        return std::string();
-    } });
-    AddCommand("wait", { 1, 1, "wait SECONDS", [](const ScriptLine& l) { return CheckSeconds(Args(l)[0]); },
-        [this](const ScriptLine& l, ScriptWorld&) {
-            float seconds = 0;
-            ScriptParser::ReadFloat(Args(l)[0], seconds);
-            Step(FramesFor(seconds));
-            return std::string();
-        } });
-    AddCommand("frames", { 1, 1, "frames N", [](const ScriptLine& l) { return CheckCount(Args(l)[0]); },
-        [this](const ScriptLine& l, ScriptWorld&) {
-            long long n = 0;
-            ScriptParser::ReadInt(Args(l)[0], n);
-            Step(static_cast<int>(n));
-            return std::string();
-        } });
+                            world.SetBackKey(true);
+                            Step(1);
+                            world.SetBackKey(false);
+                            Step(1);
+                            return std::string();
+                        } });
+    AddCommand("wait",
+        { 1, 1, "wait SECONDS", [](const ScriptLine& l) { return CheckSeconds(Args(l)[0]); },
+            [this](const ScriptLine& l, ScriptWorld&) {
+                float seconds = 0;
+                ScriptParser::ReadFloat(Args(l)[0], seconds);
+                Step(FramesFor(seconds));
+                return std::string();
+            } });
+    AddCommand("frames",
+        { 1, 1, "frames N", [](const ScriptLine& l) { return CheckCount(Args(l)[0]); },
+            [this](const ScriptLine& l, ScriptWorld&) {
+                long long n = 0;
+                ScriptParser::ReadInt(Args(l)[0], n);
+                Step(static_cast<int>(n));
+                return std::string();
+            } });
     AddCommand("screenshot", { 1, 1, "screenshot FILE", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
-        std::string error;
-        if (!world.Screenshot(Args(l)[0], error)) return error.empty() ? std::string("no screenshot written") : error;
-        return std::string();
-    } });
+                                  std::string error;
+                                  if (!world.Screenshot(Args(l)[0], error))
+                                      return error.empty() ? std::string("no screenshot written") : error;
+                                  return std::string();
+                              } });
     AddCommand("lang", { 1, 1, "lang CODE", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
-        std::string error;
-        if (!world.SetLanguage(Args(l)[0], error)) return error.empty() ? "unknown language '" + Args(l)[0] + "'" : error;
-        return std::string();
-    } });
+                            std::string error;
+                            if (!world.SetLanguage(Args(l)[0], error))
+                                return error.empty() ? "unknown language '" + Args(l)[0] + "'" : error;
+                            return std::string();
+                        } });
 
     auto visibility = [this](const std::string& target, bool wantVisible) -> std::string {
         Vec2 canvas;
@@ -277,41 +289,47 @@ void ScriptRunner::AddBuiltins()
         if (wantVisible) return info.status == TargetStatus::Inactive ? "it is switched off" : "it is " + info.hiddenBy;
         return "it is visible";
     };
-    AddCommand("expect visible", { 1, 1, "expect visible TARGET", nullptr,
-        [visibility](const ScriptLine& l, ScriptWorld&) { return visibility(Args(l)[0], true); } });
-    AddCommand("expect hidden", { 1, 1, "expect hidden TARGET", nullptr,
-        [visibility](const ScriptLine& l, ScriptWorld&) { return visibility(Args(l)[0], false); } });
-    AddCommand("expect text", { 2, 2, "expect text TARGET \"TEXT\"", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
-        auto a = Args(l);
-        std::string error;
-        std::optional<std::string> text = world.TextOf(a[0], error);
-        if (!text) return error;
-        if (*text != a[1]) return "expected " + Quote(a[1]) + ", saw " + Quote(*text);
-        return std::string();
-    } });
+    AddCommand("expect visible",
+        { 1, 1, "expect visible TARGET", nullptr,
+            [visibility](const ScriptLine& l, ScriptWorld&) { return visibility(Args(l)[0], true); } });
+    AddCommand("expect hidden",
+        { 1, 1, "expect hidden TARGET", nullptr,
+            [visibility](const ScriptLine& l, ScriptWorld&) { return visibility(Args(l)[0], false); } });
+    AddCommand(
+        "expect text", { 2, 2, "expect text TARGET \"TEXT\"", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
+                            auto a = Args(l);
+                            std::string error;
+                            std::optional<std::string> text = world.TextOf(a[0], error);
+                            if (!text) return error;
+                            if (*text != a[1]) return "expected " + Quote(a[1]) + ", saw " + Quote(*text);
+                            return std::string();
+                        } });
     AddCommand("expect pref", { 2, 2, "expect pref KEY VALUE", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
-        auto a = Args(l);
-        std::string error;
-        std::optional<std::string> value = world.Pref(a[0], error);
-        if (!value) return error.empty() ? "no value stored under '" + a[0] + "'" : error;
-        if (!SameValue(*value, a[1])) return "expected " + a[1] + ", saw " + *value;
-        return std::string();
-    } });
+                                   auto a = Args(l);
+                                   std::string error;
+                                   std::optional<std::string> value = world.Pref(a[0], error);
+                                   if (!value) return error.empty() ? "no value stored under '" + a[0] + "'" : error;
+                                   if (!SameValue(*value, a[1])) return "expected " + a[1] + ", saw " + *value;
+                                   return std::string();
+                               } });
     AddCommand("expect log", { 1, 1, "expect log \"TEXT\"", nullptr, [this](const ScriptLine& l, ScriptWorld&) {
-        const std::string wanted = Args(l)[0];
-        if (_log->Contains(wanted)) return std::string();
-        std::vector<LogLine> lines = _log->Lines();
-        if (lines.empty()) return std::string("nothing was logged");
-        return "no log line contains " + Quote(wanted) + "; last line: " + Quote(lines.back().text);
-    } });
-    AddCommand("expect scene", { 1, 1, "expect scene INDEX", [](const ScriptLine& l) { return CheckCount(Args(l)[0]); },
-        [](const ScriptLine& l, ScriptWorld& world) {
-            long long wanted = 0;
-            ScriptParser::ReadInt(Args(l)[0], wanted);
-            const int seen = world.SceneIndex();
-            if (seen != wanted) return "expected scene " + std::to_string(wanted) + ", saw scene " + std::to_string(seen);
-            return std::string();
-        } });
+                                  const std::string wanted = Args(l)[0];
+                                  if (_log->Contains(wanted)) return std::string();
+                                  std::vector<LogLine> lines = _log->Lines();
+                                  if (lines.empty()) return std::string("nothing was logged");
+                                  return "no log line contains " + Quote(wanted)
+                                      + "; last line: " + Quote(lines.back().text);
+                              } });
+    AddCommand("expect scene",
+        { 1, 1, "expect scene INDEX", [](const ScriptLine& l) { return CheckCount(Args(l)[0]); },
+            [](const ScriptLine& l, ScriptWorld& world) {
+                long long wanted = 0;
+                ScriptParser::ReadInt(Args(l)[0], wanted);
+                const int seen = world.SceneIndex();
+                if (seen != wanted)
+                    return "expected scene " + std::to_string(wanted) + ", saw scene " + std::to_string(seen);
+                return std::string();
+            } });
 }
 
 } // namespace quill

@@ -16,10 +16,10 @@
 namespace quill {
 
 struct ScriptOutcome {
-    int exitCode = 0;    // 0 ran to the end, 1 a command failed, 2 the script is not valid
-    int line = 0;        // the failing line, 0 when none
+    int exitCode = 0; // 0 ran to the end, 1 a command failed, 2 the script is not valid
+    int line = 0; // the failing line, 0 when none
     std::string message; // "<file>:<line>: <command>: <what was seen>"
-    int frames = 0;      // frames stepped
+    int frames = 0; // frames stepped
 };
 
 class ScriptRunner {
@@ -35,7 +35,7 @@ public:
         int minArgs = 0;
         int maxArgs = 0;
         std::string usage; // "tap TARGET"
-        Check check;       // may be empty
+        Check check; // may be empty
         Action run;
     };
 

@@ -15,9 +15,9 @@ enum class TargetStatus { Found, Missing, Ambiguous, Inactive };
 
 struct TargetInfo {
     TargetStatus status = TargetStatus::Missing;
-    Vec2 screenPoint;     // where a pointer aimed at it goes: screen pixels, origin bottom left
+    Vec2 screenPoint; // where a pointer aimed at it goes: screen pixels, origin bottom left
     std::string hiddenBy; // why it is not drawn though switched on ("faded out"); empty: drawn
-    std::string detail;   // ambiguous: the paths that matched
+    std::string detail; // ambiguous: the paths that matched
 };
 
 class ScriptWorld {
@@ -37,7 +37,8 @@ public:
     virtual std::optional<std::string> TextOf(const std::string& target, std::string& error) = 0;
     virtual std::optional<std::string> Pref(const std::string& key, std::string& error) = 0;
     virtual int SceneIndex() = 0;
-    virtual bool Screenshot(const std::filesystem::path& file, std::string& error) = 0; // whole screen, written when it returns
+    virtual bool Screenshot(const std::filesystem::path& file, std::string& error)
+        = 0; // whole screen, written when it returns
     virtual bool SetLanguage(const std::string& code, std::string& error) = 0;
 };
 

@@ -70,7 +70,8 @@ void SwapRow(u32* p, int n)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), r);
     }
 #endif
-    for (; i < n; ++i) p[i] = (p[i] & 0xFF00FF00u) | ((p[i] >> 16) & 0xFFu) | ((p[i] & 0xFFu) << 16);
+    for (; i < n; ++i)
+        p[i] = (p[i] & 0xFF00FF00u) | ((p[i] >> 16) & 0xFFu) | ((p[i] & 0xFFu) << 16);
 }
 
 // Every channel times the tint's, over 255.
@@ -90,8 +91,8 @@ void TintRow(u32* p, int n, SDL_Color t)
 #endif
     for (; i < n; ++i) {
         const u32 v = p[i];
-        p[i] = (Div255((v >> 24) * t.a) << 24) | (Div255(((v >> 16) & 0xFF) * t.r) << 16) | (Div255(((v >> 8) & 0xFF) * t.g) << 8)
-            | Div255((v & 0xFF) * t.b);
+        p[i] = (Div255((v >> 24) * t.a) << 24) | (Div255(((v >> 16) & 0xFF) * t.r) << 16)
+            | (Div255(((v >> 8) & 0xFF) * t.g) << 8) | Div255((v & 0xFF) * t.b);
     }
 }
 
@@ -105,14 +106,17 @@ void MixRows(u32* out, const u32* a, const u32* b, int n, u32 w)
     for (; i + 4 <= n; i += 4) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa), _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb)), 8);
-        const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa), _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb)), 8);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa),
+                                              _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb)),
+            8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa),
+                                              _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb)),
+            8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; i < n; ++i) out[i] = Mix(a[i], b[i], w);
+    for (; i < n; ++i)
+        out[i] = Mix(a[i], b[i], w);
 }
 
 // Source-over blending of a row of pixels onto the target's.
@@ -148,7 +152,8 @@ void BlendRow(u32* d, const u32* s, int n)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; i < n; ++i) d[i] = BlendPixel(d[i], s[i]);
+    for (; i < n; ++i)
+        d[i] = BlendPixel(d[i], s[i]);
 }
 
 inline bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out)
@@ -179,7 +184,7 @@ inline void SamplePoint(int i, int targetSize, int sourceSize, int& first, u32& 
         weight = 0;
     }
 }
-}
+} // namespace
 
 bool SoftRaster::Bind(SDL_Surface* target)
 {
@@ -195,7 +200,8 @@ void SoftRaster::SetClip(const SDL_Rect& clip)
 
 bool SoftRaster::CanSample(const SDL_Surface* s)
 {
-    return s && s->pixels && (s->format->format == SDL_PIXELFORMAT_ARGB8888 || s->format->format == SDL_PIXELFORMAT_ABGR8888);
+    return s && s->pixels
+        && (s->format->format == SDL_PIXELFORMAT_ARGB8888 || s->format->format == SDL_PIXELFORMAT_ABGR8888);
 }
 
 void SoftRaster::Fill(const SDL_Rect& rect, SDL_Color color, bool blend)
@@ -208,10 +214,12 @@ void SoftRaster::Fill(const SDL_Rect& rect, SDL_Color color, bool blend)
         return;
     }
     _line.assign(static_cast<size_t>(r.w), Pack(color));
-    for (int y = r.y; y < r.y + r.h; ++y) BlendRow(Row(y) + r.x, _line.data(), r.w);
+    for (int y = r.y; y < r.y + r.h; ++y)
+        BlendRow(Row(y) + r.x, _line.data(), r.w);
 }
 
-const std::uint32_t* SoftRaster::ScaledRow(const SDL_Surface* source, const SDL_Rect& from, int row, bool swap, SDL_Color tint, int width)
+const std::uint32_t* SoftRaster::ScaledRow(
+    const SDL_Surface* source, const SDL_Rect& from, int row, bool swap, SDL_Color tint, int width)
 {
     for (int k = 0; k < 2; ++k)
         if (_scaledRow[k] == row) return _scaled[k].data();
@@ -313,9 +321,12 @@ void SoftRaster::Copy(const SDL_Surface* source, const SDL_Rect& from, const SDL
 }
 
 template <bool Textured>
-void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const SDL_Vertex& b0, const SDL_Vertex& c0, bool swap)
+void SoftRaster::Triangle(
+    const SDL_Surface* texture, const SDL_Vertex& a, const SDL_Vertex& b0, const SDL_Vertex& c0, bool swap)
 {
-    auto edge = [](const SDL_FPoint& p, const SDL_FPoint& q, float x, float y) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+    auto edge = [](const SDL_FPoint& p, const SDL_FPoint& q, float x, float y) {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
     const SDL_Vertex* b = &b0;
     const SDL_Vertex* c = &c0;
     float area = edge(a.position, b->position, c->position.x, c->position.y);
@@ -334,8 +345,12 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
     const float minX = std::min({ pa.x, pb.x, pc.x }), maxX = std::max({ pa.x, pb.x, pc.x });
     const float minY = std::min({ pa.y, pb.y, pc.y }), maxY = std::max({ pa.y, pb.y, pc.y });
     // The box held to the clip before it becomes whole pixels, so far-off corners cannot overflow.
-    auto inX = [&](float v) { return std::clamp(v, static_cast<float>(_clip.x - 1), static_cast<float>(_clip.x + _clip.w + 1)); };
-    auto inY = [&](float v) { return std::clamp(v, static_cast<float>(_clip.y - 1), static_cast<float>(_clip.y + _clip.h + 1)); };
+    auto inX = [&](float v) {
+        return std::clamp(v, static_cast<float>(_clip.x - 1), static_cast<float>(_clip.x + _clip.w + 1));
+    };
+    auto inY = [&](float v) {
+        return std::clamp(v, static_cast<float>(_clip.y - 1), static_cast<float>(_clip.y + _clip.h + 1));
+    };
     const int x0 = std::max(_clip.x, static_cast<int>(std::floor(inX(minX))));
     const int x1 = std::min(_clip.x + _clip.w - 1, static_cast<int>(std::ceil(inX(maxX))));
     const int y0 = std::max(_clip.y, static_cast<int>(std::floor(inY(minY))));
@@ -344,7 +359,8 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
     const float inv = 1.0f / area;
     // Steps of the three edge functions along x.
     const float stepA = -(pc.y - pb.y), stepB = -(pa.y - pc.y), stepC = -(pb.y - pa.y);
-    const bool oneColour = std::memcmp(&a.color, &b->color, sizeof(SDL_Color)) == 0 && std::memcmp(&a.color, &c->color, sizeof(SDL_Color)) == 0;
+    const bool oneColour = std::memcmp(&a.color, &b->color, sizeof(SDL_Color)) == 0
+        && std::memcmp(&a.color, &c->color, sizeof(SDL_Color)) == 0;
     const int tw = Textured ? texture->w : 1, th = Textured ? texture->h : 1;
     _line.resize(static_cast<size_t>(x1 - x0 + 1));
     for (int y = y0; y <= y1; ++y) {
@@ -394,10 +410,14 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
             if constexpr (Textured) {
                 // Texture coordinates are affine along the row: step them.
                 const float la = wa * inv, lb = wb * inv;
-                float u = c->tex_coord.x + la * (a.tex_coord.x - c->tex_coord.x) + lb * (b->tex_coord.x - c->tex_coord.x);
-                float v = c->tex_coord.y + la * (a.tex_coord.y - c->tex_coord.y) + lb * (b->tex_coord.y - c->tex_coord.y);
-                const float du = inv * (stepA * (a.tex_coord.x - c->tex_coord.x) + stepB * (b->tex_coord.x - c->tex_coord.x));
-                const float dv = inv * (stepA * (a.tex_coord.y - c->tex_coord.y) + stepB * (b->tex_coord.y - c->tex_coord.y));
+                float u
+                    = c->tex_coord.x + la * (a.tex_coord.x - c->tex_coord.x) + lb * (b->tex_coord.x - c->tex_coord.x);
+                float v
+                    = c->tex_coord.y + la * (a.tex_coord.y - c->tex_coord.y) + lb * (b->tex_coord.y - c->tex_coord.y);
+                const float du
+                    = inv * (stepA * (a.tex_coord.x - c->tex_coord.x) + stepB * (b->tex_coord.x - c->tex_coord.x));
+                const float dv
+                    = inv * (stepA * (a.tex_coord.y - c->tex_coord.y) + stepB * (b->tex_coord.y - c->tex_coord.y));
                 for (int i = 0; i < n; ++i, u += du, v += dv) {
                     const int tx = std::clamp(static_cast<int>(u * tw), 0, tw - 1);
                     const int ty = std::clamp(static_cast<int>(v * th), 0, th - 1);
@@ -413,8 +433,8 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
                 const float v = la * (a.color.*m) + lb * (b->color.*m) + lc * (c->color.*m);
                 return static_cast<u32>(std::clamp(v + 0.5f, 0.0f, 255.0f));
             };
-            const u32 colour = (channel(&SDL_Color::a) << 24) | (channel(&SDL_Color::r) << 16) | (channel(&SDL_Color::g) << 8)
-                | channel(&SDL_Color::b);
+            const u32 colour = (channel(&SDL_Color::a) << 24) | (channel(&SDL_Color::r) << 16)
+                | (channel(&SDL_Color::g) << 8) | channel(&SDL_Color::b);
             if constexpr (Textured) {
                 const float u = la * a.tex_coord.x + lb * b->tex_coord.x + lc * c->tex_coord.x;
                 const float v = la * a.tex_coord.y + lb * b->tex_coord.y + lc * c->tex_coord.y;
@@ -423,8 +443,8 @@ void SoftRaster::Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const
                 u32 texel = SourceRow(texture, ty)[tx];
                 if (swap) SwapRow(&texel, 1);
                 if (colour != 0xFFFFFFFFu) {
-                    const SDL_Color t { static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
-                        static_cast<Uint8>(colour >> 24) };
+                    const SDL_Color t { static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                        static_cast<Uint8>(colour), static_cast<Uint8>(colour >> 24) };
                     TintRow(&texel, 1, t);
                 }
                 line[i] = texel;

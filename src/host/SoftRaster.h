@@ -6,7 +6,6 @@
 #pragma once
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,17 +36,21 @@ public:
     void Triangles(const SDL_Surface* texture, std::span<const SDL_Vertex> vertices);
 
 private:
-    const std::uint32_t* ScaledRow(const SDL_Surface* source, const SDL_Rect& from, int row, bool swap, SDL_Color tint, int width);
+    const std::uint32_t* ScaledRow(
+        const SDL_Surface* source, const SDL_Rect& from, int row, bool swap, SDL_Color tint, int width);
     template <bool Textured>
     void Triangle(const SDL_Surface* texture, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, bool swap);
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(_target->pixels) + y * _target->pitch); }
+    std::uint32_t* Row(int y) const
+    {
+        return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(_target->pixels) + y * _target->pitch);
+    }
 
     SDL_Surface* _target = nullptr;
     SDL_Rect _clip {};
     std::vector<std::uint32_t> _columns; // per target column of a scaled copy: source x and weight
-    bool _sameWidth = false;             // a scaled copy of unchanged width
-    int _firstColumn = 0;                // then: the first source column drawn
-    std::vector<std::uint32_t> _line;    // one row on its way to the target
+    bool _sameWidth = false; // a scaled copy of unchanged width
+    int _firstColumn = 0; // then: the first source column drawn
+    std::vector<std::uint32_t> _line; // one row on its way to the target
     // The last two source rows of a scaled copy, scaled across, with their source row index.
     std::vector<std::uint32_t> _scaled[2];
     int _scaledRow[2] { -1, -1 };

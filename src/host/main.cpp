@@ -2,8 +2,8 @@
 // "policy" and "dict" are the tools for stored preferences, policy pages and dictionaries.
 #include "host/HostApp.h"
 #include "host/HostOptions.h"
-#include "platform/device/Device.h"
 #include "localization/DictCommand.h"
+#include "platform/device/Device.h"
 #include "platform/prefs/PrefsCommand.h"
 #include "policy/PolicyCommand.h"
 

@@ -6,13 +6,12 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/ComponentRegistry.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <pugixml.hpp>
 
 namespace DTools {
 
@@ -22,10 +21,14 @@ namespace {
 // in increasing order, as the entries come, it reads the text once in all.
 class Places {
 public:
-    explicit Places(std::string_view text) : _text(text) {}
+    explicit Places(std::string_view text)
+        : _text(text)
+    {
+    }
     std::string At(std::ptrdiff_t offset)
     {
-        std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), _text.size());
+        std::size_t end
+            = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), _text.size());
         if (end < _at) _at = 0, _line = 1, _lineStart = 0;
         for (; _at < end; ++_at) {
             if (_text[_at] == '\n') {
@@ -65,10 +68,17 @@ void AppendEscaped(std::string& out, const char* value)
         out.append(value, plain);
         value += plain;
         switch (*value) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: return;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            return;
         }
         ++value;
     }
@@ -110,7 +120,11 @@ const bool registered = quill::RegisterComponent<DTextSource>("DTextSource", [](
 
 // ---- Key ----
 
-DTextSource::Key::Key(std::string key) : _allKeys(Kind::One), _one(std::move(key)) {}
+DTextSource::Key::Key(std::string key)
+    : _allKeys(Kind::One)
+    , _one(std::move(key))
+{
+}
 
 DTextSource::Key::Key(std::vector<std::string> parts)
 {
@@ -123,7 +137,10 @@ DTextSource::Key::Key(std::vector<std::string> parts)
     }
 }
 
-DTextSource::Key::Key(std::initializer_list<std::string> parts) : Key(std::vector<std::string>(parts)) {}
+DTextSource::Key::Key(std::initializer_list<std::string> parts)
+    : Key(std::vector<std::string>(parts))
+{
+}
 
 std::span<const std::string> DTextSource::Key::Parts() const
 {
@@ -136,7 +153,8 @@ std::string DTextSource::Key::ToString() const
     std::span<const std::string> parts = Parts();
     if (parts.empty()) return "";
     std::string out = "[" + parts.front() + "]";
-    for (std::size_t i = 1; i < parts.size(); ++i) out += ", " + parts[i];
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        out += ", " + parts[i];
     return out;
 }
 
@@ -171,7 +189,10 @@ const std::map<quill::SystemLanguage, std::string>& DTextSource::LanguageTable()
     return table;
 }
 
-DTextSource::DTextSource() : _SystemLanguagesToCodes(LanguageTable()) {}
+DTextSource::DTextSource()
+    : _SystemLanguagesToCodes(LanguageTable())
+{
+}
 
 void DTextSource::TakeDeviceLanguage()
 {
@@ -221,8 +242,8 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
     if (!parsed) {
-        quill::Log::Error("DTextSource: '" + name + "' is not well-formed XML at " + PlaceOf(text, parsed.offset)
-            + ": " + parsed.description() + "; the dictionary is empty");
+        quill::Log::Error("DTextSource: '" + name + "' is not well-formed XML at " + PlaceOf(text, parsed.offset) + ": "
+            + parsed.description() + "; the dictionary is empty");
         return false;
     }
     if (DeeperThan(doc, MAX_XML_DEPTH)) {
@@ -236,11 +257,13 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     pugi::xml_node first = root.select_node("*[1]").node(); // the first of "*", without listing them all
     for (pugi::xml_attribute a = first.first_attribute(); a; a = a.next_attribute()) {
         bool isCode = false;
-        for (const auto& row : _SystemLanguagesToCodes) isCode = isCode || row.second == a.name();
+        for (const auto& row : _SystemLanguagesToCodes)
+            isCode = isCode || row.second == a.name();
         (isCode ? languageCodes : extraKeys).emplace_back(a.name());
     }
     bool known = false;
-    for (const std::string& code : languageCodes) known = known || code == language;
+    for (const std::string& code : languageCodes)
+        known = known || code == language;
     if (language.empty() || !known) language = DEFAULT_LANGUAGE_CODE;
 
     // `language` is one of the six codes here, so the query is always well formed.
@@ -248,7 +271,8 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     selected.sort();
     dictionary.reserve(selected.size());
     std::size_t slots = 8;
-    while (slots < selected.size() * 2) slots *= 2;
+    while (slots < selected.size() * 2)
+        slots *= 2;
     _slots.assign(slots, Slot {});
     const std::size_t mask = slots - 1;
     const Key::EqualityComparer comparer;
@@ -306,7 +330,8 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
 void DTextSource::ChangeLanguage(const std::string& other)
 {
     bool known = false;
-    for (const std::string& code : languageCodes) known = known || code == other;
+    for (const std::string& code : languageCodes)
+        known = known || code == other;
     if (!known) quill::Log::Info("Язык сменён на неизвестый, будет использован язык по умолчанию.");
     language = other;
     inited = false;

@@ -72,7 +72,10 @@ public:
     const std::vector<std::string>& ExtraKeys() const { return extraKeys; }
     const std::vector<std::string>& LanguageCodes() const { return languageCodes; }
     const std::vector<Entry>& EntriesInLoadOrder() const { return dictionary; }
-    std::string_view TextOf(const Entry& entry) const { return std::string_view(_texts).substr(entry.textStart, entry.textLength); }
+    std::string_view TextOf(const Entry& entry) const
+    {
+        return std::string_view(_texts).substr(entry.textStart, entry.textLength);
+    }
     bool Inited() const { return inited; }
     static const std::map<quill::SystemLanguage, std::string>& LanguageTable(); // the six rows
 
@@ -95,10 +98,10 @@ private:
     std::vector<Entry> dictionary;
     struct Slot {
         std::int32_t index = -1; // into dictionary; -1: empty
-        std::uint32_t hash = 0;  // of that entry's key, so that a probe reads the table alone
+        std::uint32_t hash = 0; // of that entry's key, so that a probe reads the table alone
     };
     std::vector<Slot> _slots; // a power of two, at least twice the entries
-    std::string _texts;               // every text of the dictionary, one after the other
+    std::string _texts; // every text of the dictionary, one after the other
     std::vector<std::string> extraKeys;
     std::vector<std::string> languageCodes;
     bool inited = false;

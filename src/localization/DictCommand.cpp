@@ -6,9 +6,8 @@
 #include "platform/resources/JsonText.h"
 #include "platform/resources/Resources.h"
 
-#include <json/json.h>
-
 #include <cctype>
+#include <json/json.h>
 #include <memory>
 
 namespace {
@@ -16,7 +15,8 @@ namespace {
 Json::Value List(std::span<const std::string> items)
 {
     Json::Value a(Json::arrayValue);
-    for (const std::string& s : items) a.append(s);
+    for (const std::string& s : items)
+        a.append(s);
     return a;
 }
 
@@ -78,7 +78,8 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (loaded->language != code) {
         // People type "ru" for the RU column: take a column that differs only in case.
         auto lower = [](std::string v) {
-            for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : v)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return v;
         };
         for (const std::string& column : loaded->LanguageCodes()) {
@@ -92,8 +93,8 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     DTools::DTextSource& dictionary = *loaded;
     if (dictionary.language != code) {
-        err << "dict: '" << code << "' is no language column of '" << file << "'; showing "
-            << dictionary.language << "\n";
+        err << "dict: '" << code << "' is no language column of '" << file << "'; showing " << dictionary.language
+            << "\n";
     }
 
     Json::Value root(Json::objectValue);

@@ -10,9 +10,8 @@
 #include <thread>
 
 namespace {
-const bool registered = quill::RegisterComponent<MicrophoneInput>("MicrophoneInput", [](auto& t) {
-    t.Field("sensitivity", &MicrophoneInput::sensitivity);
-});
+const bool registered = quill::RegisterComponent<MicrophoneInput>(
+    "MicrophoneInput", [](auto& t) { t.Field("sensitivity", &MicrophoneInput::sensitivity); });
 }
 
 void MicrophoneInput::OnCreate() { SetFrameUpdates(true); }
@@ -58,7 +57,8 @@ float MicrophoneInput::GetAveragedVolume()
     if (!audio) return 0.0f;
     audio->GetOutputData(data, 0);
     float sum = 0;
-    for (float s : data) sum += std::fabs(s);
+    for (float s : data)
+        sum += std::fabs(s);
     return sum * (1.0f / 256.0f);
 }
 

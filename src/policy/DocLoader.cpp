@@ -41,9 +41,8 @@
 
 namespace {
 
-const bool registered = quill::RegisterComponent<DocLoader>("DocLoader", [](auto& t) {
-    t.Field("DIV_ID", &DocLoader::DIV_ID);
-});
+const bool registered
+    = quill::RegisterComponent<DocLoader>("DocLoader", [](auto& t) { t.Field("DIV_ID", &DocLoader::DIV_ID); });
 
 // ---- 1. text helpers ----
 
@@ -55,8 +54,8 @@ std::size_t SpaceAt(std::string_view s)
     if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
     if (c < 0x80) return 0;
     auto is = [&](std::string_view seq) { return s.starts_with(seq) ? seq.size() : 0; };
-    if (std::size_t n = is("\xC2\x85") + is("\xC2\xA0") + is("\xE1\x9A\x80") + is("\xE2\x80\xA8")
-            + is("\xE2\x80\xA9") + is("\xE2\x80\xAF") + is("\xE2\x81\x9F") + is("\xE3\x80\x80")) {
+    if (std::size_t n = is("\xC2\x85") + is("\xC2\xA0") + is("\xE1\x9A\x80") + is("\xE2\x80\xA8") + is("\xE2\x80\xA9")
+            + is("\xE2\x80\xAF") + is("\xE2\x81\x9F") + is("\xE3\x80\x80")) {
         return n;
     }
     // U+2000..U+200A
@@ -79,8 +78,10 @@ std::size_t SpaceBefore(std::string_view s)
 
 std::string_view TrimSpace(std::string_view s)
 {
-    while (std::size_t n = SpaceAt(s)) s.remove_prefix(n);
-    while (std::size_t n = SpaceBefore(s)) s.remove_suffix(n);
+    while (std::size_t n = SpaceAt(s))
+        s.remove_prefix(n);
+    while (std::size_t n = SpaceBefore(s))
+        s.remove_suffix(n);
     return s;
 }
 
@@ -88,8 +89,10 @@ bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
 
 std::string_view TrimChar(std::string_view s, char c)
 {
-    while (!s.empty() && s.front() == c) s.remove_prefix(1);
-    while (!s.empty() && s.back() == c) s.remove_suffix(1);
+    while (!s.empty() && s.front() == c)
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == c)
+        s.remove_suffix(1);
     return s;
 }
 
@@ -139,7 +142,8 @@ std::string DocLoader::Tag::ToString() const
 std::size_t DocLoader::Tag::Length() const
 {
     std::size_t n = 2 + (isEnd ? 1 : 0) + name.size();
-    for (const Parameter& p : parameters) n += 4 + p.name.size() + p.value.size();
+    for (const Parameter& p : parameters)
+        n += 4 + p.name.size() + p.value.size();
     return n;
 }
 
@@ -300,19 +304,20 @@ const DocLoader::CssData::Unit* DocLoader::CssData::Find(std::string_view name) 
     return it == _byName.end() ? nullptr : &units[it->second];
 }
 
-const DocLoader::Parameter* DocLoader::CssData::FirstDeclaration(const std::vector<std::string_view>& unitNames,
-    Decoration d) const
+const DocLoader::Parameter* DocLoader::CssData::FirstDeclaration(
+    const std::vector<std::string_view>& unitNames, Decoration d) const
 {
     const int k = static_cast<int>(d);
     for (std::string_view name : unitNames) {
         const Unit* unit = Find(name);
-        if (unit && unit->firstDecoration[k] >= 0) return &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[k])];
+        if (unit && unit->firstDecoration[k] >= 0)
+            return &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[k])];
     }
     return nullptr;
 }
 
-const DocLoader::CssData::Unit* DocLoader::CssData::LastSubstitute(const std::vector<std::string_view>& unitNames,
-    std::string_view tagName) const
+const DocLoader::CssData::Unit* DocLoader::CssData::LastSubstitute(
+    const std::vector<std::string_view>& unitNames, std::string_view tagName) const
 {
     for (auto it = unitNames.rbegin(); it != unitNames.rend(); ++it) {
         const Unit* unit = Find(*it);
@@ -333,8 +338,8 @@ std::vector<std::pair<std::string_view, std::string_view>> DocLoader::CssData::G
     return pairs;
 }
 
-std::string DocLoader::CssData::GetSubstitition(const std::vector<std::string_view>& unitNames,
-    std::string_view tagName) const
+std::string DocLoader::CssData::GetSubstitition(
+    const std::vector<std::string_view>& unitNames, std::string_view tagName) const
 {
     const Unit* last = LastSubstitute(unitNames, tagName);
     if (!last || last->firstContent < 0) return "";
@@ -411,7 +416,11 @@ std::size_t CharactersIn(std::string_view s)
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++n) {
         const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t length = b0 < 0x80 ? 1
+            : (b0 & 0xE0) == 0xC0      ? 2
+            : (b0 & 0xF0) == 0xE0      ? 3
+            : (b0 & 0xF8) == 0xF0      ? 4
+                                       : 0;
         bool ok = length > 0 && i + length <= s.size();
         char32_t cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
         for (std::size_t k = 1; ok && k < length; ++k) {
@@ -541,7 +550,8 @@ std::string DocLoader::PlaceOf(std::string_view at) const
             lineStart = k + 1;
         }
     }
-    return _sourceName + ":" + std::to_string(line) + ":" + std::to_string(CharactersIn(_document.substr(lineStart, offset - lineStart)) + 1);
+    return _sourceName + ":" + std::to_string(line) + ":"
+        + std::to_string(CharactersIn(_document.substr(lineStart, offset - lineStart)) + 1);
 }
 
 DocLoader::TagScan DocLoader::NextTag(std::string_view content)
@@ -615,7 +625,8 @@ std::string DocLoader::ParseLevelMain(std::string_view content)
             break;
         }
     }
-    while (!result.empty() && result.back() == NEWLINE) result.pop_back();
+    while (!result.empty() && result.back() == NEWLINE)
+        result.pop_back();
     return result;
 }
 
@@ -713,10 +724,12 @@ void DocLoader::DecorateByCss(std::string_view content, const Chain& parents, st
     for (const Level& level : parents) {
         if (level.names.empty()) continue;
         anyClass = true;
-        for (int d = 0; d < 2; ++d) first[d] = first[d] ? first[d] : level.first[d];
+        for (int d = 0; d < 2; ++d)
+            first[d] = first[d] ? first[d] : level.first[d];
     }
     if (!anyClass) {
-        for (int d = 0; d < 2; ++d) first[d] = cssData.FirstDeclaration(kNoClass, static_cast<CssData::Decoration>(d));
+        for (int d = 0; d < 2; ++d)
+            first[d] = cssData.FirstDeclaration(kNoClass, static_cast<CssData::Decoration>(d));
     }
     std::string_view opening[2], closing[2];
     int count = 0;
@@ -727,9 +740,11 @@ void DocLoader::DecorateByCss(std::string_view content, const Chain& parents, st
         ++count;
     }
     // Each pair wraps what the pairs before it made: bold innermost.
-    for (int i = count - 1; i >= 0; --i) out += opening[i];
+    for (int i = count - 1; i >= 0; --i)
+        out += opening[i];
     out += content;
-    for (int i = 0; i < count; ++i) out += closing[i];
+    for (int i = 0; i < count; ++i)
+        out += closing[i];
 }
 
 std::string_view DocLoader::CheckForSubstitution(const Chain& parents) const
@@ -741,8 +756,8 @@ std::string_view DocLoader::CheckForSubstitution(const Chain& parents) const
     for (auto it = parents.rbegin(); it != parents.rend() && !unit; ++it) {
         if (it->names.empty()) continue;
         anyClass = true;
-        auto memo = std::find_if(it->substitutes.begin(), it->substitutes.end(),
-            [&](const auto& entry) { return entry.first == tagName; });
+        auto memo = std::find_if(
+            it->substitutes.begin(), it->substitutes.end(), [&](const auto& entry) { return entry.first == tagName; });
         if (memo == it->substitutes.end()) {
             it->substitutes.emplace_back(tagName, cssData.LastSubstitute(it->names, tagName));
             memo = it->substitutes.end() - 1;

@@ -70,7 +70,7 @@ public:
         friend bool operator==(const Tag& a, const Tag& b) = default;
         std::size_t Hash() const; // hash(name), all bits inverted for an end tag
         const Parameter* Find(std::string_view parameterName) const; // the first of that name
-        bool IsWrittenAt(std::string_view text) const;                // text starts with its text
+        bool IsWrittenAt(std::string_view text) const; // text starts with its text
 
         static TagScan Read(std::string_view input); // the first tag, where it stands, or a fault
         static std::optional<Tag> Next(std::string_view input); // the first tag; none if none or malformed
@@ -91,9 +91,8 @@ public:
         enum class Decoration { Bold = 0, Italic = 1 };
         static constexpr std::string_view decorationNames[2] = { "font-weight", "font-style" };
         static constexpr std::string_view decorationValues[2] = { "700", "italic" };
-        static constexpr std::pair<std::string_view, std::string_view> decorationTags[2] = {
-            { "<b>", "</b>" }, { "<i>", "</i>" }
-        };
+        static constexpr std::pair<std::string_view, std::string_view> decorationTags[2]
+            = { { "<b>", "</b>" }, { "<i>", "</i>" } };
         static constexpr std::string_view SUBSTITUTE_PARAM_NAME = "content";
 
         struct Unit {
@@ -106,7 +105,7 @@ public:
 
             std::string name;
             std::optional<Parameter> substitute; // element name and pseudo-class of class>element:pseudo
-            std::vector<Parameter> parameters;    // declarations as written, not trimmed
+            std::vector<Parameter> parameters; // declarations as written, not trimmed
             // Filled by CssData::Parse: the first declaration of each decoration property and of
             // "content", as indexes into parameters, or -1.
             int firstDecoration[2] = { -1, -1 };
@@ -116,7 +115,8 @@ public:
             // The next rule of `rawText`, which then holds the text after it; none when no rule is
             // left. A declaration without ":" is skipped; when `skipped` is given, the ones that
             // are not blank are listed there (as views into `rawText`).
-            static std::optional<Unit> Next(std::string_view& rawText, std::vector<std::string_view>* skipped = nullptr);
+            static std::optional<Unit> Next(
+                std::string_view& rawText, std::vector<std::string_view>* skipped = nullptr);
         };
 
         static CssData Parse(std::string_view rawText, std::vector<std::string_view>* skipped = nullptr);
@@ -207,9 +207,9 @@ private:
     std::string m_LoadedHeader;
     std::string m_LoadedText;
 
-    std::string_view _document;   // the page being converted, for the places of faults
-    std::string _sourceName;      // what fault lines call it
+    std::string_view _document; // the page being converted, for the places of faults
+    std::string _sourceName; // what fault lines call it
     std::optional<std::string> _fault; // the first fault of this conversion, with its place
     std::vector<std::string> _redirectedFrom; // divs converted in this chain of redirect notices
-    bool _following = false;                  // Init is following a redirect notice
+    bool _following = false; // Init is following a redirect notice
 };

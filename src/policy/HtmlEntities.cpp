@@ -31,9 +31,9 @@ int HexValue(char c)
 std::uint32_t NumericCharacter(std::uint32_t value)
 {
     // Code points 0x80..0x9F are read as the windows-1252 characters at those places.
-    static constexpr std::uint16_t c1[32] = { 0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D,
-        0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178 };
+    static constexpr std::uint16_t c1[32] = { 0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+        0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+        0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178 };
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
     if (value >= 0x80 && value <= 0x9F) return c1[value - 0x80];
     return value;
@@ -64,7 +64,8 @@ std::size_t ReadNumeric(std::string_view text, std::size_t i, std::string& out)
 std::size_t ReadNamed(std::string_view text, std::size_t i, std::string& out)
 {
     std::size_t run = 0;
-    while (i + 1 + run < text.size() && run < HTML_ENTITY_LONGEST_NAME && IsAlnum(text[i + 1 + run])) ++run;
+    while (i + 1 + run < text.size() && run < HTML_ENTITY_LONGEST_NAME && IsAlnum(text[i + 1 + run]))
+        ++run;
     if (run == 0) return 0;
     bool semicolon = i + 1 + run < text.size() && text[i + 1 + run] == ';';
     std::string_view name = text.substr(i + 1, run + (semicolon ? 1 : 0));
@@ -85,8 +86,8 @@ std::string_view HtmlEntities::Named(std::string_view name)
 {
     const HtmlEntity* begin = HTML_ENTITIES;
     const HtmlEntity* end = HTML_ENTITIES + HTML_ENTITY_COUNT;
-    const HtmlEntity* it = std::lower_bound(begin, end, name,
-        [](const HtmlEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
+    const HtmlEntity* it = std::lower_bound(
+        begin, end, name, [](const HtmlEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
     if (it == end || std::string_view(it->name) != name) return {};
     return it->text;
 }

@@ -19,7 +19,8 @@ void HypertextContainer::ResetHrefs() { m_HrefInfos.clear(); }
 
 void HypertextContainer::AddHref(int startIndex, int endIndex, std::string link)
 {
-    auto vertex = [](long long index) { return static_cast<int>(std::clamp(index, (long long)INT_MIN, (long long)INT_MAX)); };
+    auto vertex
+        = [](long long index) { return static_cast<int>(std::clamp(index, (long long)INT_MIN, (long long)INT_MAX)); };
     m_HrefInfos.push_back(HrefInfo { vertex(startIndex * 4LL), vertex(endIndex * 4LL + 3), std::move(link), {} });
 }
 

@@ -9,9 +9,8 @@
 #include "policy/HypertextContainer.h"
 #include "policy/PolicyTextCache.h"
 
-#include <json/json.h>
-
 #include <filesystem>
+#include <json/json.h>
 #include <memory>
 
 int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

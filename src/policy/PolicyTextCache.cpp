@@ -6,14 +6,15 @@
 #include "platform/resources/Resources.h"
 
 #include <json/json.h>
-
 #include <sstream>
 
 std::unique_ptr<PolicyTextCache> PolicyTextCache::m_instance;
 bool PolicyTextCache::_loaded = false;
 
 PolicyTextCache::PolicyTextCache(std::string lastUpdateTime, std::string textData, std::string origin)
-    : lastUpdateTime(std::move(lastUpdateTime)), textData(std::move(textData)), _origin(std::move(origin))
+    : lastUpdateTime(std::move(lastUpdateTime))
+    , textData(std::move(textData))
+    , _origin(std::move(origin))
 {
 }
 
@@ -67,8 +68,8 @@ std::unique_ptr<PolicyTextCache> PolicyTextCache::Load(const std::string& resour
     for (const char* field : { "lastUpdateTime", "textData" }) {
         const Json::Value& v = root[field];
         if (!v.isString()) {
-            quill::Log::Error("PolicyTextCache: '" + resourcePath + ".json' has no text field '" + field
-                + "'; the cache is empty");
+            quill::Log::Error(
+                "PolicyTextCache: '" + resourcePath + ".json' has no text field '" + field + "'; the cache is empty");
             return std::make_unique<PolicyTextCache>(std::string(), std::string(), resourcePath);
         }
         (std::string_view(field) == "textData" ? cache->textData : cache->lastUpdateTime) = v.asString();

@@ -14,12 +14,12 @@ public:
     // one error line, when it is missing or broken.
     static PolicyTextCache* Instance();
     static void Use(std::unique_ptr<PolicyTextCache> cache); // puts another cache in its place
-    static void Unload();                                     // the next Instance loads the asset again
+    static void Unload(); // the next Instance loads the asset again
     static std::unique_ptr<PolicyTextCache> Load(const std::string& resourcePath);
 
     bool HasData() const { return !lastUpdateTime.empty() && !textData.empty(); }
     const std::string& Read() const { return textData; }
-    void Write(const std::string& policyRawText) {} // the asset is filled at build time only
+    void Write(const std::string& policyRawText) { } // the asset is filled at build time only
     const std::string& Origin() const { return _origin; } // what error lines call the page
 
     std::string lastUpdateTime;

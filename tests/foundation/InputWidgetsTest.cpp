@@ -1,6 +1,5 @@
 // Touch pad, shaped button and jumping item.
 #include "WidgetWorld.h"
-
 #include "foundation/CustomShapeButton.h"
 #include "foundation/ItemJump.h"
 #include "foundation/TouchPad.h"
@@ -58,7 +57,7 @@ TEST_F(WidgetWorld, ShapedButtonIsHitOnlyWhereItsPictureIsNotTransparent)
     shaped.Object().AddComponent<CustomShapeButton>();
     auto hit = [&](Vec2 p) { return PointerDispatcher::HitTest(engine, { 540 + p.x, 960 + p.y }); };
 
-    EXPECT_EQ(hit({ -150, 50 }), &below);   // column 0: fully transparent
+    EXPECT_EQ(hit({ -150, 50 }), &below); // column 0: fully transparent
     EXPECT_EQ(hit({ -50, -150 }), &shaped); // texel (1, 0): alpha 1/255
     EXPECT_EQ(hit({ 150, 150 }), &shaped);
 
@@ -74,7 +73,8 @@ TEST_F(WidgetWorld, ShapedButtonIsHitOnlyWhereItsPictureIsNotTransparent)
 
 TEST_F(WidgetWorld, ShapedButtonMapsSlicedImagesBorderByBorder)
 {
-    auto texture = Texture::FromSurface(SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32), "t", true);
+    auto texture
+        = Texture::FromSurface(SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32), "t", true);
     auto sprite = Sprite::Create(texture, { 0, 0, 30, 30 }, { 10, 10, 10, 10 });
     Image& image = Element("Wide", {}, { 300, 60 });
     image.imageType = ImageType::Sliced;
@@ -84,10 +84,10 @@ TEST_F(WidgetWorld, ShapedButtonMapsSlicedImagesBorderByBorder)
         Vec2 pixel;
     };
     const Case cases[] = {
-        { { -145, -25 }, { 5, 5 } },   // inside the left and bottom borders: one to one
-        { { 0, 0 }, { 15, 15 } },      // the middle maps proportionally
-        { { 145, 25 }, { 25, 25 } },   // right and top borders, counted from the far edge
-        { { -10, 0 }, { 14, 15 } },    // (140 - 10) / 280 of the 10 middle pixels, past 10
+        { { -145, -25 }, { 5, 5 } }, // inside the left and bottom borders: one to one
+        { { 0, 0 }, { 15, 15 } }, // the middle maps proportionally
+        { { 145, 25 }, { 25, 25 } }, // right and top borders, counted from the far edge
+        { { -10, 0 }, { 14, 15 } }, // (140 - 10) / 280 of the 10 middle pixels, past 10
     };
     for (const auto& c : cases)
         EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, c.local), c.pixel) << c.local.x << "," << c.local.y;
@@ -124,12 +124,11 @@ TEST_F(WidgetWorld, ItemJumpHopsStraightUpWithoutOffset)
         Frame();
         EXPECT_FLOAT_EQ(rt.AnchoredPosition().x, 100); // straight up and down
         highest = std::max(highest, rt.AnchoredPosition().y);
-        if (i > 64)
-            lowest = std::min(lowest, rt.AnchoredPosition().y);
+        if (i > 64) lowest = std::min(lowest, rt.AnchoredPosition().y);
     }
     EXPECT_GE(highest, -200 + 100 - 1); // between the lowest and highest jump
     EXPECT_LE(highest, -200 + 300 + 1);
-    EXPECT_NEAR(lowest, -200, 2.0f);    // each jump lands on the resting place
+    EXPECT_NEAR(lowest, -200, 2.0f); // each jump lands on the resting place
 
     // Disabled mid-jump and enabled again: back at the resting place, upright.
     Advance(0.1f);
@@ -153,8 +152,7 @@ TEST_F(WidgetWorld, ItemJumpLandsTwiceItsSidewaysShiftAwayAndWobbles)
     float tilt = 0;
     for (int i = 0; i < 63; ++i) { // the first jump, short of its last frame
         Frame();
-        if (rt.AnchoredPosition().y > peak.y)
-            peak = rt.AnchoredPosition();
+        if (rt.AnchoredPosition().y > peak.y) peak = rt.AnchoredPosition();
         tilt = std::max(tilt, std::fabs(image.Object().LocalRotation().z));
     }
     const Vec2 landing = rt.AnchoredPosition();

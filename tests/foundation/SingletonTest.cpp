@@ -16,10 +16,9 @@ public:
 protected:
     void OnCreate() override { ++created; }
 };
-}
+} // namespace Ads
 
-class Placed : public Singleton<Placed> {
-};
+class Placed : public Singleton<Placed> { };
 
 class FromTemplate : public Singleton<FromTemplate> {
 public:
@@ -37,7 +36,7 @@ class Banner : public Singleton<Banner> {
 public:
     static TemplateAttribute Template() { return TemplateAttribute(); }
 };
-}
+} // namespace Ads
 
 static const bool registered = [] {
     RegisterComponent<Ads::Probe>("Ads.Probe");
@@ -123,7 +122,9 @@ TEST(Singleton, AnnouncesEverySwitchOnAndOffAndActivateMovesUnderAParentInPlace)
 {
     Engine engine;
     std::vector<std::string> heard;
-    int a = Ads::Probe::onActivated.Add([&](bool on, const std::type_info& t) { heard.push_back(std::string(on ? "on " : "off ") + (t == typeid(Ads::Probe) ? "Probe" : "?")); });
+    int a = Ads::Probe::onActivated.Add([&](bool on, const std::type_info& t) {
+        heard.push_back(std::string(on ? "on " : "off ") + (t == typeid(Ads::Probe) ? "Probe" : "?"));
+    });
     int b = Ads::Probe::OnActivated.Add([&](bool on) { heard.push_back(on ? "On" : "Off"); });
     Ads::Probe* p = Ads::Probe::Instance();
     p->Object().SetLocalPosition({ 10, 10, 0 });
@@ -163,11 +164,15 @@ TEST(Singleton, CallbackListsTakeChangesFromManyThreads)
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
                 int id = Placed::OnActivated.Add([](bool) {});
-                if (i % 2) Placed::OnActivated.Remove(id); else ++added;
+                if (i % 2)
+                    Placed::OnActivated.Remove(id);
+                else
+                    ++added;
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     int count = 0;
     Placed::OnActivated.Add([&](bool) { ++count; });
     // Count the listeners by calling them all once.

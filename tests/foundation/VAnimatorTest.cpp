@@ -1,7 +1,7 @@
 // Sprite frame animator: frame timing, passes, the closing fade and switch-off, restarts.
-#include "WidgetWorld.h"
-
 #include "foundation/VAnimator.h"
+
+#include "WidgetWorld.h"
 #include "platform/log/Log.h"
 
 using namespace quill;
@@ -30,8 +30,7 @@ protected:
     int Shown(VAnimator& a)
     {
         for (int i = 0; i < 3; ++i)
-            if (a.image->sprite == sprites[i])
-                return i;
+            if (a.image->sprite == sprites[i]) return i;
         return -1;
     }
     std::vector<std::shared_ptr<const Sprite>> sprites;

@@ -4,7 +4,6 @@
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace quill;
@@ -18,18 +17,14 @@ TEST(VLab, ParseStringSplitsAtAOneCharacterSeparator)
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        { " a| b c |", "|", { "a", "b c " } },
-        { "a,,b", ",", { "a", "", "b" } },
-        { "a,b,", ",", { "a", "b" } },
+        { " a| b c |", "|", { "a", "b c " } }, { "a,,b", ",", { "a", "", "b" } }, { "a,b,", ",", { "a", "b" } },
         { "ab", "ab", { "ab" } }, // a longer separator never matches
-        { "   ", ",", {} },
-        { "x", ",", { "x" } },
-        { ",", ",", { "" } },
-        { "раз|два", "|", { "раз", "два" } },
+        { "   ", ",", {} }, { "x", ",", { "x" } }, { ",", ",", { "" } }, { "раз|два", "|", { "раз", "два" } },
         { "раз·два", "·", { "раз", "два" } }, // a separator outside ASCII is one character too
         { "\xD0|b\xE2,", "|", { "\xD0", "b\xE2," } }, // stray bytes are single characters
     };
-    for (const Case& c : cases) EXPECT_EQ(VLab::parseString(c.text, c.sep), c.pieces) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(VLab::parseString(c.text, c.sep), c.pieces) << c.text;
 }
 
 TEST(VLab, ParseStringOfTheEmptyTextLogsAndGivesNothing)
@@ -61,7 +56,8 @@ TEST(VLab, TimeStringFormats)
         { std::numeric_limits<float>::quiet_NaN(), 2, "NaN:NaN:NaN" },
         { std::numeric_limits<float>::infinity(), 3, "∞" },
     };
-    for (const Case& c : cases) EXPECT_EQ(VLab::timeString(c.time, c.kol), c.text) << c.time << " " << c.kol;
+    for (const Case& c : cases)
+        EXPECT_EQ(VLab::timeString(c.time, c.kol), c.text) << c.time << " " << c.kol;
     Device::SetLanguage(SystemLanguage::Russian);
     EXPECT_EQ(VLab::timeString(75.25f, 7), "75,25");
     Device::Reset();
@@ -70,10 +66,17 @@ TEST(VLab, TimeStringFormats)
 TEST(VLab, StringFloatKeepsTheLeadingNumber)
 {
     const std::pair<std::string, std::string> cases[] = {
-        { "abc12.5kg", "12.5" }, { "1.2.3", "1.2" }, { "no digits", "" }, { "", "" },
-        { ".5", ".5" }, { "7.", "7." }, { "цена 3.50 руб", "3.50" }, { "a1b2", "12" },
+        { "abc12.5kg", "12.5" },
+        { "1.2.3", "1.2" },
+        { "no digits", "" },
+        { "", "" },
+        { ".5", ".5" },
+        { "7.", "7." },
+        { "цена 3.50 руб", "3.50" },
+        { "a1b2", "12" },
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(VLab::StringFloat(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(VLab::StringFloat(in), out) << in;
 }
 
 TEST(VLab, FindChildObjSearchesItselfAndSwitchedOffChildrenDepthFirst)
@@ -117,9 +120,11 @@ TEST(VLab, RandomHelpers)
     EXPECT_EQ(sorted, (std::vector<int> { 1, 2, 3, 4, 5, 6 }));
     EXPECT_EQ(VLab::randomElement(std::vector<std::string> {}), "");
     EXPECT_EQ(VLab::randomElement(std::vector<int> { 9 }), 9);
-    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(VLab::Rbool(1));
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_TRUE(VLab::Rbool(1));
     int trueAtZero = 0;
-    for (int i = 0; i < 1000; ++i) trueAtZero += VLab::Rbool(0) ? 1 : 0;
+    for (int i = 0; i < 1000; ++i)
+        trueAtZero += VLab::Rbool(0) ? 1 : 0;
     EXPECT_LT(trueAtZero, 3); // only an exact 0 draw
 }
 

@@ -39,7 +39,8 @@ struct VSoundFixture : ::testing::Test {
     int PlaysOf(const std::string& clip)
     {
         int n = 0;
-        for (auto& r : AudioSystem::Mixer().PlayLog()) n += r.clip == clip;
+        for (auto& r : AudioSystem::Mixer().PlayLog())
+            n += r.clip == clip;
         return n;
     }
 };

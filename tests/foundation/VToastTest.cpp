@@ -1,7 +1,7 @@
 // Toast messages: the fade timeline, replacement by a newer message, disabled toasts.
-#include "WidgetWorld.h"
-
 #include "foundation/VToast.h"
+
+#include "WidgetWorld.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Label.h"
 

@@ -1,8 +1,8 @@
 // UI state animator: groups snapped to state 0 and sent to a state, pauses, hiding states,
 // elements on switched-off screens.
-#include "WidgetWorld.h"
-
 #include "foundation/VUIAnimator.h"
+
+#include "WidgetWorld.h"
 #include "platform/log/Log.h"
 #include "platform/tween/TweenManager.h"
 
@@ -11,7 +11,8 @@ using quilltest::WidgetWorld;
 
 namespace {
 
-VUIAnimator::State MakeState(float time, Vec2 pos, Vec3 scale, Color color, bool active = true, Ease ease = Ease::Linear)
+VUIAnimator::State MakeState(
+    float time, Vec2 pos, Vec3 scale, Color color, bool active = true, Ease ease = Ease::Linear)
 {
     return { time, pos, scale, color, ease, active };
 }
@@ -22,8 +23,8 @@ const Color NoColor { 0, 0, 0, 0 };
 
 class Animators : public WidgetWorld {
 protected:
-    VUIAnimator& Animated(const std::string& name, std::vector<VUIAnimator::State> states, const std::string& group = "start",
-        SceneObject* parent = nullptr)
+    VUIAnimator& Animated(const std::string& name, std::vector<VUIAnimator::State> states,
+        const std::string& group = "start", SceneObject* parent = nullptr)
     {
         Image& image = Element(name, {}, { 100, 100 }, parent);
         auto a = std::make_unique<VUIAnimator>();
@@ -38,10 +39,11 @@ protected:
 
 TEST_F(Animators, SnapsToStateZeroThenTweensIntoStateOne)
 {
-    VUIAnimator& a = Animated("Logo", {
-        MakeState(0.5f, { 0, -300 }, { 0.5f, 0.5f, 1 }, { 1, 1, 1, 0 }),
-        MakeState(1.0f, { 100, 0 }, { 2, 2, 1 }, { 1, 1, 1, 1 }),
-    });
+    VUIAnimator& a = Animated("Logo",
+        {
+            MakeState(0.5f, { 0, -300 }, { 0.5f, 0.5f, 1 }, { 1, 1, 1, 0 }),
+            MakeState(1.0f, { 100, 0 }, { 2, 2, 1 }, { 1, 1, 1, 1 }),
+        });
     EXPECT_EQ(a.state.Value(), 0);
     EXPECT_TRUE(a.image);
     Advance(1.0f); // state 0 played on the first enable
@@ -74,8 +76,10 @@ TEST_F(Animators, SnapsToStateZeroThenTweensIntoStateOne)
 
 TEST_F(Animators, AHiddenStateSwitchesOffOnlyAfterAMove)
 {
-    VUIAnimator& moving = Animated("Moving", { MakeState(0.25f, {}, NoScale, NoColor), MakeState(0.5f, { 50, 0 }, NoScale, NoColor, false) });
-    VUIAnimator& still = Animated("Still", { MakeState(0.25f, {}, NoScale, NoColor), MakeState(0.5f, NoPos, { 2, 2, 2 }, NoColor, false) });
+    VUIAnimator& moving = Animated(
+        "Moving", { MakeState(0.25f, {}, NoScale, NoColor), MakeState(0.5f, { 50, 0 }, NoScale, NoColor, false) });
+    VUIAnimator& still = Animated(
+        "Still", { MakeState(0.25f, {}, NoScale, NoColor), MakeState(0.5f, NoPos, { 2, 2, 2 }, NoColor, false) });
     Advance(0.5f);
     VUIAnimator::SetState("start", 1);
     Advance(0.25f);
@@ -93,11 +97,12 @@ TEST_F(Animators, AHiddenStateSwitchesOffOnlyAfterAMove)
 
 TEST_F(Animators, ASecondStatePausesRunningTweensAndStartsFromWhereTheyStood)
 {
-    VUIAnimator& a = Animated("A", {
-        MakeState(1, { 0, 0 }, NoScale, NoColor),
-        MakeState(1, { 100, 0 }, NoScale, NoColor),
-        MakeState(1, { 100, 100 }, NoScale, NoColor),
-    });
+    VUIAnimator& a = Animated("A",
+        {
+            MakeState(1, { 0, 0 }, NoScale, NoColor),
+            MakeState(1, { 100, 0 }, NoScale, NoColor),
+            MakeState(1, { 100, 100 }, NoScale, NoColor),
+        });
     Advance(1);
     VUIAnimator::SetState("start", 1);
     Advance(0.5f);
@@ -113,14 +118,16 @@ TEST_F(Animators, ASecondStatePausesRunningTweensAndStartsFromWhereTheyStood)
 
 TEST_F(Animators, SetStateReachesSwitchedOffElementsAndScreens)
 {
-    VUIAnimator& off = Animated("Off", { MakeState(0.25f, { 0, 0 }, NoScale, NoColor), MakeState(0.25f, { 40, 0 }, NoScale, NoColor) });
+    VUIAnimator& off = Animated(
+        "Off", { MakeState(0.25f, { 0, 0 }, NoScale, NoColor), MakeState(0.25f, { 40, 0 }, NoScale, NoColor) });
     Advance(0.5f);
     off.Object().SetActive(false);
     SceneObject& screen = engine.CreateObject("Screen", canvasObject);
     screen.AddComponent<RectTransform>();
     screen.SetActive(false);
-    VUIAnimator& hidden = Animated("OnHiddenScreen", { MakeState(0.25f, { 0, 0 }, NoScale, NoColor),
-        MakeState(0.25f, { 0, 80 }, NoScale, NoColor) }, "start", &screen);
+    VUIAnimator& hidden = Animated("OnHiddenScreen",
+        { MakeState(0.25f, { 0, 0 }, NoScale, NoColor), MakeState(0.25f, { 0, 80 }, NoScale, NoColor) }, "start",
+        &screen);
     LogCapture log;
     Animated("Empty", {}, "start"); // no states: its enable fails with an index error, logged
     EXPECT_EQ(log.Errors().size(), 1u);

@@ -11,16 +11,16 @@ int Parse(HostOptions& o, std::vector<const char*> args, std::string& out, std::
     args.insert(args.begin(), "quillmere");
     return o.Parse(static_cast<int>(args.size()), args.data(), out, err);
 }
-}
+} // namespace
 
 TEST(HostOptions, ReadsEveryOption)
 {
     HostOptions o;
     std::string out, err;
     int rc = Parse(o,
-        { "--headless", "--frames", "120", "--script", "run.script", "--lang", "ru", "--data-dir", "/tmp/d", "--assets", "/a",
-            "--seed", "42", "--screen", "720x1280", "--dpi", "320", "--safe-area", "0,80,720,1150", "--fps-overlay",
-            "--dump-scene", "3" },
+        { "--headless", "--frames", "120", "--script", "run.script", "--lang", "ru", "--data-dir", "/tmp/d", "--assets",
+            "/a", "--seed", "42", "--screen", "720x1280", "--dpi", "320", "--safe-area", "0,80,720,1150",
+            "--fps-overlay", "--dump-scene", "3" },
         out, err);
     ASSERT_EQ(rc, -1) << err;
     EXPECT_TRUE(o.headless);
@@ -82,7 +82,8 @@ TEST(HostOptions, HandsToolArgumentsOverWhole)
         std::vector<std::string> rest;
     } cases[] = {
         { { "--data-dir", "/tmp/q", "prefs", "set", "--text", "k", "3" }, "prefs", { "set", "--text", "k", "3" } },
-        { { "dict", "Localization.xml", "--lang", "ru", "header_text" }, "dict", { "Localization.xml", "--lang", "ru", "header_text" } },
+        { { "dict", "Localization.xml", "--lang", "ru", "header_text" }, "dict",
+            { "Localization.xml", "--lang", "ru", "header_text" } },
         { { "policy", "page.html" }, "policy", { "page.html" } },
     };
     for (const Case& c : cases) {

@@ -9,12 +9,10 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/Canvas.h"
 
-#include <gtest/gtest.h>
-
-#include <sstream>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
 #include <unistd.h>
 
 using namespace quill;
@@ -62,7 +60,7 @@ protected:
     std::unique_ptr<HostScriptWorld> world;
     std::unique_ptr<ScriptRunner> runner;
 };
-}
+} // namespace
 
 TEST_F(GalleryRun, TapsGoThroughThePointerToTheButton)
 {
@@ -115,13 +113,18 @@ TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
     } cases[] = {
         { "frames 1\nexpect text CounterLabel \"Taps: 5\"", 2,
             "gallery.script:2: expect text CounterLabel \"Taps: 5\": expected \"Taps: 5\", saw \"Taps: 0\"" },
-        { "tap Canvas/Menu/PlayButton", 1, "gallery.script:1: tap Canvas/Menu/PlayButton: no object 'Canvas/Menu/PlayButton'" },
-        { "tap Text", 1, "gallery.script:1: tap Text: 'Text' is ambiguous (Canvas/Panel/CounterButton/Text, Canvas/Panel/ToastButton/Text, Canvas/Panel/AnimateButton/Text, ...)" },
+        { "tap Canvas/Menu/PlayButton", 1,
+            "gallery.script:1: tap Canvas/Menu/PlayButton: no object 'Canvas/Menu/PlayButton'" },
+        { "tap Text", 1,
+            "gallery.script:1: tap Text: 'Text' is ambiguous (Canvas/Panel/CounterButton/Text, "
+            "Canvas/Panel/ToastButton/Text, Canvas/Panel/AnimateButton/Text, ...)" },
         { "expect visible Toast", 1, "gallery.script:1: expect visible Toast: it is faded out" },
-        { "expect text Background \"x\"", 1, "gallery.script:1: expect text Background \"x\": 'Background' has no text label" },
+        { "expect text Background \"x\"", 1,
+            "gallery.script:1: expect text Background \"x\": 'Background' has no text label" },
         { "expect pref volume 1", 1, "gallery.script:1: expect pref volume 1: no value stored under 'volume'" },
         { "expect scene 1", 1, "gallery.script:1: expect scene 1: expected scene 1, saw scene 0" },
-        { "mic /nonexistent.wav", 1, "gallery.script:1: mic /nonexistent.wav: cannot feed '/nonexistent.wav' to the microphone" },
+        { "mic /nonexistent.wav", 1,
+            "gallery.script:1: mic /nonexistent.wav: cannot feed '/nonexistent.wav' to the microphone" },
     };
     for (const Case& c : cases) {
         ScriptOutcome out = Run(c.script);
@@ -136,7 +139,8 @@ TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
     EXPECT_EQ(Run("expect hidden CounterButton").exitCode, 0);
     panel->SetActive(true);
     app.GetEngine().Find("Canvas")->GetComponent<Canvas>()->SetEnabled(false);
-    EXPECT_EQ(Run("expect visible CounterButton").message, "gallery.script:1: expect visible CounterButton: it is under a disabled canvas");
+    EXPECT_EQ(Run("expect visible CounterButton").message,
+        "gallery.script:1: expect visible CounterButton: it is under a disabled canvas");
     EXPECT_EQ(Run("expect hidden CounterButton").exitCode, 0);
 }
 
@@ -196,7 +200,8 @@ TEST_F(GalleryRun, TappingTheRichTextLinkOpensItsAddress)
         return true;
     });
     // The link is the end of the label's second line, right of the centre.
-    ScriptOutcome out = Run("frames 1\ntap 360,815\ntap 600,815\nexpect log \"Gallery: link https://example.org/quillmere\"\n");
+    ScriptOutcome out
+        = Run("frames 1\ntap 360,815\ntap 600,815\nexpect log \"Gallery: link https://example.org/quillmere\"\n");
     EXPECT_EQ(out.exitCode, 0) << out.message;
     EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/quillmere" }));
 }
@@ -210,7 +215,8 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
         const char* logged;
     } cases[] = {
         { std::string(QUILL_TEST_DATA) + "/host/gallery.script", 0, "ran to its end" },
-        { (dir / "fails.script").string(), 1, "fails.script:2: expect text CounterLabel \"Taps: 9\": expected \"Taps: 9\", saw \"Taps: 1\"" },
+        { (dir / "fails.script").string(), 1,
+            "fails.script:2: expect text CounterLabel \"Taps: 9\": expected \"Taps: 9\", saw \"Taps: 1\"" },
         { (dir / "broken.script").string(), 2, "broken.script:1: unknown command 'tapp'" },
         { (dir / "missing.script").string(), 2, "missing.script: cannot read the script" },
     };

@@ -6,10 +6,9 @@
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/ui/Texture.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace quill;

@@ -9,9 +9,8 @@
 #include "platform/ui/Texture.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -76,7 +75,8 @@ TEST_F(HostWindow, MouseClicksReachTheButtonUnderThemThroughTheLetterbox)
 {
     ASSERT_TRUE(app.Start(options));
     ASSERT_FALSE(app.GetDisplay().Headless()) << "no window on the offscreen driver";
-    for (int i = 0; i < 3; ++i) app.StepFrame(1.0f / 60.0f); // drawn and presented: the mapping is the window's
+    for (int i = 0; i < 3; ++i)
+        app.StepFrame(1.0f / 60.0f); // drawn and presented: the mapping is the window's
     const Letterbox& box = app.GetDisplay().Mapping();
     ASSERT_LT(box.Scale(), 1.0f) << "the window should be smaller than the phone screen";
 

@@ -11,7 +11,7 @@ TEST(Letterbox, CentresTheScreenWithBarsOnTheSpareSides)
         int ww, wh;
         Rect viewport;
     } cases[] = {
-        { 540, 960, { 0, 0, 540, 960 } },    // same shape, half size
+        { 540, 960, { 0, 0, 540, 960 } }, // same shape, half size
         { 1000, 960, { 230, 0, 540, 960 } }, // wider: bars left and right
         { 540, 1200, { 0, 120, 540, 960 } }, // taller: bars above and below
         { 1080, 1920, { 0, 0, 1080, 1920 } },
@@ -25,7 +25,7 @@ TEST(Letterbox, CentresTheScreenWithBarsOnTheSpareSides)
 TEST(Letterbox, MapsWindowPixelsToScreenPixelsWithYUp)
 {
     Letterbox box(1080, 1920, 1000, 960); // scale 0.5, 230 pixels of bar on the left
-    EXPECT_EQ(box.WindowToScreen({ 230, 960 }), (Vec2 { 0, 0 }));     // bottom-left corner
+    EXPECT_EQ(box.WindowToScreen({ 230, 960 }), (Vec2 { 0, 0 })); // bottom-left corner
     EXPECT_EQ(box.WindowToScreen({ 770, 0 }), (Vec2 { 1080, 1920 })); // top-right corner
     EXPECT_EQ(box.WindowToScreen({ 500, 480 }), (Vec2 { 540, 960 }));
     EXPECT_EQ(box.ScreenToWindow({ 540, 960 }), (Vec2 { 500, 480 }));

@@ -3,13 +3,13 @@
 // triangle filler must never be handed a triangle it overflows on) and polyline widths. Each
 // test runs through SDL's blitter and with the painter drawing into the surface itself.
 #include "host/Painter.h"
+
 #include "platform/capture/ScreenCapture.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace quill;
@@ -36,7 +36,8 @@ struct Target {
     }
     ~Target()
     {
-        for (SDL_Surface* p : pictures) SDL_FreeSurface(p);
+        for (SDL_Surface* p : pictures)
+            SDL_FreeSurface(p);
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
     }
@@ -57,7 +58,7 @@ struct Target {
 };
 
 class PainterModes : public ::testing::TestWithParam<bool> { };
-}
+} // namespace
 
 TEST_P(PainterModes, PlacesImagesFromTheBottomLeftAndTintsThem)
 {
@@ -83,7 +84,10 @@ TEST_P(PainterModes, DrawsRotatedAndHugeTexturedQuadsWithoutLeavingTheirOutline)
     // A full-screen picture turned by 10 degrees about the screen centre.
     const Vec2 c { 540, 960 };
     const float a = 10.0f * 3.14159265f / 180.0f, ca = std::cos(a), sa = std::sin(a);
-    auto turn = [&](Vec2 p) { Vec2 d = p - c; return Vec2 { c.x + d.x * ca - d.y * sa, c.y + d.x * sa + d.y * ca }; };
+    auto turn = [&](Vec2 p) {
+        Vec2 d = p - c;
+        return Vec2 { c.x + d.x * ca - d.y * sa, c.y + d.x * sa + d.y * ca };
+    };
     const Vec2 corners[4] = { turn({ 0, 0 }), turn({ 1080, 0 }), turn({ 1080, 1920 }), turn({ 0, 1920 }) };
     const Vec2 uvs[4] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
     t.painter.Quad(big, corners, uvs, { 1, 1, 1, 1 });
@@ -136,10 +140,13 @@ TEST_P(PainterModes, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheT
         Rgba8 inside, outside; // outside: a pixel the fill does not reach (when it has one)
     };
     const Case cases[] = {
-        { "opaque fill of the whole target", { 0, 0, 200, 100 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } },
-        { "opaque fill beyond the target", { -5, -5, 300, 300 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } },
+        { "opaque fill of the whole target", { 0, 0, 200, 100 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 },
+            { 0, 255, 0, 255 } },
+        { "opaque fill beyond the target", { -5, -5, 300, 300 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 },
+            { 0, 255, 0, 255 } },
         { "opaque fill of a part", { 0, 0, 100, 100 }, { 0, 1, 0, 1 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 } },
-        { "half-alpha fill of the whole target", { 0, 0, 200, 100 }, { 0, 1, 0, 0.5f }, { 0, 128, 127, 255 }, { 0, 128, 127, 255 } },
+        { "half-alpha fill of the whole target", { 0, 0, 200, 100 }, { 0, 1, 0, 0.5f }, { 0, 128, 127, 255 },
+            { 0, 128, 127, 255 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +191,8 @@ TEST(PainterBands, ABatchDrawnInStripsOnSeveralThreadsEqualsOneDrawnAlone)
         Target t(301, 203, false);
         EXPECT_TRUE(t.painter.DrawInto(t.surface, bands));
         SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, 32, SDL_PIXELFORMAT_ARGB8888);
-        for (int i = 0; i < 35; ++i) static_cast<Uint32*>(picture->pixels)[i] = 0x80000000u * (i % 2) + 0x01030507u * i + 0x3F000000u;
+        for (int i = 0; i < 35; ++i)
+            static_cast<Uint32*>(picture->pixels)[i] = 0x80000000u * (i % 2) + 0x01030507u * i + 0x3F000000u;
         t.painter.BeginBatch();
         t.painter.DeferClear({ 0.1f, 0.2f, 0.3f, 1 });
         t.painter.FillRect({ 10, 10, 280, 150 }, { 1, 0.5f, 0, 0.4f });
@@ -198,10 +206,12 @@ TEST(PainterBands, ABatchDrawnInStripsOnSeveralThreadsEqualsOneDrawnAlone)
         t.painter.EndBatch();
         std::vector<Uint32> pixels(static_cast<size_t>(t.w) * t.h);
         for (int y = 0; y < t.h; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(y) * t.w], static_cast<Uint8*>(t.surface->pixels) + y * t.surface->pitch, t.w * 4u);
+            std::memcpy(&pixels[static_cast<size_t>(y) * t.w],
+                static_cast<Uint8*>(t.surface->pixels) + y * t.surface->pitch, t.w * 4u);
         SDL_FreeSurface(picture);
         return pixels;
     };
     const std::vector<Uint32> alone = draw(1);
-    for (int bands : { 2, 3, 4 }) EXPECT_TRUE(draw(bands) == alone) << bands << " strips";
+    for (int bands : { 2, 3, 4 })
+        EXPECT_TRUE(draw(bands) == alone) << bands << " strips";
 }

@@ -18,11 +18,10 @@
 #include "platform/ui/UiSystem.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace quill;
@@ -86,7 +85,8 @@ protected:
     {
         int n = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += pred(At(x, y)) ? 1 : 0;
+            for (int x = x0; x < x1; ++x)
+                n += pred(At(x, y)) ? 1 : 0;
         return n;
     }
 
@@ -115,7 +115,7 @@ std::shared_ptr<const Sprite> RingSprite()
         }
     return Sprite::Create(Texture::FromSurface(s, "ring", true), { 0, 0, 64, 64 });
 }
-}
+} // namespace
 
 TEST_P(Rendered, ARedImageIsRedInsideItsRectangleAndNowhereElse)
 {
@@ -228,7 +228,8 @@ TEST_P(Rendered, StretchedAndTintedPicturesKeepTheirTexelsColoursAndPlace)
     auto* px = static_cast<Uint8*>(s->pixels);
     const Uint8 colours[4][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 255, 255, 255, 255 } };
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) std::memcpy(px + y * s->pitch + x * 4, colours[(y / 2) * 2 + x / 2], 4);
+        for (int x = 0; x < 4; ++x)
+            std::memcpy(px + y * s->pitch + x * 4, colours[(y / 2) * 2 + x / 2], 4);
     Image& quads = ImageAt("Quads", { -60, 0 }, { 80, 80 }, { 0.5f, 1, 1, 1 });
     quads.SetSprite(Sprite::Create(Texture::FromSurface(s, "quads", false), { 0, 0, 4, 4 }));
     // A one-colour picture stretched and tinted: drawn as a plain rectangle of the product.

@@ -20,7 +20,8 @@ TEST(ScriptParser, SplitsWordsKeepsLineNumbersAndDropsComments)
     EXPECT_EQ(r.script.lines[0].words, (std::vector<std::string> { "tap", "Canvas/Menu/PlayButton" }));
     EXPECT_EQ(r.script.lines[0].text, "tap Canvas/Menu/PlayButton");
     EXPECT_EQ(r.script.lines[1].number, 4);
-    EXPECT_EQ(r.script.lines[1].words, (std::vector<std::string> { "expect", "text", "Title", "Hello, \"world\" \\ #1" }));
+    EXPECT_EQ(
+        r.script.lines[1].words, (std::vector<std::string> { "expect", "text", "Title", "Hello, \"world\" \\ #1" }));
     EXPECT_EQ(r.script.lines[2].words.size(), 5u);
     EXPECT_EQ(r.script.lines[3].words, (std::vector<std::string> { "expect", "log", "" }));
 }
@@ -53,8 +54,10 @@ TEST(ScriptParser, ReadsOnlyWholePlainNumbers)
     EXPECT_FLOAT_EQ(f, 0.25f);
     EXPECT_TRUE(ScriptParser::ReadFloat("-3e2", f));
     EXPECT_FLOAT_EQ(f, -300.0f);
-    for (const char* bad : { "", "1.5s", "nan", "inf", "0x10", "1e99", " 1" }) EXPECT_FALSE(ScriptParser::ReadFloat(bad, f)) << bad;
+    for (const char* bad : { "", "1.5s", "nan", "inf", "0x10", "1e99", " 1" })
+        EXPECT_FALSE(ScriptParser::ReadFloat(bad, f)) << bad;
     EXPECT_TRUE(ScriptParser::ReadInt("+12", n));
     EXPECT_EQ(n, 12);
-    for (const char* bad : { "", "1.0", "12a", "+", "99999999999999999999" }) EXPECT_FALSE(ScriptParser::ReadInt(bad, n)) << bad;
+    for (const char* bad : { "", "1.0", "12a", "+", "99999999999999999999" })
+        EXPECT_FALSE(ScriptParser::ReadInt(bad, n)) << bad;
 }

@@ -3,7 +3,6 @@
 #include "host/ScriptRunner.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 using namespace quill;
@@ -48,7 +47,8 @@ public:
     {
         auto it = objects.find(target);
         if (it == objects.end()) return {};
-        return { it->second.status, it->second.point, it->second.visible ? "" : "faded out", it->second.status == TargetStatus::Ambiguous ? "A/Dup, B/Dup" : "" };
+        return { it->second.status, it->second.point, it->second.visible ? "" : "faded out",
+            it->second.status == TargetStatus::Ambiguous ? "A/Dup, B/Dup" : "" };
     }
     Vec2 CanvasToScreen(Vec2 c) override { return c * 2.0f; }
     Vec2 CanvasToScreenDelta(Vec2 c) override { return c * 2.0f; }
@@ -87,7 +87,7 @@ ScriptOutcome RunText(ScriptRunner& runner, const char* text)
     EXPECT_TRUE(parsed.ok) << parsed.error;
     return runner.Run(parsed.script);
 }
-}
+} // namespace
 
 TEST(ScriptRunner, PointerCommandsPressReleaseAndMoveOverFrames)
 {
@@ -102,7 +102,8 @@ TEST(ScriptRunner, PointerCommandsPressReleaseAndMoveOverFrames)
     EXPECT_TRUE(world.frames[0].down);
     EXPECT_EQ(world.frames[0].pointer, (Vec2 { 100, 200 }));
     EXPECT_FALSE(world.frames[1].down);
-    for (int i = 2; i < 32; ++i) EXPECT_TRUE(world.frames[i].down) << i;
+    for (int i = 2; i < 32; ++i)
+        EXPECT_TRUE(world.frames[i].down) << i;
     EXPECT_FALSE(world.frames[32].down);
     EXPECT_EQ(world.frames[33].pointer, (Vec2 { 20, 40 })); // canvas units to screen pixels
     EXPECT_TRUE(world.frames[33].down);
@@ -121,7 +122,8 @@ TEST(ScriptRunner, TimeCommandsStepWholeFramesAndBackIsOnePress)
 {
     RecordingWorld world;
     ScriptRunner runner(world);
-    ScriptOutcome out = RunText(runner, "wait 1\nframes 3\nwait 0.01\nwait 0\nback\nback\nscreenshot out/a.png\nlang ru");
+    ScriptOutcome out
+        = RunText(runner, "wait 1\nframes 3\nwait 0.01\nwait 0\nback\nback\nscreenshot out/a.png\nlang ru");
     ASSERT_EQ(out.exitCode, 0) << out.message;
     ASSERT_EQ(world.frames.size(), 60u + 3u + 1u + 0u + 4u);
     EXPECT_TRUE(world.frames[64].back);
@@ -167,7 +169,9 @@ TEST(ScriptRunner, ExpectationsPassOrNameWhatWasSeen)
         { "expect text Title \"Hello\"", "t.script:1: expect text Title \"Hello\": expected \"Hello\", saw \"Hallo\"" },
         { "expect pref sound_1_2 0", "t.script:1: expect pref sound_1_2 0: expected 0, saw 1" },
         { "expect pref missing 1", "t.script:1: expect pref missing 1: no value stored under 'missing'" },
-        { "expect log \"interstitial\"", "t.script:1: expect log \"interstitial\": no log line contains \"interstitial\"; last line: \"ADS: banner loaded\"" },
+        { "expect log \"interstitial\"",
+            "t.script:1: expect log \"interstitial\": no log line contains \"interstitial\"; last line: \"ADS: banner "
+            "loaded\"" },
         { "expect scene 0", "t.script:1: expect scene 0: expected scene 0, saw scene 1" },
     };
     for (const Case& c : cases) {
@@ -190,7 +194,8 @@ TEST(ScriptRunner, StopsAtTheFirstFailureWithItsLine)
     EXPECT_EQ(world.frames.size(), 2u);
 
     EXPECT_EQ(RunText(runner, "hold Off 1").message, "t.script:1: hold Off 1: 'Off' is switched off");
-    EXPECT_EQ(RunText(runner, "drag Dup 1 1 1").message, "t.script:1: drag Dup 1 1 1: 'Dup' is ambiguous (A/Dup, B/Dup)");
+    EXPECT_EQ(
+        RunText(runner, "drag Dup 1 1 1").message, "t.script:1: drag Dup 1 1 1: 'Dup' is ambiguous (A/Dup, B/Dup)");
     EXPECT_EQ(RunText(runner, "lang xx").message, "t.script:1: lang xx: unknown language 'xx'");
     EXPECT_EQ(world.frames.size(), 2u);
 }
@@ -226,9 +231,10 @@ TEST(ScriptRunner, AcceptsCommandsAddedByOtherServices)
     ScriptRunner runner(world);
     std::vector<std::string> fed;
     runner.AddCommand("mic", { 1, 1, "mic FILE|off", nullptr, [&fed](const ScriptLine& l, ScriptWorld&) {
-        fed.push_back(l.words[1]);
-        return l.words[1] == "broken.wav" ? std::string("'broken.wav' is not a WAV file") : std::string();
-    } });
+                                  fed.push_back(l.words[1]);
+                                  return l.words[1] == "broken.wav" ? std::string("'broken.wav' is not a WAV file")
+                                                                    : std::string();
+                              } });
     EXPECT_EQ(RunText(runner, "mic voice.wav\nmic off").exitCode, 0);
     EXPECT_EQ(fed, (std::vector<std::string> { "voice.wav", "off" }));
     EXPECT_EQ(RunText(runner, "mic broken.wav").message, "t.script:1: mic broken.wav: 'broken.wav' is not a WAV file");

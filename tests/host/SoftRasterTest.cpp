@@ -4,10 +4,9 @@
 #include "host/SoftRaster.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace quill;
@@ -40,15 +39,17 @@ Uint32 Reference(Uint32 dst, Uint32 src, SDL_Color t)
 void ExpectClose(Uint32 got, Uint32 want, int tolerance, const char* what)
 {
     for (int shift : { 24, 16, 8, 0 }) {
-        EXPECT_NEAR(Channel(got, shift), Channel(want, shift), tolerance) << what << ": got " << std::hex << got << " want " << want;
+        EXPECT_NEAR(Channel(got, shift), Channel(want, shift), tolerance)
+            << what << ": got " << std::hex << got << " want " << want;
     }
 }
-}
+} // namespace
 
 TEST(SoftRaster, BlendsTintedRowsOfEveryLengthAsTheFormulaSays)
 {
     std::mt19937 random(7);
-    const SDL_Color tints[] = { { 255, 255, 255, 255 }, { 200, 100, 50, 255 }, { 255, 255, 255, 128 }, { 10, 250, 130, 77 } };
+    const SDL_Color tints[]
+        = { { 255, 255, 255, 255 }, { 200, 100, 50, 255 }, { 255, 255, 255, 128 }, { 10, 250, 130, 77 } };
     for (int width = 1; width <= 9; ++width) {
         for (const SDL_Color tint : tints) {
             Surface target(width, 2), source(width, 2);
@@ -61,7 +62,8 @@ TEST(SoftRaster, BlendsTintedRowsOfEveryLengthAsTheFormulaSays)
             source.At(width - 1, 1) &= 0x00FFFFFFu;
             Surface before(width, 2);
             for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < width; ++x) before.At(x, y) = target.At(x, y);
+                for (int x = 0; x < width; ++x)
+                    before.At(x, y) = target.At(x, y);
             SoftRaster raster(target.s);
             raster.Copy(source.s, { 0, 0, width, 2 }, { 0, 0, width, 2 }, tint, true);
             for (int y = 0; y < 2; ++y)
@@ -97,7 +99,8 @@ TEST(SoftRaster, ReadsRgbaBytesAsWellAsArgbWords)
     }
     SoftRaster raster(target.s);
     raster.Copy(rgba.s, { 0, 0, 5, 1 }, { 0, 0, 5, 1 }, { 255, 255, 255, 255 }, true);
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(target.At(x, 0), 0xFFC80A14u);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(target.At(x, 0), 0xFFC80A14u);
     raster.Copy(rgba.s, { 0, 0, 5, 1 }, { 0, 0, 3, 1 }, { 255, 255, 255, 255 }, false); // scaled
     EXPECT_EQ(target.At(1, 0), 0xFFC80A14u);
     // A target of another format is refused rather than drawn into wrongly.
@@ -109,7 +112,8 @@ TEST(SoftRaster, ScaledCopiesFilterInsideTheirSourceRectangleOnly)
     // A black-to-white pair of texels framed by red, which must never show.
     Surface source(4, 3), target(9, 5);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) source.At(x, y) = 0xFFFF0000u;
+        for (int x = 0; x < 4; ++x)
+            source.At(x, y) = 0xFFFF0000u;
     source.At(1, 1) = 0xFF000000u;
     source.At(2, 1) = 0xFFFFFFFFu;
     SoftRaster raster(target.s);
@@ -120,7 +124,8 @@ TEST(SoftRaster, ScaledCopiesFilterInsideTheirSourceRectangleOnly)
         EXPECT_EQ(Channel(p, 16), Channel(p, 8)) << "red leaked in at column " << x;
         EXPECT_GE(Channel(p, 8), previous) << "not a ramp at column " << x;
         previous = Channel(p, 8);
-        for (int y = 0; y < 5; ++y) EXPECT_EQ(target.At(x, y), p) << "rows differ though the source has one";
+        for (int y = 0; y < 5; ++y)
+            EXPECT_EQ(target.At(x, y), p) << "rows differ though the source has one";
     }
     EXPECT_EQ(target.At(0, 0), 0xFF000000u); // the ends are the texels themselves
     EXPECT_EQ(target.At(8, 0), 0xFFFFFFFFu);
@@ -138,8 +143,12 @@ TEST(SoftRaster, TrianglesSharingAnEdgeCoverEachPixelOnce)
     SoftRaster raster(target.s);
     const SDL_Color half { 255, 255, 255, 128 };
     const SDL_Vertex v[6] = {
-        { { 2, 2 }, half, {} }, { { 14.3f, 2 }, half, {} }, { { 14.3f, 13.7f }, half, {} },
-        { { 2, 2 }, half, {} }, { { 14.3f, 13.7f }, half, {} }, { { 2, 13.7f }, half, {} },
+        { { 2, 2 }, half, {} },
+        { { 14.3f, 2 }, half, {} },
+        { { 14.3f, 13.7f }, half, {} },
+        { { 2, 2 }, half, {} },
+        { { 14.3f, 13.7f }, half, {} },
+        { { 2, 13.7f }, half, {} },
     };
     raster.Triangles(nullptr, v);
     int covered = 0;
@@ -164,18 +173,26 @@ TEST(SoftRaster, TexturedTrianglesSampleTheirTexelsAndTintThem)
     SoftRaster raster(target.s);
     const SDL_Color white { 255, 255, 255, 255 }, dim { 128, 128, 128, 255 };
     const SDL_Vertex quad[6] = {
-        { { 0, 0 }, white, { 0, 0 } }, { { 20, 0 }, white, { 1, 0 } }, { { 20, 20 }, white, { 1, 1 } },
-        { { 0, 0 }, dim, { 0, 0 } }, { { 20, 20 }, dim, { 1, 1 } }, { { 0, 20 }, dim, { 0, 1 } },
+        { { 0, 0 }, white, { 0, 0 } },
+        { { 20, 0 }, white, { 1, 0 } },
+        { { 20, 20 }, white, { 1, 1 } },
+        { { 0, 0 }, dim, { 0, 0 } },
+        { { 20, 20 }, dim, { 1, 1 } },
+        { { 0, 20 }, dim, { 0, 1 } },
     };
     raster.Triangles(texture.s, quad);
-    EXPECT_EQ(target.At(17, 2), 0xFF00FF00u);  // upper right: green, full
-    EXPECT_EQ(target.At(6, 2), 0xFFFF0000u);   // above the diagonal: red, full
+    EXPECT_EQ(target.At(17, 2), 0xFF00FF00u); // upper right: green, full
+    EXPECT_EQ(target.At(6, 2), 0xFFFF0000u); // above the diagonal: red, full
     ExpectClose(target.At(2, 6), 0xFF800000u, 1, "below the diagonal: red at half");
     ExpectClose(target.At(2, 17), 0xFF000080u, 1, "lower left: blue at half"); // below: dimmed
     // Off the target and degenerate triangles draw nothing and do not fail.
     const SDL_Vertex off[6] = {
-        { { -50, -50 }, white, {} }, { { -10, -50 }, white, {} }, { { -10, -10 }, white, {} },
-        { { 5, 5 }, white, {} }, { { 5, 5 }, white, {} }, { { 9, 9 }, white, {} },
+        { { -50, -50 }, white, {} },
+        { { -10, -50 }, white, {} },
+        { { -10, -10 }, white, {} },
+        { { 5, 5 }, white, {} },
+        { { 5, 5 }, white, {} },
+        { { 9, 9 }, white, {} },
     };
     raster.Triangles(nullptr, off);
     EXPECT_EQ(target.At(6, 2), 0xFFFF0000u);
@@ -193,9 +210,15 @@ TEST(SoftRaster, FarOffAndBrokenGeometryDrawsNothingWrong)
     const float huge = 3e30f, nan = std::nanf("");
     const SDL_Color white { 255, 255, 255, 255 };
     const SDL_Vertex broken[9] = {
-        { { nan, 1 }, white, {} }, { { 5, 5 }, white, {} }, { { 1, 5 }, white, {} },
-        { { -huge, -huge }, white, { 0, 0 } }, { { huge, -huge }, white, { 1, 0 } }, { { 4, 1e-30f }, white, { 1, 1 } },
-        { { 1e9f, 1e9f }, white, {} }, { { 1e9f + 1, 1e9f }, white, {} }, { { 1e9f, 1e9f + 1 }, white, {} },
+        { { nan, 1 }, white, {} },
+        { { 5, 5 }, white, {} },
+        { { 1, 5 }, white, {} },
+        { { -huge, -huge }, white, { 0, 0 } },
+        { { huge, -huge }, white, { 1, 0 } },
+        { { 4, 1e-30f }, white, { 1, 1 } },
+        { { 1e9f, 1e9f }, white, {} },
+        { { 1e9f + 1, 1e9f }, white, {} },
+        { { 1e9f, 1e9f + 1 }, white, {} },
     };
     raster.Triangles(nullptr, std::span<const SDL_Vertex>(broken, 3));
     raster.Triangles(texture.s, std::span<const SDL_Vertex>(broken + 3, 3));

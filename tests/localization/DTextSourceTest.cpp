@@ -1,8 +1,8 @@
 // The text dictionary: columns and language fallbacks, extra keys, escaping, duplicates,
 // look-ups by index, rebuilds, and broken or missing resources.
-#include "localization/DLocalizationManager.h"
 #include "localization/DTextSource.h"
 
+#include "localization/DLocalizationManager.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
@@ -44,7 +44,7 @@ struct LookupCase {
     bool missing; // the look-up logs the missing-key error
 };
 
-class DictionaryLookup : public DictionaryTest, public ::testing::WithParamInterface<LookupCase> {};
+class DictionaryLookup : public DictionaryTest, public ::testing::WithParamInterface<LookupCase> { };
 
 } // namespace
 
@@ -116,10 +116,11 @@ TEST_F(DictionaryTest, ExtraKeysArePartOfTheKey)
     EXPECT_EQ(log.Count("дубликаты"), 1);
 
     log.Clear();
-    EXPECT_EQ(d.GetLocalText("label"), "");                // the element name alone misses
+    EXPECT_EQ(d.GetLocalText("label"), ""); // the element name alone misses
     EXPECT_EQ(d.GetLocalText("label", { "1", "menu" }), ""); // parts out of column order miss
-    EXPECT_EQ(log.Errors(), (std::vector<std::string> { "Не найден ключ локализации: [label]",
-                                "Не найден ключ локализации: [label], 1, menu" }));
+    EXPECT_EQ(log.Errors(),
+        (std::vector<std::string> {
+            "Не найден ключ локализации: [label]", "Не найден ключ локализации: [label], 1, menu" }));
 }
 
 TEST_F(DictionaryTest, RebuildsOnlyWhenForcedOrOnLanguageChange)
@@ -182,14 +183,17 @@ TEST_F(DictionaryTest, RefusesDeeplyNestedDocuments)
     const int depth = 200000;
     std::string xml = "<texts><a EN=\"x\"/>";
     xml.reserve(depth * 7 + 64);
-    for (int i = 0; i < depth; ++i) xml += "<d>";
-    for (int i = 0; i < depth; ++i) xml += "</d>";
+    for (int i = 0; i < depth; ++i)
+        xml += "<d>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</d>";
     xml += "</texts>";
     DTextSource d; // a dictionary read from a text needs no scene object
     d.InitFromText(xml, "deep.xml");
     EXPECT_EQ(d.KeysTotal(), 0);
     EXPECT_EQ(log.Errors(),
-        (std::vector<std::string> { "DTextSource: 'deep.xml' is nested deeper than 256 levels; the dictionary is empty" }));
+        (std::vector<std::string> {
+            "DTextSource: 'deep.xml' is nested deeper than 256 levels; the dictionary is empty" }));
 }
 
 TEST(DTextSourceKey, PrintsAndComparesPartByPart)
@@ -210,7 +214,8 @@ TEST(DTextSourceKey, PrintsAndComparesPartByPart)
     EXPECT_TRUE(eq(Key(std::vector<std::string> {}), Key(std::vector<std::string> {})));
 
     std::uint32_t expected = 19;
-    for (const char* part : { "a", "b" }) expected = expected * 31u + std::uint32_t(std::hash<std::string> {}(part));
+    for (const char* part : { "a", "b" })
+        expected = expected * 31u + std::uint32_t(std::hash<std::string> {}(part));
     EXPECT_EQ(eq(Key({ "a", "b" })), expected);
 }
 

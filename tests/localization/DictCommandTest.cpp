@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-
 #include <sstream>
 
 namespace {
@@ -25,7 +24,7 @@ Outcome Dict(std::vector<std::string> args)
 }
 
 const std::string kData = QUILL_TEST_DATA "/localization/";
-}
+} // namespace
 
 TEST(DictCommand, PrintsEntriesInLoadOrder)
 {

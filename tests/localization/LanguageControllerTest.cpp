@@ -19,7 +19,7 @@ class LanguageControllerTest : public ::testing::TestWithParam<LanguageCase> {
 protected:
     void TearDown() override { Device::Reset(); }
 };
-}
+} // namespace
 
 TEST_P(LanguageControllerTest, PicksTextByDeviceLanguage)
 {
@@ -33,16 +33,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageControllerTest,
         LanguageCase { SystemLanguage::Ukrainian, "yes", "Yes" },
         LanguageCase { SystemLanguage::Unknown, "app_name", "Quillmere" },
         // Entry 0 has no final full stop, entry 9 has one, in both languages.
-        LanguageCase { SystemLanguage::Russian, "vendor_failed",
-            "Не удалось загрузить видео. Проверьте соединение с интернетом" },
-        LanguageCase { SystemLanguage::English, "vendor_failed",
-            "Failed to load the video. Check internet connection" },
-        LanguageCase { SystemLanguage::Russian, "video_skipped",
-            "Чтобы получить награду, не пропускайте видео." },
+        LanguageCase {
+            SystemLanguage::Russian, "vendor_failed", "Не удалось загрузить видео. Проверьте соединение с интернетом" },
+        LanguageCase {
+            SystemLanguage::English, "vendor_failed", "Failed to load the video. Check internet connection" },
+        LanguageCase { SystemLanguage::Russian, "video_skipped", "Чтобы получить награду, не пропускайте видео." },
         LanguageCase { SystemLanguage::English, "video_skipped", "To win the award, don't miss the video." },
         // Not keys: wrong case, empty, arbitrary scene text.
-        LanguageCase { SystemLanguage::Russian, "Saved", "Saved" },
-        LanguageCase { SystemLanguage::English, "", "" },
+        LanguageCase { SystemLanguage::Russian, "Saved", "Saved" }, LanguageCase { SystemLanguage::English, "", "" },
         LanguageCase { SystemLanguage::Russian, "Watch and win!", "Watch and win!" }));
 
 TEST(LanguageController, ReadsTheLanguageAtEveryCall)
@@ -53,4 +51,3 @@ TEST(LanguageController, ReadsTheLanguageAtEveryCall)
     EXPECT_EQ(LanguageController::GetString("inapp"), "in the app");
     Device::Reset();
 }
-

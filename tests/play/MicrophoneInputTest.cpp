@@ -6,14 +6,12 @@
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <numbers>
-
 #include <unistd.h>
 
 using namespace quill;
@@ -29,26 +27,33 @@ const bool dummyDriver = [] {
 // A 16-bit mono WAV file of the samples.
 std::filesystem::path WriteWav(const std::string& name, const std::vector<float>& samples, int rate)
 {
-    auto file = std::filesystem::temp_directory_path() / ("quill-mic-" + std::to_string(::getpid()) + "-" + name + ".wav");
+    auto file
+        = std::filesystem::temp_directory_path() / ("quill-mic-" + std::to_string(::getpid()) + "-" + name + ".wav");
     std::vector<std::uint8_t> b;
     auto put = [&](std::uint32_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
+        for (int k = 0; k < bytes; ++k)
+            b.push_back(std::uint8_t(v >> (8 * k)));
     };
     auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
     tag("RIFF"), put(36 + std::uint32_t(samples.size()) * 2, 4), tag("WAVE");
-    tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(std::uint32_t(rate), 4), put(std::uint32_t(rate) * 2, 4), put(2, 2), put(16, 2);
+    tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(std::uint32_t(rate), 4), put(std::uint32_t(rate) * 2, 4),
+        put(2, 2), put(16, 2);
     tag("data"), put(std::uint32_t(samples.size()) * 2, 4);
-    for (float s : samples) put(std::uint16_t(std::int16_t(std::lround(s * 32767.0f))), 2);
+    for (float s : samples)
+        put(std::uint16_t(std::int16_t(std::lround(s * 32767.0f))), 2);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     return file;
 }
 
 // Starts and never delivers, as a microphone that hangs.
 struct HungDevice : CaptureSource {
-    HungDevice() : CaptureSource(1) {}
+    HungDevice()
+        : CaptureSource(1)
+    {
+    }
     std::string Name() const override { return "hung"; }
     bool Begin(AudioMixer&, std::uint32_t, int) override { return true; }
-    void Finish() override {}
+    void Finish() override { }
 };
 
 struct MeterFixture : ::testing::Test {
@@ -80,7 +85,8 @@ struct MeterFixture : ::testing::Test {
 TEST_F(MeterFixture, ASineGivesTheSumOfAbsoluteValuesOver256TimesSensitivity)
 {
     std::vector<float> sine(44100);
-    for (int i = 0; i < 44100; ++i) sine[std::size_t(i)] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 750.0f * float(i) / 44100.0f);
+    for (int i = 0; i < 44100; ++i)
+        sine[std::size_t(i)] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 750.0f * float(i) / 44100.0f);
     ASSERT_TRUE(Microphone::FeedFile(WriteWav("sine", sine, 44100)));
     meter->Record();
     ASSERT_TRUE(meter->isRecord);
@@ -92,7 +98,8 @@ TEST_F(MeterFixture, ASineGivesTheSumOfAbsoluteValuesOver256TimesSensitivity)
     std::vector<float> out(256);
     meter->audio->GetOutputData(out, 0);
     float sum = 0;
-    for (float s : out) sum += std::fabs(s);
+    for (float s : out)
+        sum += std::fabs(s);
     EXPECT_FLOAT_EQ(meter->GetAveragedVolume(), sum / 256.0f); // the window the next frame reads
     EXPECT_NEAR(meter->loudness.Value(), 0.5f * 2 / std::numbers::pi_v<float> * 100, 0.5f);
 

@@ -47,7 +47,7 @@ struct TextCase {
     const char* expected; // LoadedText
 };
 
-class ConverterText : public PolicyTest, public ::testing::WithParamInterface<TextCase> {};
+class ConverterText : public PolicyTest, public ::testing::WithParamInterface<TextCase> { };
 
 } // namespace
 
@@ -62,14 +62,12 @@ TEST_P(ConverterText, GivesTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConverterText,
-    ::testing::Values(
-        TextCase { "TextNextToChildIsDropped", ".c2{font-weight:700}",
-            "<p class=\"c1\">Hello <span class=\"c2\">world</span> again</p>", "<b>world</b>" },
+    ::testing::Values(TextCase { "TextNextToChildIsDropped", ".c2{font-weight:700}",
+                          "<p class=\"c1\">Hello <span class=\"c2\">world</span> again</p>", "<b>world</b>" },
         TextCase { "LeafParagraph", ".c{font-weight:700}", "<p class=\"c\">plain</p>", "<b>plain</b>" },
-        TextCase { "BoldInsideItalic", ".c2{font-weight:700;font-style:italic}",
-            "<p><span class=\"c2\">x</span></p>", "<i><b>x</b></i>" },
-        TextCase { "OuterClassDecorates", ".c1{font-style:italic}", "<p class=\"c1\"><span>x</span></p>",
-            "<i>x</i>" },
+        TextCase { "BoldInsideItalic", ".c2{font-weight:700;font-style:italic}", "<p><span class=\"c2\">x</span></p>",
+            "<i><b>x</b></i>" },
+        TextCase { "OuterClassDecorates", ".c1{font-style:italic}", "<p class=\"c1\"><span>x</span></p>", "<i>x</i>" },
         TextCase { "FirstDeclarationWins", ".c1{font-weight:400}.c2{font-weight:700}",
             "<p class=\"c1\"><span class=\"c2\">x</span></p>", "x" },
         TextCase { "SeveralClassesInOrder", ".a{font-style:italic}.b{font-weight:700}",
@@ -86,12 +84,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterText,
             "<p><span>a</span><span><a class=\"b\">b</a><a>c</a></span><a><span>d</span></a></p>", "a<b>b</b>cd" },
         TextCase { "UnknownElementDropsRestOfParagraph", "",
             "<p><span>a</span><b>b</b><span>c</span></p><p><span>d</span></p>", "a\nd" },
-        TextCase { "UnknownTopLevelElementEndsDocument", "",
-            "<p><span>a</span></p><div>x</div><p><span>b</span></p>", "a" },
-        TextCase { "TextBetweenTopLevelElementsIgnored", "", "<p><span>a</span></p> junk <p><span>b</span></p>",
-            "a\nb" },
-        TextCase { "EmptyParagraphKeepsItsLine", "", "<p><span>a</span></p><p></p><p><span>b</span></p>",
-            "a\n\nb" },
+        TextCase {
+            "UnknownTopLevelElementEndsDocument", "", "<p><span>a</span></p><div>x</div><p><span>b</span></p>", "a" },
+        TextCase {
+            "TextBetweenTopLevelElementsIgnored", "", "<p><span>a</span></p> junk <p><span>b</span></p>", "a\nb" },
+        TextCase { "EmptyParagraphKeepsItsLine", "", "<p><span>a</span></p><p></p><p><span>b</span></p>", "a\n\nb" },
         TextCase { "BulletList", ".l>li:before{content:\"\\0025cf  \"}",
             "<ul class=\"l\"><li><span>one</span></li><li><span>two</span></li></ul><p><span>after</span></p>",
             "\t\xE2\x97\x8F  one\n\t\xE2\x97\x8F  two\nafter" },
@@ -100,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterText,
         TextCase { "ListWithoutBulletHasNoTab", "", "<ul><li><span>one</span></li><li>two</li></ul>", "one\ntwo" },
         TextCase { "LastSubstituteForTheElementWins", ".a>li:before{content:\"A\"}.b>li:after{content:\"B\"}",
             "<ul class=\"a b\"><li><span>x</span></li></ul>", "\tBx" },
-        TextCase { "SubstituteWithoutPseudoClass", ".l>li{content:\"*\"}", "<ul class=\"l\"><li>x</li></ul>",
-            "\t*x" },
+        TextCase { "SubstituteWithoutPseudoClass", ".l>li{content:\"*\"}", "<ul class=\"l\"><li>x</li></ul>", "\t*x" },
         TextCase { "SpanDirectlyInList", ".b{font-weight:700}",
             "<ul><span class=\"b\">s</span><li><span>i</span></li></ul>", "<b>s</b>i" },
         TextCase { "UnknownElementInListDropsRest", "", "<ul><li>a</li><p>b</p><li>c</li></ul><p>d</p>", "a\nd" },
@@ -151,8 +147,9 @@ TEST_F(PolicyTest, BodyMustStartWithTheStyleElement)
 
 TEST_F(PolicyTest, LinkAreasCountCharactersOfTheBodyText)
 {
-    Convert("", "<p><a href=\"https://a.example/?x=1&amp;y=2\">L</a><span> and </span>"
-                    "<a href=\"mailto:me@a.example\">\xD0\x96</a></p>");
+    Convert("",
+        "<p><a href=\"https://a.example/?x=1&amp;y=2\">L</a><span> and </span>"
+        "<a href=\"mailto:me@a.example\">\xD0\x96</a></p>");
     const std::string open = "<color=#0000FFFF>", close = "</color>";
     ASSERT_EQ(loader.LoadedText(), open + "L" + close + " and " + open + "\xD0\x96" + close);
     const auto& infos = links.HrefInfos();
@@ -164,7 +161,8 @@ TEST_F(PolicyTest, LinkAreasCountCharactersOfTheBodyText)
     EXPECT_EQ(infos[0].link, "https://a.example/?x=1&amp;y=2"); // addresses stay as written
     int secondStart = firstEnd + 1 + 5;
     EXPECT_EQ(infos[1].startVertexIndex, secondStart * 4);
-    EXPECT_EQ(infos[1].endVertexIndex, (secondStart + int(open.size() + 1 + close.size()) - 1) * 4 + 3); // Ж is one character
+    EXPECT_EQ(
+        infos[1].endVertexIndex, (secondStart + int(open.size() + 1 + close.size()) - 1) * 4 + 3); // Ж is one character
     EXPECT_EQ(infos[1].link, "mailto:me@a.example");
 }
 
@@ -200,9 +198,9 @@ TEST_F(PolicyTest, ColourTagRoundsTiesToEvenAndIsKeptForLife)
         const char* tag;
     } cases[] = {
         { { 0, 0, 1, 1 }, "<color=#0000FFFF>" },
-        { { 0.5f, 0.5f, 0.5f, 1 }, "<color=#808080FF>" },       // 127.5 rounds to 128
+        { { 0.5f, 0.5f, 0.5f, 1 }, "<color=#808080FF>" }, // 127.5 rounds to 128
         { { 1.5f / 255, 2.5f / 255, 0.2f, 1 }, "<color=#020233FF>" }, // 1.5 -> 2, 2.5 -> 2
-        { { 2.0f, -1.0f, 0.0f, 0.0f }, "<color=#FF000000>" },     // clamped
+        { { 2.0f, -1.0f, 0.0f, 0.0f }, "<color=#FF000000>" }, // clamped
     };
     for (const auto& c : cases) {
         DocLoader& fresh = NewLoader();
@@ -232,7 +230,8 @@ TEST(DocLoaderTag, ReadsTheFirstTag)
     } cases[] = {
         { "text <p>", Tag::Create(0, "p", {}), 5, false },
         { "</span>", Tag::Create(0, "/span", {}), 0, false }, // an end tag reads as a start tag "/span"
-        { "<a href=\"u\" class=\"c d\">", Tag::Create(0, "a", { P::Create("href", "u"), P::Create("class", "c d") }), 0, false },
+        { "<a href=\"u\" class=\"c d\">", Tag::Create(0, "a", { P::Create("href", "u"), P::Create("class", "c d") }), 0,
+            false },
         { "<a  href=\"u\" >", Tag::Create(0, "a", { P::Create("href", "u") }), 0, false },
         { "<a x= \"v\">", Tag::Create(0, "a", { P::Create("x", " \"v") }), 0, false },
         { "<p\tclass=\"c\">", Tag::Create(0, "p\tclass=\"c\"", {}), 0, false },
@@ -270,15 +269,15 @@ TEST(DocLoaderTag, TextEqualityAndHash)
 TEST(DocLoaderCss, ParsesRulesAndMerges)
 {
     std::vector<std::string_view> skipped;
-    auto css = DocLoader::CssData::Parse(
-        ".a{x:1;y:2}.a>li:before{content:\"*\";x:1;z:3}.b{}.c{oops;w:4;}", &skipped);
+    auto css = DocLoader::CssData::Parse(".a{x:1;y:2}.a>li:before{content:\"*\";x:1;z:3}.b{}.c{oops;w:4;}", &skipped);
     ASSERT_EQ(css.Units().size(), 3u);
     const auto* a = css.Find("a");
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(a->substitute.has_value());
     EXPECT_EQ(*a->substitute, DocLoader::Parameter::Create("li", "before"));
     std::vector<std::string> names;
-    for (const auto& p : a->parameters) names.push_back(p.name + "=" + p.value);
+    for (const auto& p : a->parameters)
+        names.push_back(p.name + "=" + p.value);
     EXPECT_EQ(names, (std::vector<std::string> { "x=1", "y=2", "content=\"*\"", "z=3" }));
     EXPECT_TRUE(css.Find("b")->parameters.empty());
     EXPECT_EQ(css.Find("c")->parameters.size(), 1u);
@@ -289,12 +288,13 @@ TEST(DocLoaderCss, ParsesRulesAndMerges)
 
 TEST_F(PolicyTest, FollowsRedirectNoticeToTheNamedDiv)
 {
-    std::string page = "<div id=\"contents\"><style type=\"text/css\"></style>"
-                       "<p><span>Moved: <a href=\"https://old.example/\">x</a><a href=\"https://third.example/\">y</a></span>"
-                       "<span><a href=\"https://new.example/\">here</a></span></p>"
-                       "<p><span>v2</span></p></div>"
-                       "<div id=\"v2\"><style type=\"text/css\">.b{font-weight:700}</style>"
-                       "<p>Title</p><p><span class=\"b\">New</span><a href=\"https://link.example/\">l</a></p></div>";
+    std::string page
+        = "<div id=\"contents\"><style type=\"text/css\"></style>"
+          "<p><span>Moved: <a href=\"https://old.example/\">x</a><a href=\"https://third.example/\">y</a></span>"
+          "<span><a href=\"https://new.example/\">here</a></span></p>"
+          "<p><span>v2</span></p></div>"
+          "<div id=\"v2\"><style type=\"text/css\">.b{font-weight:700}</style>"
+          "<p>Title</p><p><span class=\"b\">New</span><a href=\"https://link.example/\">l</a></p></div>";
     PolicyTextCache::Use(std::make_unique<PolicyTextCache>("2025-01-01", page));
     loader.Init("https://start.example/", kBlue, &links);
     EXPECT_EQ(loader.Result(), true);
@@ -347,7 +347,7 @@ struct FaultCase {
     const char* text; // LoadedText when the result is true
     const char* error; // the one error line
 };
-class ConverterFault : public PolicyTest, public ::testing::WithParamInterface<FaultCase> {};
+class ConverterFault : public PolicyTest, public ::testing::WithParamInterface<FaultCase> { };
 } // namespace
 
 TEST_P(ConverterFault, EndsWithOneLine)
@@ -364,9 +364,8 @@ TEST_P(ConverterFault, EndsWithOneLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConverterFault,
-    ::testing::Values(
-        FaultCase { "NoBodyDiv", "<div id=\"other\"></div>", false, "",
-            "DocLoader: page.html has no <div id=\"contents\">; nothing converted" },
+    ::testing::Values(FaultCase { "NoBodyDiv", "<div id=\"other\"></div>", false, "",
+                          "DocLoader: page.html has no <div id=\"contents\">; nothing converted" },
         FaultCase { "BodyDivNotClosed", "<div id=\"contents\"><style type=\"text/css\"></style><p>x</p>", false, "",
             "DocLoader: the element <div id=\"contents\"> has no </div> at page.html:1:1; nothing converted" },
         FaultCase { "StyleNotClosed", "<div id=\"contents\"><style type=\"text/css\"><p>x</p></div>", false, "",
@@ -376,11 +375,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterFault,
         FaultCase { "MissingEndTag", Page("", "<p>Title</p><p><span>a</span></p>\n<p><span>b</p><p>c</p>"), true, "a",
             "DocLoader: the element <span> has no </span> at page.html:2:4; the text before it is kept" },
         FaultCase { "NotInNormalForm", Page("", "<p>Title</p><p><span>a</span></p><p  class=\"x\">b</p>"), true, "a",
-            "DocLoader: the start tag <p class=\"x\"> is not written so at page.html:1:96; the text before it is kept" },
+            "DocLoader: the start tag <p class=\"x\"> is not written so at page.html:1:96; the text before it is "
+            "kept" },
         FaultCase { "LessThanInText", Page("", "<p>Title</p><p><span>a</span></p><p><span>1 < 2</span></p>"), true, "a",
             "DocLoader: a '<' without '>' at page.html:1:107; the text before it is kept" },
-        FaultCase { "BadDeclarations", Page(".b{font-weight:700;oops;;x}.c{y}", "<p>Title</p><p class=\"b\">x</p>"), true,
-            "<b>x</b>", "DocLoader: the style declaration 'oops' at page.html:1:74 has no ':'; skipped (and 2 more)" }),
+        FaultCase { "BadDeclarations", Page(".b{font-weight:700;oops;;x}.c{y}", "<p>Title</p><p class=\"b\">x</p>"),
+            true, "<b>x</b>",
+            "DocLoader: the style declaration 'oops' at page.html:1:74 has no ':'; skipped (and 2 more)" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocLoaderStandalone, DeepNestingEndsAtTheFirstMissingEndTag)
@@ -388,9 +389,11 @@ TEST(DocLoaderStandalone, DeepNestingEndsAtTheFirstMissingEndTag)
     // Elements of one name cannot nest, so the inner spans have no end tag of their own.
     quill::LogCapture log;
     std::string body = "<p>Title</p><p><span>a</span></p><p>";
-    for (int i = 0; i < 100000; ++i) body += "<span>";
+    for (int i = 0; i < 100000; ++i)
+        body += "<span>";
     body += "x";
-    for (int i = 0; i < 100000; ++i) body += "</span>";
+    for (int i = 0; i < 100000; ++i)
+        body += "</span>";
     body += "</p>";
     DocLoader loader;
     loader.Parse(Page("", body));

@@ -95,10 +95,11 @@ TEST(HypertextContainer, TapOpensTheFirstLinkWhoseBoxHoldsIt)
     c.AddHref(2, 6, "https://a.example/");
     c.AddHref(0, 4, "https://b.example/"); // overlaps the first on line one
     c.OnGeometryRebuilt(Lines({ 5, 5 }));
-    EXPECT_TRUE(c.OnTap({ 25, -10 }));  // in both: the first entry wins
-    EXPECT_TRUE(c.OnTap({ 5, -40 }));   // the first link's second line
-    EXPECT_TRUE(c.OnTap({ 5, -10 }));   // only in the second
+    EXPECT_TRUE(c.OnTap({ 25, -10 })); // in both: the first entry wins
+    EXPECT_TRUE(c.OnTap({ 5, -40 })); // the first link's second line
+    EXPECT_TRUE(c.OnTap({ 5, -10 })); // only in the second
     EXPECT_FALSE(c.OnTap({ 45, -40 })); // past the wrapped part
     EXPECT_FALSE(c.OnTap({ 25, -25 })); // between the lines
-    EXPECT_EQ(opened.urls, (std::vector<std::string> { "https://a.example/", "https://a.example/", "https://b.example/" }));
+    EXPECT_EQ(
+        opened.urls, (std::vector<std::string> { "https://a.example/", "https://a.example/", "https://b.example/" }));
 }

@@ -1,8 +1,7 @@
 // A converted page shown in a real label: the label's glyph vertices give the link areas (a
 // link wrapped over two lines has two boxes) and a tap through the pointer opens the link.
-#include "platform/ui/UiFixture.h"
-
 #include "platform/ui/Label.h"
+#include "platform/ui/UiFixture.h"
 #include "policy/DocLoader.h"
 #include "policy/HypertextContainer.h"
 #include "policy/PolicyTextCache.h"
@@ -26,7 +25,7 @@ protected:
         Frame();
     }
 };
-}
+} // namespace
 
 TEST_F(LabelLinks, WrappedLinkHasTwoBoxesAndTapsOpenIt)
 {
@@ -37,7 +36,8 @@ TEST_F(LabelLinks, WrappedLinkHasTwoBoxesAndTapsOpenIt)
     });
     PolicyTextCache::Use(std::make_unique<PolicyTextCache>("2025-11-03",
         "<div id=\"contents\"><style type=\"text/css\"></style><p>Policy</p>"
-        "<p><span>Read </span><a href=\"https://quillmere.example/privacy\">the whole privacy policy of the app</a></p></div>"));
+        "<p><span>Read </span><a href=\"https://quillmere.example/privacy\">the whole privacy policy of the "
+        "app</a></p></div>"));
 
     quill::RectTransform& rt = MakeRect("Text", { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 560, 600 });
     auto& links = rt.Object().AddComponent<HypertextContainer>();
@@ -57,5 +57,6 @@ TEST_F(LabelLinks, WrappedLinkHasTwoBoxesAndTapsOpenIt)
     TapScreen(rt.LocalToScreen(boxes[1].Center()));
     TapScreen(rt.LocalToScreen({ boxes[1].XMax() + 40, boxes[1].Center().y })); // past the link's end
     TapScreen(rt.LocalToScreen(boxes[0].Center()));
-    EXPECT_EQ(opened, (std::vector<std::string> { "https://quillmere.example/privacy", "https://quillmere.example/privacy" }));
+    EXPECT_EQ(opened,
+        (std::vector<std::string> { "https://quillmere.example/privacy", "https://quillmere.example/privacy" }));
 }

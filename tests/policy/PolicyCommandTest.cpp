@@ -3,10 +3,9 @@
 
 #include "platform/scene/Engine.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <json/json.h>
-
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -33,7 +32,7 @@ std::string Write(const std::string& name, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
-}
+} // namespace
 
 TEST(PolicyCommand, PrintsTheConversionAndLinkRanges)
 {
@@ -71,7 +70,8 @@ TEST(PolicyCommand, FailsClearly)
     } cases[] = {
         { { testing::TempDir() + "none.html" }, 1, "policy: cannot read '", false },
         { { Write("empty.html", "") }, 1, "is empty: nothing to convert", true },
-        { { Write("nostyle.html", "<div id=\"contents\"><p>x</p></div>") }, 1, "was not converted (Result false)", true },
+        { { Write("nostyle.html", "<div id=\"contents\"><p>x</p></div>") }, 1, "was not converted (Result false)",
+            true },
         { { Write("nodiv.html", "<p>x</p>") }, 1, "error: DocLoader: ", true },
         { {}, 2, "usage: quillmere policy FILE", false },
         { { "a.html", "b.html" }, 2, "usage:", false },

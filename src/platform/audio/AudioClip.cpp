@@ -22,14 +22,12 @@ AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<
     _samples.resize(std::size_t(_frames) * std::size_t(channels));
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int frequency,
-    std::vector<float> samples)
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int frequency, std::vector<float> samples)
 {
     return std::make_shared<AudioClip>(std::move(name), channels, frequency, std::move(samples));
 }
 
-std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, int lengthFrames, int channels,
-    int frequency)
+std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, int lengthFrames, int channels, int frequency)
 {
     if (lengthFrames <= 0) throw std::invalid_argument("AudioClip: length must be above 0");
     std::vector<float> samples(std::size_t(lengthFrames) * std::size_t(channels > 0 ? channels : 1), 0.0f);
@@ -43,7 +41,7 @@ std::map<std::string, std::weak_ptr<AudioClip>, std::less<>>& Loaded()
     static std::map<std::string, std::weak_ptr<AudioClip>, std::less<>> loaded;
     return loaded;
 }
-}
+} // namespace
 
 std::shared_ptr<AudioClip> AudioClip::Load(std::string_view resourcePath)
 {

@@ -22,11 +22,9 @@ public:
 
     // A clip of the given interleaved samples; the sample count is cut to whole frames.
     // Channels 1 or 2, frequency above 0 (std::invalid_argument otherwise).
-    static std::shared_ptr<AudioClip> Create(std::string name, int channels, int frequency,
-        std::vector<float> samples);
+    static std::shared_ptr<AudioClip> Create(std::string name, int channels, int frequency, std::vector<float> samples);
     // A silent clip of lengthFrames frames, as a capture writes into.
-    static std::shared_ptr<AudioClip> CreateSilent(std::string name, int lengthFrames, int channels,
-        int frequency);
+    static std::shared_ptr<AudioClip> CreateSilent(std::string name, int lengthFrames, int channels, int frequency);
 
     const std::string& Name() const { return _name; }
     const std::string& ResourcePath() const { return _resourcePath; } // empty unless loaded by path

@@ -7,8 +7,7 @@
 
 namespace quill {
 
-template <>
-struct FieldCodec<AudioClipPtr> {
+template <> struct FieldCodec<AudioClipPtr> {
     static void Read(const Json::Value& v, AudioClipPtr& out, LoadContext& ctx)
     {
         if (v.isNull()) {

@@ -21,7 +21,7 @@ std::uint64_t NextMixerId()
 }
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-}
+} // namespace
 
 AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     : _sampleRate(sampleRate)
@@ -31,11 +31,14 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _shared(new SharedVoice[std::size_t(maxVoices)])
     , _monoBus(MaxBlockFrames, 0.0f)
 {
-    if (sampleRate <= 0 || maxVoices <= 0) throw std::invalid_argument("AudioMixer: rate and voice count must be above 0");
+    if (sampleRate <= 0 || maxVoices <= 0)
+        throw std::invalid_argument("AudioMixer: rate and voice count must be above 0");
     // A voice's output history is made when the voice is first created, not here: most of the
     // slots are never used, and 16 KB of history for each would be most of a start-up's memory.
-    for (int i = 0; i < maxVoices; ++i) _render[std::size_t(i)].silentHistory = HistoryLength;
-    for (int p = 0; p < CapturePorts; ++p) _capture.push_back(std::make_unique<SpscRing<CaptureChunk>>(CaptureRingChunks));
+    for (int i = 0; i < maxVoices; ++i)
+        _render[std::size_t(i)].silentHistory = HistoryLength;
+    for (int p = 0; p < CapturePorts; ++p)
+        _capture.push_back(std::make_unique<SpscRing<CaptureChunk>>(CaptureRingChunks));
 }
 
 AudioMixer::~AudioMixer() = default;
@@ -57,8 +60,10 @@ const AudioMixer::MainVoice* AudioMixer::Main(VoiceId voice) const
 void AudioMixer::Push(const Command& command)
 {
     while (!_commands.TryPush(command)) {
-        if (DeviceDriven()) std::this_thread::yield(); // the device thread drains within one buffer
-        else ApplyCommands();                          // no other renderer: apply them here
+        if (DeviceDriven())
+            std::this_thread::yield(); // the device thread drains within one buffer
+        else
+            ApplyCommands(); // no other renderer: apply them here
     }
     ++_pushed;
     CollectGraveyard();
@@ -88,7 +93,8 @@ VoiceId AudioMixer::CreateVoice()
         m.alive = true;
         // The render thread first touches the history on this reset, which the queue orders
         // after the allocation.
-        if (!_shared[i].history) _shared[i].history.reset(new std::atomic<float>[std::size_t(Channels) * HistoryLength]);
+        if (!_shared[i].history)
+            _shared[i].history.reset(new std::atomic<float>[std::size_t(Channels) * HistoryLength]);
         Push({ Op::Reset, i });
         m.resetSeq = _pushed;
         return { i, generation };
@@ -190,7 +196,8 @@ void AudioMixer::Play(VoiceId voice)
     m->playing = true;
     Push({ Op::Play, voice.index, 0, m->serial });
     if (_logPlays) {
-        _playLog.push_back({ double(RenderedFrames()) / _sampleRate, m->clip->Name(), m->volume, m->pitch, m->loop, m->mute });
+        _playLog.push_back(
+            { double(RenderedFrames()) / _sampleRate, m->clip->Name(), m->volume, m->pitch, m->loop, m->mute });
     }
 }
 
@@ -211,7 +218,8 @@ bool AudioMixer::IsPlaying(VoiceId voice) const
 
 void AudioMixer::GetOutputData(VoiceId voice, std::span<float> out, int channel) const
 {
-    if (channel < 0 || channel >= Channels) throw std::invalid_argument("AudioMixer: output channel " + std::to_string(channel) + " out of range");
+    if (channel < 0 || channel >= Channels)
+        throw std::invalid_argument("AudioMixer: output channel " + std::to_string(channel) + " out of range");
     std::fill(out.begin(), out.end(), 0.0f);
     const MainVoice* m = Main(voice);
     if (!m || _applied.load(std::memory_order_acquire) < m->resetSeq) return; // not rendered since it was made
@@ -279,7 +287,8 @@ void AudioMixer::Apply(const Command& c)
         v.silentHistory = HistoryLength;
         UpdateStep(v);
         SharedVoice& shared = _shared[c.voice]; // nothing of the previous owner's output stays
-        for (int k = 0; k < Channels * HistoryLength; ++k) shared.history[k].store(0.0f, std::memory_order_relaxed);
+        for (int k = 0; k < Channels * HistoryLength; ++k)
+            shared.history[k].store(0.0f, std::memory_order_relaxed);
         break;
     }
     case Op::Clip:
@@ -291,13 +300,19 @@ void AudioMixer::Apply(const Command& c)
         v.pos = 0;
         UpdateStep(v);
         break;
-    case Op::Volume: v.volume = c.value; break;
+    case Op::Volume:
+        v.volume = c.value;
+        break;
     case Op::Pitch:
         v.pitch = c.value;
         UpdateStep(v);
         break;
-    case Op::Loop: v.loop = c.value != 0; break;
-    case Op::Mute: v.mute = c.value != 0; break;
+    case Op::Loop:
+        v.loop = c.value != 0;
+        break;
+    case Op::Mute:
+        v.mute = c.value != 0;
+        break;
     case Op::Play:
         if (v.data && v.frames > 0) {
             v.playing = true;
@@ -305,8 +320,11 @@ void AudioMixer::Apply(const Command& c)
             v.serial = c.serial;
         }
         break;
-    case Op::Stop: v.playing = false; break;
-    default: break;
+    case Op::Stop:
+        v.playing = false;
+        break;
+    default:
+        break;
     }
     v.gain = v.mute ? 0.0f : v.volume;
 }
@@ -319,7 +337,9 @@ void AudioMixer::DrainCapture()
             if (c->generation == _captureGeneration && _captureData && _captureFrames > 0) {
                 std::uint32_t count = std::min(c->frames, std::uint32_t(CaptureChunk::MaxFrames));
                 if (!_captureLoop) { // a one-shot capture keeps its first clip length
-                    count = c->start >= _captureFrames ? 0 : std::uint32_t(std::min<std::uint64_t>(count, _captureFrames - c->start));
+                    count = c->start >= _captureFrames
+                        ? 0
+                        : std::uint32_t(std::min<std::uint64_t>(count, _captureFrames - c->start));
                 }
                 std::uint64_t at = c->start % _captureFrames;
                 for (std::uint32_t k = 0; k < count; ++k) {
@@ -358,8 +378,10 @@ void AudioMixer::RenderBlock(float* out, int frames)
         SharedVoice& shared = _shared[i];
         if (v.playing) {
             shared.mono.store(v.channels == 1, std::memory_order_relaxed);
-            if (v.channels == 1) MixVoice<1>(v, shared, bus, frames);
-            else MixVoice<2>(v, shared, out, frames);
+            if (v.channels == 1)
+                MixVoice<1>(v, shared, bus, frames);
+            else
+                MixVoice<2>(v, shared, out, frames);
             v.silentHistory = 0;
         } else if (v.silentHistory < HistoryLength) { // the history catches up with the silence
             WriteSilence(shared, frames);
@@ -376,8 +398,7 @@ void AudioMixer::RenderBlock(float* out, int frames)
 // Adds frames of the voice, resampled by linear interpolation, into the mix (the mono bus for
 // Ch 1, the stereo output for Ch 2) and writes the same samples into its history; silence after
 // its end. One pass, so each sample is made, heard and kept at once.
-template <int Ch>
-void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames)
+template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames)
 {
     const float* __restrict d = v.data;
     const float gain = v.gain;
@@ -472,7 +493,8 @@ void AudioMixer::WriteSilence(SharedVoice& shared, int frames)
     int first = std::max(0, frames - HistoryLength);
     for (int c = 0; c < Channels; ++c) {
         std::atomic<float>* history = &shared.history[std::size_t(c) * HistoryLength];
-        for (int k = first; k < frames; ++k) history[(end + std::uint64_t(k)) & Mask].store(0.0f, std::memory_order_relaxed);
+        for (int k = first; k < frames; ++k)
+            history[(end + std::uint64_t(k)) & Mask].store(0.0f, std::memory_order_relaxed);
     }
     shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
 }

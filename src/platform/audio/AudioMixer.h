@@ -40,8 +40,8 @@ struct CaptureChunk {
 
 // One call of Play, as the play log records it.
 struct PlayRecord {
-    double time = 0;    // seconds of rendered audio when Play was called
-    std::string clip;   // the clip's name
+    double time = 0; // seconds of rendered audio when Play was called
+    std::string clip; // the clip's name
     float volume = 1, pitch = 1;
     bool loop = false, mute = false;
 };
@@ -51,7 +51,7 @@ public:
     static constexpr int Channels = 2;
     static constexpr int MaxBlockFrames = 512;
     static constexpr int HistoryLength = 2048; // output samples kept per voice and channel
-    static constexpr int CapturePorts = 2;     // one ring per capture source kind
+    static constexpr int CapturePorts = 2; // one ring per capture source kind
     static constexpr float MaxPitch = 8.0f;
 
     explicit AudioMixer(int sampleRate = 48000, int maxVoices = 256);
@@ -129,7 +129,7 @@ private:
         std::uint32_t frames = 0;
         int channels = 1;
         int frequency = 48000;
-        std::uint64_t pos = 0;  // 32.32 fixed point, in clip frames
+        std::uint64_t pos = 0; // 32.32 fixed point, in clip frames
         std::uint64_t step = 0; // 32.32 fixed point per output frame
         float volume = 1, pitch = 1, gain = 1;
         bool loop = false, mute = false, playing = false;
@@ -152,8 +152,7 @@ private:
     void Apply(const Command& command);
     void DrainCapture();
     void RenderBlock(float* out, int frames);
-    template <int Ch>
-    void MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames);
+    template <int Ch> void MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames);
     void WriteSilence(SharedVoice& shared, int frames);
     void UpdateStep(RenderVoice& v) const;
 

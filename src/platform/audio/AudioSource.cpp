@@ -103,7 +103,8 @@ void AudioSource::GetOutputData(std::span<float> out, int channel) const
         AudioSystem::Mixer().GetOutputData(_voice, out, channel);
         return;
     }
-    if (channel < 0 || channel >= AudioMixer::Channels) throw std::invalid_argument("AudioSource: output channel out of range");
+    if (channel < 0 || channel >= AudioMixer::Channels)
+        throw std::invalid_argument("AudioSource: output channel out of range");
     std::fill(out.begin(), out.end(), 0.0f);
 }
 

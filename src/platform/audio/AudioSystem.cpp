@@ -7,7 +7,6 @@
 #include "platform/time/Time.h"
 
 #include <SDL.h>
-
 #include <cmath>
 #include <memory>
 
@@ -33,7 +32,7 @@ void SDLCALL DeviceCallback(void* user, Uint8* stream, int len)
     auto* mixer = static_cast<AudioMixer*>(user);
     mixer->Render(reinterpret_cast<float*>(stream), len / int(sizeof(float) * AudioMixer::Channels));
 }
-}
+} // namespace
 
 AudioMixer& AudioSystem::Mixer() { return *State().mixer; }
 
@@ -62,7 +61,8 @@ bool AudioSystem::StartDevice()
     s.latencyMs = 1000.0 * double(have.samples) / double(have.freq);
     s.mixer->SetDeviceDriven(true);
     SDL_PauseAudioDevice(device, 0);
-    Log::Info("Audio: output device open, " + std::to_string(have.freq) + " Hz, " + std::to_string(have.samples) + " frames per buffer");
+    Log::Info("Audio: output device open, " + std::to_string(have.freq) + " Hz, " + std::to_string(have.samples)
+        + " frames per buffer");
     return true;
 }
 

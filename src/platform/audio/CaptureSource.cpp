@@ -9,7 +9,7 @@ namespace quill {
 namespace {
 constexpr std::uint64_t FrameMask = (std::uint64_t(1) << 48) - 1;
 constexpr std::uint32_t SessionMask = 0xFFFF;
-}
+} // namespace
 
 void CaptureSource::Open(AudioMixer& mixer, std::uint32_t session)
 {
@@ -48,7 +48,8 @@ void CaptureSource::Deliver(const float* samples, int frames)
         samples += n;
         frames -= n;
     }
-    _delivered.store((std::uint64_t(session & SessionMask) << 48) | (_producerFrames & FrameMask), std::memory_order_release);
+    _delivered.store(
+        (std::uint64_t(session & SessionMask) << 48) | (_producerFrames & FrameMask), std::memory_order_release);
 }
 
 } // namespace quill

@@ -38,8 +38,8 @@ private:
     AudioClipPtr _clip;
     std::vector<float> _feed; // the file at the session's rate, mono
     int _frequency = 44100;
-    std::uint64_t _fed = 0;   // frames delivered in this session
-    double _stepFrames = 0;   // headless: frames the mix's steps have covered
+    std::uint64_t _fed = 0; // frames delivered in this session
+    double _stepFrames = 0; // headless: frames the mix's steps have covered
     bool _stepped = false;
     std::vector<float> _zeros = std::vector<float>(CaptureChunk::MaxFrames, 0.0f);
     std::thread _thread;

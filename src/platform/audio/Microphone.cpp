@@ -61,7 +61,7 @@ void Release(CaptureSource* source)
         s.active = nullptr;
     }
 }
-}
+} // namespace
 
 std::vector<std::string> Microphone::Devices()
 {
@@ -69,7 +69,8 @@ std::vector<std::string> Microphone::Devices()
     MicState& s = State();
     if (s.custom) names.push_back(s.custom->Name());
     if (s.file) names.push_back(s.file->Name());
-    for (auto& n : SdlCaptureSource::DeviceNames()) names.push_back(n);
+    for (auto& n : SdlCaptureSource::DeviceNames())
+        names.push_back(n);
     return names;
 }
 

@@ -13,7 +13,7 @@ bool EnsureAudioSubsystem()
     Log::Error(std::string("Microphone: cannot start SDL audio: ") + SDL_GetError());
     return false;
 }
-}
+} // namespace
 
 SdlCaptureSource::SdlCaptureSource(int port)
     : CaptureSource(port)
@@ -107,8 +107,8 @@ void SdlCaptureSource::RunWorker()
                 _opened = wanted;
                 SDL_PauseAudioDevice(_device, 0);
             } else {
-                Log::Error("Microphone: cannot open capture device '" + (wanted.device.empty() ? std::string("default") : wanted.device)
-                    + "': " + SDL_GetError());
+                Log::Error("Microphone: cannot open capture device '"
+                    + (wanted.device.empty() ? std::string("default") : wanted.device) + "': " + SDL_GetError());
             }
         }
         lock.lock();

@@ -7,7 +7,6 @@
 #include "platform/audio/CaptureSource.h"
 
 #include <SDL.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -43,13 +42,13 @@ private:
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    Wanted _wanted;  // what Begin and Finish ask for
+    Wanted _wanted; // what Begin and Finish ask for
     Wanted _handled; // the last wish the worker carried out
     bool _isOpen = false;
     bool _quit = false;
     std::string _deviceName;
     SDL_AudioDeviceID _device = 0; // worker only
-    Wanted _opened;                // worker only: how _device was opened
+    Wanted _opened; // worker only: how _device was opened
     std::thread _worker;
 };
 

@@ -10,15 +10,15 @@
 
 namespace quill {
 
-template <typename T>
-class SpscRing {
+template <typename T> class SpscRing {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
     explicit SpscRing(std::size_t capacity) // rounded up to a power of two
     {
         std::size_t c = 1;
-        while (c < capacity) c <<= 1;
+        while (c < capacity)
+            c <<= 1;
         _items.resize(c);
         _mask = c - 1;
     }

@@ -47,16 +47,21 @@ void Convert(const std::uint8_t* p, std::size_t count, int bits, bool isFloat, f
             out[i] = Finite(d);
         }
     } else if (bits == 8) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = (float(p[i]) - 128.0f) * (1.0f / 128.0f);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = (float(p[i]) - 128.0f) * (1.0f / 128.0f);
     } else if (bits == 16) {
-        for (std::size_t i = 0; i < count; ++i, p += 2) out[i] = float(std::int16_t(U16(p))) * (1.0f / 32768.0f);
+        for (std::size_t i = 0; i < count; ++i, p += 2)
+            out[i] = float(std::int16_t(U16(p))) * (1.0f / 32768.0f);
     } else if (bits == 24) {
         for (std::size_t i = 0; i < count; ++i, p += 3) {
-            std::int32_t v = std::int32_t((std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 24)) >> 8;
+            std::int32_t v
+                = std::int32_t((std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 24))
+                >> 8;
             out[i] = float(v) * (1.0f / 8388608.0f);
         }
     } else { // 32-bit integer
-        for (std::size_t i = 0; i < count; ++i, p += 4) out[i] = float(double(std::int32_t(U32(p))) * (1.0 / 2147483648.0));
+        for (std::size_t i = 0; i < count; ++i, p += 4)
+            out[i] = float(double(std::int32_t(U32(p))) * (1.0 / 2147483648.0));
     }
 }
 
@@ -68,7 +73,8 @@ WavLoadResult WavLoader::LoadFile(const std::filesystem::path& file)
     if (!in) return { nullptr, "cannot open the file" };
     std::streamoff size = in.tellg();
     if (size < 0) return { nullptr, "cannot read the file" };
-    if (std::uint64_t(size) > MaxFileBytes) return { nullptr, "file larger than " + std::to_string(MaxFileBytes) + " bytes" };
+    if (std::uint64_t(size) > MaxFileBytes)
+        return { nullptr, "file larger than " + std::to_string(MaxFileBytes) + " bytes" };
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return { nullptr, "cannot read the file" };
@@ -96,7 +102,8 @@ WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::st
         std::size_t available = n - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (haveFormat) return Fail("a second format chunk", at);
-            if (chunkSize < 16 || chunkSize > available) return Fail("format chunk of " + std::to_string(chunkSize) + " bytes is broken", at);
+            if (chunkSize < 16 || chunkSize > available)
+                return Fail("format chunk of " + std::to_string(chunkSize) + " bytes is broken", at);
             std::uint16_t tag = U16(d + body);
             channels = U16(d + body + 2);
             rate = U32(d + body + 4);
@@ -117,19 +124,24 @@ WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::st
                 return Fail("unsupported sample format " + std::to_string(tag) + " (only PCM and float)", body);
             }
             if (channels < 1 || channels > 2)
-                return Fail("unsupported channel count " + std::to_string(channels) + " (only mono and stereo)", body + 2);
-            if (rate == 0 || rate > MaxRate) return Fail("sample rate " + std::to_string(rate) + " out of range", body + 4);
+                return Fail(
+                    "unsupported channel count " + std::to_string(channels) + " (only mono and stereo)", body + 2);
+            if (rate == 0 || rate > MaxRate)
+                return Fail("sample rate " + std::to_string(rate) + " out of range", body + 4);
             if (blockAlign != channels * (bits / 8))
                 return Fail("block size " + std::to_string(blockAlign) + " does not match " + std::to_string(channels)
-                        + " channels of " + std::to_string(bits) + " bits", body + 12);
+                        + " channels of " + std::to_string(bits) + " bits",
+                    body + 12);
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return Fail("data chunk before the format chunk", at);
             std::size_t dataSize = chunkSize;
-            if (chunkSize == 0xFFFFFFFFu) dataSize = available; // written as a stream, length unknown
+            if (chunkSize == 0xFFFFFFFFu)
+                dataSize = available; // written as a stream, length unknown
             else if (dataSize > available)
                 return Fail("data chunk declares " + std::to_string(chunkSize) + " bytes but only "
-                        + std::to_string(available) + " follow", at);
+                        + std::to_string(available) + " follow",
+                    at);
             std::size_t frameBytes = std::size_t(channels) * (bits / 8);
             std::size_t frames = dataSize / frameBytes;
             if (frames == 0) return Fail("data chunk holds no samples", at);

@@ -16,7 +16,7 @@ namespace quill {
 
 struct WavLoadResult {
     std::shared_ptr<AudioClip> clip; // none on failure
-    std::string description;         // what is wrong and where; empty on success
+    std::string description; // what is wrong and where; empty on success
     explicit operator bool() const { return clip != nullptr; }
 };
 

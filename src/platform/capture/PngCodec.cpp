@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -19,7 +18,10 @@ size_t BufferWrite(SDL_RWops* rw, const void* data, size_t size, size_t count)
     out->insert(out->end(), p, p + size * count);
     return count;
 }
-Sint64 BufferSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1)->size()); }
+Sint64 BufferSize(SDL_RWops* rw)
+{
+    return static_cast<Sint64>(static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1)->size());
+}
 Sint64 BufferSeek(SDL_RWops* rw, Sint64, int) { return BufferSize(rw); }
 size_t BufferRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
 int BufferClose(SDL_RWops* rw)
@@ -27,7 +29,7 @@ int BufferClose(SDL_RWops* rw)
     SDL_FreeRW(rw);
     return 0;
 }
-}
+} // namespace
 
 PngResult PngCodec::Encode(const RgbaImage& image)
 {
@@ -36,8 +38,8 @@ PngResult PngCodec::Encode(const RgbaImage& image)
         result.error = "cannot encode an empty image";
         return result;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.Data()),
-        image.Width(), image.Height(), 32, image.Pitch(), SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.Data()), image.Width(),
+        image.Height(), 32, image.Pitch(), SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         result.error = std::string("cannot wrap the image: ") + SDL_GetError();
         return result;
@@ -107,7 +109,8 @@ PngDecodeResult PngCodec::Decode(const std::vector<std::uint8_t>& bytes, const s
     result.image = RgbaImage(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(result.image.Row(y), static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, result.image.Pitch());
+        std::memcpy(result.image.Row(y), static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+            result.image.Pitch());
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

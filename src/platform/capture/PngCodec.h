@@ -13,9 +13,9 @@ namespace quill {
 
 struct PngResult {
     bool ok = false;
-    std::string error;               // empty when ok
+    std::string error; // empty when ok
     std::vector<std::uint8_t> bytes; // the encoded file
-    std::filesystem::path file;      // where it was written, when a file was asked for
+    std::filesystem::path file; // where it was written, when a file was asked for
 };
 
 struct PngDecodeResult {

@@ -33,9 +33,9 @@ public:
     static PngWorker& Shared();
 
     void SetPoster(Poster poster); // empty: results wait for DeliverFinished
-    int DeliverFinished();         // main thread: runs the waiting results' callbacks, returns how many
-    int Pending() const;           // queued or encoding, not yet handed back
-    void WaitIdle();               // blocks until nothing is queued or encoding
+    int DeliverFinished(); // main thread: runs the waiting results' callbacks, returns how many
+    int Pending() const; // queued or encoding, not yet handed back
+    void WaitIdle(); // blocks until nothing is queued or encoding
 
 private:
     struct Job {

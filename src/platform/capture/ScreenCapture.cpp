@@ -5,7 +5,6 @@
 #include "platform/log/Log.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,7 +23,7 @@ bool OutputSize(SDL_Renderer* renderer, int& w, int& h)
     }
     return SDL_GetRendererOutputSize(renderer, &w, &h) == 0;
 }
-}
+} // namespace
 
 RgbaImage ScreenCapture::Read(SDL_Renderer* renderer, Rect area)
 {
@@ -35,7 +34,8 @@ RgbaImage ScreenCapture::Read(SDL_Renderer* renderer, Rect area)
     }
     if (!(area.width >= 1.0f) || !(area.height >= 1.0f) || !std::isfinite(area.x) || !std::isfinite(area.y)
         || area.width > 1e6f || area.height > 1e6f) {
-        Log::Error("Capture: empty or invalid area " + std::to_string(area.width) + " x " + std::to_string(area.height));
+        Log::Error(
+            "Capture: empty or invalid area " + std::to_string(area.width) + " x " + std::to_string(area.height));
         return {};
     }
     const int w = static_cast<int>(area.width);

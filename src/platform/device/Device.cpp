@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <thread>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -36,7 +36,8 @@ DeviceState& S()
 std::string Lower(std::string_view s)
 {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -53,7 +54,7 @@ bool DesktopOpen(const std::string& url)
     waitpid(pid, &status, WNOHANG);
     return true;
 }
-}
+} // namespace
 
 SystemLanguage Device::LanguageFromLocale(std::string_view locale)
 {
@@ -65,7 +66,8 @@ SystemLanguage Device::LanguageFromLocale(std::string_view locale)
     if (lang == "en") return SystemLanguage::English;
     if (lang == "ru") return SystemLanguage::Russian;
     if (lang == "zh") {
-        if (rest == "tw" || rest == "hk" || rest == "mo" || rest.starts_with("hant")) return SystemLanguage::ChineseTraditional;
+        if (rest == "tw" || rest == "hk" || rest == "mo" || rest.starts_with("hant"))
+            return SystemLanguage::ChineseTraditional;
         return SystemLanguage::ChineseSimplified;
     }
     if (lang == "ja") return SystemLanguage::Japanese;
@@ -93,21 +95,36 @@ SystemLanguage Device::LanguageFromEnvironment()
 std::string_view Device::LanguageName(SystemLanguage language)
 {
     switch (language) {
-    case SystemLanguage::Unknown: return "Unknown";
-    case SystemLanguage::English: return "English";
-    case SystemLanguage::Russian: return "Russian";
-    case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
-    case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
-    case SystemLanguage::Japanese: return "Japanese";
-    case SystemLanguage::German: return "German";
-    case SystemLanguage::Portuguese: return "Portuguese";
-    case SystemLanguage::Korean: return "Korean";
-    case SystemLanguage::French: return "French";
-    case SystemLanguage::Spanish: return "Spanish";
-    case SystemLanguage::Italian: return "Italian";
-    case SystemLanguage::Ukrainian: return "Ukrainian";
-    case SystemLanguage::Turkish: return "Turkish";
-    case SystemLanguage::Polish: return "Polish";
+    case SystemLanguage::Unknown:
+        return "Unknown";
+    case SystemLanguage::English:
+        return "English";
+    case SystemLanguage::Russian:
+        return "Russian";
+    case SystemLanguage::ChineseSimplified:
+        return "ChineseSimplified";
+    case SystemLanguage::ChineseTraditional:
+        return "ChineseTraditional";
+    case SystemLanguage::Japanese:
+        return "Japanese";
+    case SystemLanguage::German:
+        return "German";
+    case SystemLanguage::Portuguese:
+        return "Portuguese";
+    case SystemLanguage::Korean:
+        return "Korean";
+    case SystemLanguage::French:
+        return "French";
+    case SystemLanguage::Spanish:
+        return "Spanish";
+    case SystemLanguage::Italian:
+        return "Italian";
+    case SystemLanguage::Ukrainian:
+        return "Ukrainian";
+    case SystemLanguage::Turkish:
+        return "Turkish";
+    case SystemLanguage::Polish:
+        return "Polish";
     }
     return "Unknown";
 }
@@ -126,7 +143,8 @@ bool Device::IsOpenableUrl(std::string_view url)
     bool schemeOk = l.starts_with("http://") || l.starts_with("https://") || l.starts_with("mailto:");
     if (!schemeOk) return false;
     // Control characters have no place in a link handed to another program.
-    return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::none_of(
+        url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 bool Device::OpenUrl(std::string_view url)

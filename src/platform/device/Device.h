@@ -37,7 +37,7 @@ enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, Land
 namespace SleepTimeout {
 constexpr int NeverSleep = -1;
 constexpr int SystemSetting = -2;
-}
+} // namespace SleepTimeout
 
 struct LocalDateTime {
     int year = 2026, month = 1, day = 1; // month 1..12

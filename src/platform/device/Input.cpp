@@ -14,7 +14,7 @@ InputState& S()
     static InputState state;
     return state;
 }
-}
+} // namespace
 
 void Input::QueuePointer(PointerEventKind kind, Vec2 screenPosition) { S().queued.push_back({ kind, screenPosition }); }
 void Input::QueueBack() { ++S().backQueued; }

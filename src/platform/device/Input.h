@@ -27,8 +27,8 @@ public:
     static Vec2 PointerPosition();
     static bool PointerHeld();
     static bool PointerWentDown(); // the primary button went down this frame
-    static bool PointerCameUp();   // the primary button came up this frame
-    static bool BackPressed();     // the back key went down this frame
+    static bool PointerCameUp(); // the primary button came up this frame
+    static bool BackPressed(); // the back key went down this frame
     static const std::vector<PointerEvent>& FrameEvents();
 
     // Engine side.

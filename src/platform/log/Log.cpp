@@ -17,7 +17,7 @@ LogState& State()
     static LogState state;
     return state;
 }
-}
+} // namespace
 
 std::mutex& Log::Mutex()
 {
@@ -118,9 +118,8 @@ void LogCapture::Clear()
 LogToStream::LogToStream(std::ostream& out)
 {
     Log::SetEchoToStderr(false);
-    _sinkId = Log::AddSink([&out](const LogLine& line) {
-        out << (line.level == LogLevel::Error ? "error: " : "") << line.text << "\n";
-    });
+    _sinkId = Log::AddSink(
+        [&out](const LogLine& line) { out << (line.level == LogLevel::Error ? "error: " : "") << line.text << "\n"; });
 }
 
 LogToStream::~LogToStream()

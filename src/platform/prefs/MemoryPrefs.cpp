@@ -15,8 +15,8 @@ const PrefsValue* MemoryPrefs::Find(std::string_view key) const
 bool MemoryPrefs::Set(std::string_view key, const PrefsValue& value)
 {
     if (!IsStorablePrefsValue(value)) {
-        Log::Error("Prefs: refused to store " + PrefsText::Quote(key) + ": "
-            + PrefsText::Format(value) + " is not a finite number");
+        Log::Error("Prefs: refused to store " + PrefsText::Quote(key) + ": " + PrefsText::Format(value)
+            + " is not a finite number");
         return false;
     }
     auto it = _values.find(key);

@@ -34,7 +34,7 @@ public:
     virtual bool Delete(std::string_view key) = 0; // an absent key is already deleted: true
     virtual bool DeleteAll() = 0;
     virtual std::vector<std::pair<std::string, PrefsValue>> Entries() const = 0; // sorted by key
-    virtual void WaitOpen() const {} // a store still opening in the background: waits for it
+    virtual void WaitOpen() const { } // a store still opening in the background: waits for it
 };
 
 } // namespace quill

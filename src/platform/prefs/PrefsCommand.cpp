@@ -25,7 +25,7 @@ int UsageError(std::ostream& err, const std::string& problem)
 struct Request {
     std::string verb;
     bool text = false; // set --text
-    bool all = false;  // delete --all
+    bool all = false; // delete --all
     std::vector<std::string> operands;
 };
 
@@ -62,8 +62,8 @@ std::optional<Request> Parse(const std::vector<std::string>& args, std::ostream&
 
 } // namespace
 
-int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
-    std::ostream& out, std::ostream& err)
+int RunPrefsCommand(
+    const std::vector<std::string>& args, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) return UsageError(err, "missing sub-command");
     const std::string& verb = args.front();

@@ -18,7 +18,7 @@ namespace quill {
 //                           anything else text (also a whole number beyond 32 bits: its digits
 //                           are kept, with a note on err); --text always stores text
 //   delete KEY | delete --all
-int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
-    std::ostream& out, std::ostream& err);
+int RunPrefsCommand(
+    const std::vector<std::string>& args, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
 
 } // namespace quill

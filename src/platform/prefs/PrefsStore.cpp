@@ -13,8 +13,7 @@ std::unique_ptr<PrefsBackend>& Current()
     return backend;
 }
 
-template <typename T>
-const T* Typed(std::string_view key)
+template <typename T> const T* Typed(std::string_view key)
 {
     const PrefsValue* value = Current()->Find(key);
     return value ? std::get_if<T>(value) : nullptr;

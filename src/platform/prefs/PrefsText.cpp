@@ -14,7 +14,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 size_t Digits(std::string_view s, size_t& i)
 {
     size_t start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
+    while (i < s.size() && IsDigit(s[i]))
+        ++i;
     return i - start;
 }
 
@@ -82,9 +83,12 @@ std::string PrefsText::Format(const PrefsValue& value)
 std::string_view PrefsText::TypeName(const PrefsValue& value)
 {
     switch (value.index()) {
-    case 0: return "int";
-    case 1: return "float";
-    default: return "text";
+    case 0:
+        return "int";
+    case 1:
+        return "float";
+    default:
+        return "text";
     }
 }
 
@@ -94,10 +98,18 @@ std::string PrefsText::Escape(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
                 char buf[8];

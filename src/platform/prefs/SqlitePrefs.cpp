@@ -10,13 +10,12 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsText.h"
 
-#include <sqlite3.h>
-
 #include <cfloat>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <sqlite3.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -28,8 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int SchemaVersion = 1;
-constexpr const char* SchemaSql =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+constexpr const char* SchemaSql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 
 bool IsCorruptCode(int code)
 {
@@ -44,8 +42,8 @@ std::string UriFor(const fs::path& file, bool readOnly, bool immutable)
     static const char* hex = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : file.string()) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.'
+            || c == '-' || c == '_' || c == '~';
         if (plain) {
             uri += static_cast<char>(c);
         } else {
@@ -122,7 +120,8 @@ void SqlitePrefs::WaitOpen() const
     _opener.join();
     std::vector<std::string> lines = std::move(_openLines);
     _openLines.clear();
-    for (const std::string& line : lines) Log::Error(line);
+    for (const std::string& line : lines)
+        Log::Error(line);
     if (_openFailure) std::rethrow_exception(std::exchange(_openFailure, nullptr));
 }
 
@@ -156,8 +155,8 @@ bool SqlitePrefs::Set(std::string_view key, const PrefsValue& value)
         return false;
     }
     if (!_upsert) {
-        Log::Error("Prefs: cannot store " + PrefsText::Quote(key) + " in " + Shown(_file)
-            + ": " + WhyNotWritable(_status));
+        Log::Error(
+            "Prefs: cannot store " + PrefsText::Quote(key) + " in " + Shown(_file) + ": " + WhyNotWritable(_status));
         return false;
     }
     sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -179,8 +178,8 @@ bool SqlitePrefs::Delete(std::string_view key)
     WaitOpen();
     if (!_cache.Find(key)) return true;
     if (!_delete) {
-        Log::Error("Prefs: cannot delete " + PrefsText::Quote(key) + " in " + Shown(_file)
-            + ": " + WhyNotWritable(_status));
+        Log::Error(
+            "Prefs: cannot delete " + PrefsText::Quote(key) + " in " + Shown(_file) + ": " + WhyNotWritable(_status));
         return false;
     }
     sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -222,8 +221,7 @@ std::string SqlitePrefs::ErrorText() const
     std::string message = sqlite3_errmsg(_db);
     int primary = sqlite3_extended_errcode(_db) & 0xff;
     int systemError = sqlite3_system_errno(_db);
-    if (systemError != 0
-        && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)) {
+    if (systemError != 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)) {
         message += std::string(" (") + std::strerror(systemError) + ")";
     }
     return message;
@@ -298,7 +296,8 @@ void SqlitePrefs::Open()
             std::string moveError;
             if (!KeepAside(moveError)) {
                 Report("Prefs: " + Shown(_file) + " is not a usable store (" + inspected.message
-                    + ") and could not be moved aside (" + moveError + "); running with an empty store that is not saved");
+                    + ") and could not be moved aside (" + moveError
+                    + "); running with an empty store that is not saved");
                 return;
             }
             corruption = inspected.message;
@@ -329,8 +328,8 @@ void SqlitePrefs::Open()
     Close();
 
     if (!corruption.empty()) {
-        Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
-            + Shown(_keptAside) + " but could not start a new one (" + writable.message
+        Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as " + Shown(_keptAside)
+            + " but could not start a new one (" + writable.message
             + "); running with an empty store that is not saved");
         return;
     }
@@ -455,7 +454,8 @@ SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool& blank)
             value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
                 static_cast<size_t>(sqlite3_column_bytes(select, 1)));
             break;
-        default: break;
+        default:
+            break;
         }
         if (!value) {
             attempt = { Outcome::Corrupt, "no integer, float or text under " + PrefsText::Quote(key) };
@@ -489,8 +489,9 @@ bool SqlitePrefs::PrepareStatements(std::string& message)
         sqlite3_stmt** statement;
         const char* sql;
     } all[] = {
-        { &_upsert, "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value" },
+        { &_upsert,
+            "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value" },
         { &_delete, "DELETE FROM prefs WHERE key = ?1" },
         { &_deleteAll, "DELETE FROM prefs" },
     };

@@ -28,11 +28,11 @@ namespace quill {
 class SqlitePrefs final : public PrefsBackend {
 public:
     enum class OpenStatus {
-        Opened,        // an existing store was loaded
-        Created,       // there was none; an empty one was made
+        Opened, // an existing store was loaded
+        Created, // there was none; an empty one was made
         ReplacedCorrupt, // the file was unusable and kept aside; an empty one was made
-        ReadOnly,      // loaded, but the file or its folder cannot be written: every write fails
-        Unavailable,   // nothing could be opened or made: empty, and every write fails
+        ReadOnly, // loaded, but the file or its folder cannot be written: every write fails
+        Unavailable, // nothing could be opened or made: empty, and every write fails
     };
 
     enum class Opening {

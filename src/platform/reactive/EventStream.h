@@ -14,17 +14,20 @@ struct Unit {
     friend bool operator==(Unit, Unit) { return true; }
 };
 
-template <class T>
-class EventStream {
+template <class T> class EventStream {
 public:
     using Handler = std::function<void(const T&)>;
 
-    EventStream() : _core(std::make_shared<Core>()) {}
+    EventStream()
+        : _core(std::make_shared<Core>())
+    {
+    }
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
     ~EventStream()
     {
-        for (auto& slot : _core->slots) slot->alive = false;
+        for (auto& slot : _core->slots)
+            slot->alive = false;
     }
 
     Subscription Subscribe(Handler handler) { return Add(std::move(handler), false); }
@@ -51,7 +54,8 @@ public:
     int SubscriberCount() const
     {
         int n = 0;
-        for (auto& s : _core->slots) n += s->alive ? 1 : 0;
+        for (auto& s : _core->slots)
+            n += s->alive ? 1 : 0;
         return n;
     }
 

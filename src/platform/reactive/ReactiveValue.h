@@ -7,11 +7,13 @@
 
 namespace quill {
 
-template <class T>
-class ReactiveValue {
+template <class T> class ReactiveValue {
 public:
     ReactiveValue() = default;
-    explicit ReactiveValue(T initial) : _value(std::move(initial)) {}
+    explicit ReactiveValue(T initial)
+        : _value(std::move(initial))
+    {
+    }
 
     const T& Value() const { return _value; }
     operator const T&() const { return _value; }
@@ -40,7 +42,10 @@ public:
         return sub;
     }
     // Changes only, without the current value at subscription.
-    Subscription SubscribeChanges(typename EventStream<T>::Handler handler) { return _changed.Subscribe(std::move(handler)); }
+    Subscription SubscribeChanges(typename EventStream<T>::Handler handler)
+    {
+        return _changed.Subscribe(std::move(handler));
+    }
     int SubscriberCount() const { return _changed.SubscriberCount(); }
 
 private:

@@ -23,7 +23,10 @@ public:
 class [[nodiscard]] Subscription {
 public:
     Subscription() = default;
-    explicit Subscription(std::shared_ptr<Cancelable> target) : _target(std::move(target)) {}
+    explicit Subscription(std::shared_ptr<Cancelable> target)
+        : _target(std::move(target))
+    {
+    }
     Subscription(Subscription&&) noexcept = default;
     Subscription& operator=(Subscription&& other) noexcept
     {
@@ -59,7 +62,7 @@ public:
     ~SubscriptionBag() { Clear(); }
 
     void Add(Subscription subscription);
-    void Clear();   // cancels everything held; the bag stays usable
+    void Clear(); // cancels everything held; the bag stays usable
     void Dispose(); // cancels everything held and anything added later
     bool IsDisposed() const { return _disposed; }
     int Count() const; // subscriptions still active
@@ -89,7 +92,8 @@ inline void SubscriptionBag::Clear()
     // Move the items out first: a cancelled callback may add to or clear this bag again.
     std::vector<Subscription> items = std::move(_items);
     _items.clear();
-    for (Subscription& s : items) s.Cancel();
+    for (Subscription& s : items)
+        s.Cancel();
 }
 
 inline void SubscriptionBag::Dispose()
@@ -101,7 +105,8 @@ inline void SubscriptionBag::Dispose()
 inline int SubscriptionBag::Count() const
 {
     int n = 0;
-    for (const Subscription& s : _items) n += s.IsActive() ? 1 : 0;
+    for (const Subscription& s : _items)
+        n += s.IsActive() ? 1 : 0;
     return n;
 }
 

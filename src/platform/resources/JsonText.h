@@ -2,7 +2,6 @@
 #pragma once
 
 #include <json/json.h>
-
 #include <ostream>
 
 namespace quill {

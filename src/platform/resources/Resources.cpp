@@ -28,13 +28,13 @@ bool IsSafe(std::string_view path)
     }
     return true;
 }
-}
+} // namespace
 
 void Resources::SetRoot(std::filesystem::path root) { RootRef() = std::move(root); }
 const std::filesystem::path& Resources::Root() { return RootRef(); }
 
-std::optional<std::filesystem::path> Resources::Find(std::string_view path,
-    std::initializer_list<std::string_view> extensions)
+std::optional<std::filesystem::path> Resources::Find(
+    std::string_view path, std::initializer_list<std::string_view> extensions)
 {
     if (!IsSafe(path)) return std::nullopt;
     std::error_code ec;
@@ -66,8 +66,8 @@ std::optional<std::string> Resources::LoadText(std::string_view path)
     return LoadText(path, { ".xml", ".txt", ".json", ".html" });
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view path,
-    std::initializer_list<std::string_view> extensions)
+std::optional<std::string> Resources::LoadText(
+    std::string_view path, std::initializer_list<std::string_view> extensions)
 {
     auto file = Find(path, extensions);
     std::optional<std::string> text;
@@ -76,8 +76,8 @@ std::optional<std::string> Resources::LoadText(std::string_view path,
     return text;
 }
 
-std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(std::string_view path,
-    std::initializer_list<std::string_view> extensions)
+std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(
+    std::string_view path, std::initializer_list<std::string_view> extensions)
 {
     auto text = LoadText(path, extensions);
     if (!text) return std::nullopt;

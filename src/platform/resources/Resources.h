@@ -20,16 +20,16 @@ public:
 
     // The file a resource path names, trying each extension in turn (an empty extension list
     // accepts the path as it stands). Nothing found: none, and no log line.
-    static std::optional<std::filesystem::path> Find(std::string_view path,
-        std::initializer_list<std::string_view> extensions);
+    static std::optional<std::filesystem::path> Find(
+        std::string_view path, std::initializer_list<std::string_view> extensions);
 
     // Text resources (.xml, .txt, .json, .html). Missing: none and the error line
     // "Resources: no resource at '<path>'".
     static std::optional<std::string> LoadText(std::string_view path);
-    static std::optional<std::string> LoadText(std::string_view path,
-        std::initializer_list<std::string_view> extensions);
-    static std::optional<std::vector<std::uint8_t>> LoadBytes(std::string_view path,
-        std::initializer_list<std::string_view> extensions);
+    static std::optional<std::string> LoadText(
+        std::string_view path, std::initializer_list<std::string_view> extensions);
+    static std::optional<std::vector<std::uint8_t>> LoadBytes(
+        std::string_view path, std::initializer_list<std::string_view> extensions);
 
     static std::optional<std::string> ReadFile(const std::filesystem::path& file); // no log line
 };

@@ -11,8 +11,7 @@ namespace quill {
 
 namespace {
 // A hook that throws is reported and the engine goes on, as a hook failure must not stop a frame.
-template <class F>
-void Guard(Component& c, const char* hook, F&& f)
+template <class F> void Guard(Component& c, const char* hook, F&& f)
 {
     try {
         f();
@@ -20,7 +19,7 @@ void Guard(Component& c, const char* hook, F&& f)
         Log::Error(std::string(c.TypeName()) + "." + hook + " failed: " + e.what());
     }
 }
-}
+} // namespace
 
 Component::Component()
     : _token(std::make_shared<LifeToken>())
@@ -32,7 +31,8 @@ Component::~Component()
 {
     _token->target = nullptr;
     if (_extras) {
-        for (auto& r : _extras->routines) r->Cancel();
+        for (auto& r : _extras->routines)
+            r->Cancel();
     }
 }
 
@@ -122,7 +122,8 @@ void Component::StopAllRoutines()
     if (!_extras) return;
     auto routines = std::move(_extras->routines);
     _extras->routines.clear();
-    for (auto& r : routines) r->Cancel();
+    for (auto& r : routines)
+        r->Cancel();
 }
 
 } // namespace quill

@@ -9,9 +9,9 @@
 
 #include "platform/reactive/Subscription.h"
 #include "platform/scene/ComponentPool.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/Routine.h"
+#include "platform/scene/SceneObject.h"
 
 #include <memory>
 #include <string_view>
@@ -37,8 +37,7 @@ public:
     bool IsActiveAndEnabled() const { return _enabled && _object && _object->ActiveInHierarchy() && _created; }
     bool IsDestroying() const { return _destroying || (_object && _object->IsDestroying()); }
 
-    template <class T>
-    T* GetComponent() const { return _object->GetComponent<T>(); }
+    template <class T> T* GetComponent() const { return _object->GetComponent<T>(); }
 
     // Routines of this component; they stop when its object is switched off or destroyed.
     RoutineHandle StartRoutine(Routine routine);
@@ -51,12 +50,12 @@ public:
     const std::shared_ptr<LifeToken>& Token() const { return _token; }
 
 protected:
-    virtual void OnCreate() {}
-    virtual void OnEnable() {}
-    virtual void OnFirstFrame() {}
-    virtual void OnFrame() {}
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
+    virtual void OnCreate() { }
+    virtual void OnEnable() { }
+    virtual void OnFirstFrame() { }
+    virtual void OnFrame() { }
+    virtual void OnDisable() { }
+    virtual void OnDestroy() { }
 
     void SetFrameUpdates(bool on); // per-frame work is opt-in
 
@@ -94,15 +93,12 @@ private:
 
 inline void Subscription::AddTo(Component& owner) { owner.LifeBag().Add(std::move(*this)); }
 
-template <class T>
-Handle<T>::Handle(T* target)
+template <class T> Handle<T>::Handle(T* target)
 {
     if (target) _token = target->Token();
 }
 
-template <class T>
-template <class U>
-Handle<U> Handle<T>::As() const
+template <class T> template <class U> Handle<U> Handle<T>::As() const
 {
     Handle<U> out;
     T* t = Get();
@@ -114,8 +110,7 @@ Handle<U> Handle<T>::As() const
     return out;
 }
 
-template <class T, class... Args>
-T& SceneObject::AddComponent(Args&&... args)
+template <class T, class... Args> T& SceneObject::AddComponent(Args&&... args)
 {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
@@ -123,8 +118,7 @@ T& SceneObject::AddComponent(Args&&... args)
     return ref;
 }
 
-template <class T>
-T* SceneObject::GetComponent() const
+template <class T> T* SceneObject::GetComponent() const
 {
     for (const auto& c : _components) {
         if (c->_destroying) continue;
@@ -133,8 +127,7 @@ T* SceneObject::GetComponent() const
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponents() const
+template <class T> std::vector<T*> SceneObject::GetComponents() const
 {
     std::vector<T*> out;
     for (const auto& c : _components) {
@@ -144,8 +137,7 @@ std::vector<T*> SceneObject::GetComponents() const
     return out;
 }
 
-template <class T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const
 {
     if (!includeInactive && !_activeInHierarchy && _inWorld) return nullptr;
     if (T* t = GetComponent<T>()) return t;
@@ -155,14 +147,14 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
+template <class T> std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
 {
     std::vector<T*> out;
     std::vector<SceneObject*> all;
     const_cast<SceneObject*>(this)->CollectSubtree(all, includeInactive);
     for (SceneObject* o : all) {
-        for (T* t : o->GetComponents<T>()) out.push_back(t);
+        for (T* t : o->GetComponents<T>())
+            out.push_back(t);
     }
     return out;
 }

@@ -19,7 +19,7 @@ namespace quill::ComponentPool {
 namespace {
 
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kLargest = 1024;        // bigger components use the plain heap
+constexpr std::size_t kLargest = 1024; // bigger components use the plain heap
 constexpr std::size_t kChunk = 64 * 1024;
 
 struct FreeNode {

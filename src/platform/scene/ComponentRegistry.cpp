@@ -17,7 +17,7 @@ Registry& R()
     static Registry registry;
     return registry;
 }
-}
+} // namespace
 
 const ComponentType* ComponentRegistry::Find(std::string_view name)
 {
@@ -42,19 +42,18 @@ void ComponentRegistry::Add(std::unique_ptr<ComponentType> type)
 std::vector<std::string> ComponentRegistry::Names()
 {
     std::vector<std::string> out;
-    for (auto& [name, t] : R().byName) out.push_back(name);
+    for (auto& [name, t] : R().byName)
+        out.push_back(name);
     return out;
 }
 
-std::unique_ptr<Component> ComponentType::Create() const
-{
-    return _create();
-}
+std::unique_ptr<Component> ComponentType::Create() const { return _create(); }
 
 std::unique_ptr<Component> ComponentType::Clone(const Component& original, CopyContext& ctx) const
 {
     auto c = Create();
-    for (const FieldInfo& f : _fields) f.copy(&original, c.get(), ctx);
+    for (const FieldInfo& f : _fields)
+        f.copy(&original, c.get(), ctx);
     c->_enabled = original._enabled;
     return c;
 }
@@ -89,15 +88,17 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json::V
 Json::Value WriteFields(const std::vector<FieldInfo>& fields, const void* owner, DumpContext& ctx)
 {
     Json::Value out(Json::objectValue);
-    for (const FieldInfo& f : fields) out[f.name] = f.write(owner, ctx);
+    for (const FieldInfo& f : fields)
+        out[f.name] = f.write(owner, ctx);
     return out;
 }
 
 void ReadFloats(const Json::Value& v, float* out, int n, int minimum, LoadContext& ctx)
 {
     if (!v.isArray() || static_cast<int>(v.size()) < minimum || static_cast<int>(v.size()) > n) {
-        ctx.Fail(v, minimum == n ? "expected a list of " + std::to_string(n) + " numbers"
-                                 : "expected a list of " + std::to_string(minimum) + " to " + std::to_string(n) + " numbers");
+        ctx.Fail(v,
+            minimum == n ? "expected a list of " + std::to_string(n) + " numbers"
+                         : "expected a list of " + std::to_string(minimum) + " to " + std::to_string(n) + " numbers");
     }
     for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
         if (!v[i].isNumeric()) ctx.Fail(v[i], "expected a number");
@@ -109,7 +110,8 @@ namespace {
 Json::Value Floats(const float* v, int n)
 {
     Json::Value a(Json::arrayValue);
-    for (int i = 0; i < n; ++i) a.append(v[i]);
+    for (int i = 0; i < n; ++i)
+        a.append(v[i]);
     return a;
 }
 int Hex(char c)
@@ -119,7 +121,7 @@ int Hex(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-}
+} // namespace
 
 Json::Value FieldCodec<Vec2>::Write(Vec2 v, DumpContext&) { return Floats(&v.x, 2); }
 Json::Value FieldCodec<Vec3>::Write(Vec3 v, DumpContext&) { return Floats(&v.x, 3); }

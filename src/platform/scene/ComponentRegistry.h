@@ -15,12 +15,11 @@
 
 #include "platform/math/Vec.h"
 #include "platform/scene/Component.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/scene/Handle.h"
-
-#include <json/json.h>
+#include "platform/scene/SceneObject.h"
 
 #include <functional>
+#include <json/json.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -34,15 +33,23 @@ namespace quill {
 
 // Thrown inside a load and turned into a LoadResult by the loader; never escapes it.
 struct FieldError : std::runtime_error {
-    FieldError(std::string what, ptrdiff_t offsetIn) : std::runtime_error(what), message(std::move(what)), offset(offsetIn) {}
-    std::string field;   // "Type.field", "Type.list[2] > Record.field"; filled in on the way out
+    FieldError(std::string what, ptrdiff_t offsetIn)
+        : std::runtime_error(what)
+        , message(std::move(what))
+        , offset(offsetIn)
+    {
+    }
+    std::string field; // "Type.field", "Type.list[2] > Record.field"; filled in on the way out
     std::string message; // what is wrong
     ptrdiff_t offset;
 };
 
 class LoadContext {
 public:
-    [[noreturn]] void Fail(const Json::Value& at, const std::string& what) const { throw FieldError(what, at.getOffsetStart()); }
+    [[noreturn]] void Fail(const Json::Value& at, const std::string& what) const
+    {
+        throw FieldError(what, at.getOffsetStart());
+    }
     // Runs after every object of the file exists: reference fields resolve here.
     void Defer(std::function<void()> fn) { _deferred.push_back({ currentObject, FieldPath(), std::move(fn) }); }
     // A check of a value just read that completes later (a picture decoding on a worker thread).
@@ -55,7 +62,7 @@ public:
     void PushField(std::string name) { _fields.push_back(std::move(name)); }
     void PopField() { _fields.pop_back(); }
     std::string FieldPath() const; // "UIAnimator.stateL[2] > State.time"
-    std::string currentObject;     // path of the object being read
+    std::string currentObject; // path of the object being read
 
     struct Deferred {
         std::string object, field;
@@ -74,8 +81,7 @@ private:
 class CopyContext {
 public:
     std::map<const void*, void*> map; // original object or component -> its copy
-    template <class T>
-    T* Remap(T* original) const
+    template <class T> T* Remap(T* original) const
     {
         if (!original) return nullptr;
         auto it = map.find(static_cast<const void*>(original));
@@ -83,12 +89,11 @@ public:
     }
 };
 
-struct DumpContext {};
+struct DumpContext { };
 
 // Registered records (plain structs) are read as JSON objects of their fields; the built-in
 // field types have specialisations below.
-template <class R, class Enable = void>
-struct FieldCodec;
+template <class R, class Enable = void> struct FieldCodec;
 
 // One field of a record or component, type-erased.
 struct FieldInfo {
@@ -98,18 +103,20 @@ struct FieldInfo {
     std::function<void(const void* from, void* to, CopyContext& ctx)> copy;
 };
 
-template <class Owner>
-class FieldsOf {
+template <class Owner> class FieldsOf {
 public:
     // The member may belong to a base class of Owner.
     template <class M, class Base>
-        requires std::is_base_of_v<Base, Owner>
-    FieldsOf& Field(std::string name, M Base::*member)
+    requires std::is_base_of_v<Base, Owner> FieldsOf& Field(std::string name, M Base::*member)
     {
         FieldInfo f;
         f.name = std::move(name);
-        f.read = [member](void* o, const Json::Value& v, LoadContext& ctx) { FieldCodec<M>::Read(v, static_cast<Owner*>(o)->*member, ctx); };
-        f.write = [member](const void* o, DumpContext& ctx) { return FieldCodec<M>::Write(static_cast<const Owner*>(o)->*member, ctx); };
+        f.read = [member](void* o, const Json::Value& v, LoadContext& ctx) {
+            FieldCodec<M>::Read(v, static_cast<Owner*>(o)->*member, ctx);
+        };
+        f.write = [member](const void* o, DumpContext& ctx) {
+            return FieldCodec<M>::Write(static_cast<const Owner*>(o)->*member, ctx);
+        };
         f.copy = [member](const void* from, void* to, CopyContext& ctx) {
             FieldCodec<M>::Copy(static_cast<const Owner*>(from)->*member, static_cast<Owner*>(to)->*member, ctx);
         };
@@ -126,8 +133,14 @@ Json::Value WriteFields(const std::vector<FieldInfo>& fields, const void* owner,
 
 class ComponentType {
 public:
-    ComponentType(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create, std::vector<FieldInfo> fields)
-        : _name(std::move(name)), _type(type), _create(std::move(create)), _fields(std::move(fields)) {}
+    ComponentType(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create,
+        std::vector<FieldInfo> fields)
+        : _name(std::move(name))
+        , _type(type)
+        , _create(std::move(create))
+        , _fields(std::move(fields))
+    {
+    }
     const std::string& Name() const { return _name; }
     std::type_index TypeIndex() const { return _type; }
     const std::vector<FieldInfo>& Fields() const { return _fields; }
@@ -149,20 +162,19 @@ public:
     static std::vector<std::string> Names();
 };
 
-template <class T>
-bool RegisterComponent(std::string name, const std::function<void(FieldsOf<T>&)>& describe = {})
+template <class T> bool RegisterComponent(std::string name, const std::function<void(FieldsOf<T>&)>& describe = {})
 {
     static_assert(std::is_base_of_v<Component, T>);
     FieldsOf<T> fields;
     if (describe) describe(fields);
-    ComponentRegistry::Add(std::make_unique<ComponentType>(std::move(name), std::type_index(typeid(T)),
-        [] { return std::unique_ptr<Component>(new T()); }, std::move(fields.fields)));
+    ComponentRegistry::Add(std::make_unique<ComponentType>(
+        std::move(name), std::type_index(typeid(T)), [] { return std::unique_ptr<Component>(new T()); },
+        std::move(fields.fields)));
     return true;
 }
 
 // Plain records (list entries of components).
-template <class R>
-struct RecordFields {
+template <class R> struct RecordFields {
     static std::vector<FieldInfo>& List()
     {
         static std::vector<FieldInfo> list;
@@ -175,8 +187,7 @@ struct RecordFields {
     }
 };
 
-template <class R>
-bool RegisterRecord(std::string name, const std::function<void(FieldsOf<R>&)>& describe)
+template <class R> bool RegisterRecord(std::string name, const std::function<void(FieldsOf<R>&)>& describe)
 {
     FieldsOf<R> fields;
     describe(fields);
@@ -185,8 +196,7 @@ bool RegisterRecord(std::string name, const std::function<void(FieldsOf<R>&)>& d
     return true;
 }
 
-template <class E>
-struct EnumNames {
+template <class E> struct EnumNames {
     static std::vector<std::pair<std::string, E>>& Table()
     {
         static std::vector<std::pair<std::string, E>> table;
@@ -194,8 +204,7 @@ struct EnumNames {
     }
 };
 
-template <class E>
-bool RegisterEnum(std::vector<std::pair<std::string, E>> names)
+template <class E> bool RegisterEnum(std::vector<std::pair<std::string, E>> names)
 {
     EnumNames<E>::Table() = std::move(names);
     return true;
@@ -204,8 +213,7 @@ bool RegisterEnum(std::vector<std::pair<std::string, E>> names)
 // ---- codecs -------------------------------------------------------------------------------
 
 // Registered records (plain structs): a JSON object of their fields.
-template <class R, class Enable>
-struct FieldCodec {
+template <class R, class Enable> struct FieldCodec {
     static void Read(const Json::Value& v, R& out, LoadContext& ctx)
     {
         if (RecordFields<R>::List().empty()) ctx.Fail(v, "this record type has no registered fields");
@@ -214,13 +222,12 @@ struct FieldCodec {
     static Json::Value Write(const R& v, DumpContext& ctx) { return WriteFields(RecordFields<R>::List(), &v, ctx); }
     static void Copy(const R& from, R& to, CopyContext& ctx)
     {
-        for (const FieldInfo& f : RecordFields<R>::List()) f.copy(&from, &to, ctx);
+        for (const FieldInfo& f : RecordFields<R>::List())
+            f.copy(&from, &to, ctx);
     }
 };
 
-
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static void Read(const Json::Value& v, bool& out, LoadContext& ctx)
     {
         if (!v.isBool()) ctx.Fail(v, "expected true or false");
@@ -230,8 +237,7 @@ struct FieldCodec<bool> {
     static void Copy(bool from, bool& to, CopyContext&) { to = from; }
 };
 
-template <>
-struct FieldCodec<int> {
+template <> struct FieldCodec<int> {
     static void Read(const Json::Value& v, int& out, LoadContext& ctx)
     {
         if (!v.isInt()) ctx.Fail(v, "expected a whole number");
@@ -241,8 +247,7 @@ struct FieldCodec<int> {
     static void Copy(int from, int& to, CopyContext&) { to = from; }
 };
 
-template <>
-struct FieldCodec<float> {
+template <> struct FieldCodec<float> {
     static void Read(const Json::Value& v, float& out, LoadContext& ctx)
     {
         if (!v.isNumeric()) ctx.Fail(v, "expected a number");
@@ -252,8 +257,7 @@ struct FieldCodec<float> {
     static void Copy(float from, float& to, CopyContext&) { to = from; }
 };
 
-template <>
-struct FieldCodec<double> {
+template <> struct FieldCodec<double> {
     static void Read(const Json::Value& v, double& out, LoadContext& ctx)
     {
         if (!v.isNumeric()) ctx.Fail(v, "expected a number");
@@ -263,8 +267,7 @@ struct FieldCodec<double> {
     static void Copy(double from, double& to, CopyContext&) { to = from; }
 };
 
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static void Read(const Json::Value& v, std::string& out, LoadContext& ctx)
     {
         if (!v.isString()) ctx.Fail(v, "expected a text");
@@ -277,38 +280,33 @@ struct FieldCodec<std::string> {
 // Numbers in an array of exactly n elements (or n-1 with the last defaulting, for Vec3).
 void ReadFloats(const Json::Value& v, float* out, int n, int minimum, LoadContext& ctx);
 
-template <>
-struct FieldCodec<Vec2> {
+template <> struct FieldCodec<Vec2> {
     static void Read(const Json::Value& v, Vec2& out, LoadContext& ctx) { ReadFloats(v, &out.x, 2, 2, ctx); }
     static Json::Value Write(Vec2 v, DumpContext&);
     static void Copy(Vec2 from, Vec2& to, CopyContext&) { to = from; }
 };
 
-template <>
-struct FieldCodec<Vec3> {
+template <> struct FieldCodec<Vec3> {
     static void Read(const Json::Value& v, Vec3& out, LoadContext& ctx) { ReadFloats(v, &out.x, 3, 2, ctx); }
     static Json::Value Write(Vec3 v, DumpContext&);
     static void Copy(Vec3 from, Vec3& to, CopyContext&) { to = from; }
 };
 
-template <>
-struct FieldCodec<Rect> {
+template <> struct FieldCodec<Rect> {
     static void Read(const Json::Value& v, Rect& out, LoadContext& ctx) { ReadFloats(v, &out.x, 4, 4, ctx); }
     static Json::Value Write(Rect v, DumpContext&);
     static void Copy(Rect from, Rect& to, CopyContext&) { to = from; }
 };
 
 // Colours: "#RRGGBB", "#RRGGBBAA", or [r, g, b] / [r, g, b, a] with channels 0..1.
-template <>
-struct FieldCodec<Color> {
+template <> struct FieldCodec<Color> {
     static void Read(const Json::Value& v, Color& out, LoadContext& ctx);
     static Json::Value Write(Color v, DumpContext&);
     static void Copy(Color from, Color& to, CopyContext&) { to = from; }
 };
 bool ParseHexColor(std::string_view text, Color& out); // "#RRGGBB" or "#RRGGBBAA"
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(const Json::Value& v, E& out, LoadContext& ctx)
     {
         const auto& table = EnumNames<E>::Table();
@@ -320,7 +318,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
                 }
             }
             std::string names;
-            for (const auto& [name, value] : table) names += (names.empty() ? "" : ", ") + name;
+            for (const auto& [name, value] : table)
+                names += (names.empty() ? "" : ", ") + name;
             ctx.Fail(v, "unknown value \"" + v.asString() + "\" (one of: " + names + ")");
         }
         if (v.isInt()) {
@@ -348,8 +347,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Copy(E from, E& to, CopyContext&) { to = from; }
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> {
+template <class T> struct FieldCodec<std::vector<T>> {
     static void Read(const Json::Value& v, std::vector<T>& out, LoadContext& ctx)
     {
         if (!v.isArray()) ctx.Fail(v, "expected a list");
@@ -371,21 +369,22 @@ struct FieldCodec<std::vector<T>> {
     static Json::Value Write(const std::vector<T>& list, DumpContext& ctx)
     {
         Json::Value a(Json::arrayValue);
-        for (const T& e : list) a.append(FieldCodec<T>::Write(e, ctx));
+        for (const T& e : list)
+            a.append(FieldCodec<T>::Write(e, ctx));
         return a;
     }
     static void Copy(const std::vector<T>& from, std::vector<T>& to, CopyContext& ctx)
     {
         to.clear();
         to.resize(from.size());
-        for (size_t i = 0; i < from.size(); ++i) FieldCodec<T>::Copy(from[i], to[i], ctx);
+        for (size_t i = 0; i < from.size(); ++i)
+            FieldCodec<T>::Copy(from[i], to[i], ctx);
     }
 };
 
 Component* FindComponentByPath(const LoadContext& ctx, std::string_view path, std::string& error);
 
-template <class T>
-struct FieldCodec<Handle<T>> {
+template <class T> struct FieldCodec<Handle<T>> {
     static void Read(const Json::Value& v, Handle<T>& out, LoadContext& ctx)
     {
         if (v.isNull()) {

@@ -35,7 +35,8 @@ Engine::~Engine()
         TearDown(root);
     }
     ProcessDestroys();
-    for (auto& r : _routines) r->Cancel();
+    for (auto& r : _routines)
+        r->Cancel();
     _routines.clear();
     _templates.clear();
     Timers::Reset();
@@ -81,7 +82,8 @@ void Engine::Advance(float seconds, float step)
 
 void Engine::RunFrames(int count, float step)
 {
-    for (int i = 0; i < count; ++i) Frame(step);
+    for (int i = 0; i < count; ++i)
+        Frame(step);
 }
 
 int Engine::AddPhaseCallback(FramePhase phase, std::function<void()> fn)
@@ -177,7 +179,8 @@ void Engine::RunFrameHooks()
     }
     if (_frameHoles > 16 && _frameHoles * 4 > static_cast<int>(_frameList.size())) {
         std::erase(_frameList, nullptr);
-        for (size_t i = 0; i < _frameList.size(); ++i) _frameList[i]->_frameSlot = static_cast<int>(i);
+        for (size_t i = 0; i < _frameList.size(); ++i)
+            _frameList[i]->_frameSlot = static_cast<int>(i);
         _frameHoles = 0;
     }
 }
@@ -197,12 +200,24 @@ void Engine::ResumeRoutines(bool endOfFrame)
         }
         bool ready = false;
         switch (s->wait) {
-        case WaitKind::EndOfFrame: ready = endOfFrame; break;
-        case WaitKind::NextFrame: ready = !endOfFrame && s->frameArmed < frame; break;
-        case WaitKind::GameSeconds: ready = !endOfFrame && s->frameArmed < frame && Time::GameTime() + 1e-9 >= s->until; break;
-        case WaitKind::RealSeconds: ready = !endOfFrame && s->frameArmed < frame && Time::RealTime() + 1e-9 >= s->until; break;
-        case WaitKind::Condition: ready = !endOfFrame && s->frameArmed < frame && (!s->condition || s->condition()); break;
-        case WaitKind::None: ready = false; break;
+        case WaitKind::EndOfFrame:
+            ready = endOfFrame;
+            break;
+        case WaitKind::NextFrame:
+            ready = !endOfFrame && s->frameArmed < frame;
+            break;
+        case WaitKind::GameSeconds:
+            ready = !endOfFrame && s->frameArmed < frame && Time::GameTime() + 1e-9 >= s->until;
+            break;
+        case WaitKind::RealSeconds:
+            ready = !endOfFrame && s->frameArmed < frame && Time::RealTime() + 1e-9 >= s->until;
+            break;
+        case WaitKind::Condition:
+            ready = !endOfFrame && s->frameArmed < frame && (!s->condition || s->condition());
+            break;
+        case WaitKind::None:
+            ready = false;
+            break;
         }
         if (!ready || s->finished) continue;
         s->wait = WaitKind::None;
@@ -311,7 +326,8 @@ void Engine::TearDown(SceneObject& root)
     std::vector<SceneObject*> all;
     root.CollectSubtree(all, true);
     std::vector<Handle<SceneObject>> handles(all.begin(), all.end());
-    for (SceneObject* o : all) o->_destroying = true;
+    for (SceneObject* o : all)
+        o->_destroying = true;
     // Disable hooks for everything first, then destroy hooks, as one object's OnDestroy may
     // still read another's state.
     for (auto& h : handles) {
@@ -325,7 +341,8 @@ void Engine::TearDown(SceneObject& root)
     }
     for (auto& h : handles) {
         if (SceneObject* o = h.Get()) {
-            for (size_t i = 0; i < o->_components.size(); ++i) TearDownComponent(*o->_components[i]);
+            for (size_t i = 0; i < o->_components.size(); ++i)
+                TearDownComponent(*o->_components[i]);
         }
     }
     for (auto& h : handles) {
@@ -380,14 +397,16 @@ SceneObject& Engine::Instantiate(const SceneObject& original, SceneObject* paren
 std::vector<SceneObject*> Engine::Roots() const
 {
     std::vector<SceneObject*> out;
-    for (const auto& r : _roots) out.push_back(r.get());
+    for (const auto& r : _roots)
+        out.push_back(r.get());
     return out;
 }
 
 std::vector<SceneObject*> Engine::AllObjects(bool includeInactive) const
 {
     std::vector<SceneObject*> out;
-    for (const auto& r : _roots) r->CollectSubtree(out, includeInactive);
+    for (const auto& r : _roots)
+        r->CollectSubtree(out, includeInactive);
     return out;
 }
 
@@ -413,15 +432,19 @@ SceneObject* FindIn(const std::vector<SceneObject*>& roots, std::string_view nam
             stack.pop_back();
             if (!includeInactive && !o->ActiveInHierarchy()) continue;
             if (o->Name() == nameOrPath) return o;
-            for (int i = o->ChildCount() - 1; i >= 0; --i) stack.push_back(o->Child(i));
+            for (int i = o->ChildCount() - 1; i >= 0; --i)
+                stack.push_back(o->Child(i));
         }
     }
     return nullptr;
 }
-}
+} // namespace
 
 SceneObject* Engine::Find(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, false); }
-SceneObject* Engine::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(Roots(), nameOrPath, true); }
+SceneObject* Engine::FindIncludingInactive(std::string_view nameOrPath) const
+{
+    return FindIn(Roots(), nameOrPath, true);
+}
 
 std::vector<SceneObject*> Engine::FindAllNamed(std::string_view name, bool includeInactive) const
 {
@@ -484,7 +507,8 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
     for (auto& root : _roots) {
         if (!root->_keepOnLoad) old.push_back(root.get());
     }
-    for (SceneObject* o : old) TearDown(*o);
+    for (SceneObject* o : old)
+        TearDown(*o);
     ProcessDestroys();
     _activeScene = buildIndex;
     // Loads asked for by the new scene's creation hooks stay pending: CarryOutSceneLoad cleared
@@ -526,7 +550,8 @@ LoadResult Engine::LoadTemplateChecked(std::string_view path, const SceneObject*
     if (roots.size() != 1) return LoadResult::Fail(file->string() + ": a template holds exactly one root object");
     std::vector<SceneObject*> all;
     roots[0]->CollectSubtree(all, true);
-    for (SceneObject* o : all) o->_template = true;
+    for (SceneObject* o : all)
+        o->_template = true;
     *out = roots[0].get();
     _templates.emplace(std::string(path), std::move(roots[0]));
     return r;

@@ -36,7 +36,7 @@ struct LoadResult {
 
 class Engine {
 public:
-    Engine();  // becomes the current engine; resets the clock, timers, input and dispatcher
+    Engine(); // becomes the current engine; resets the clock, timers, input and dispatcher
     ~Engine(); // tears down every object (disable and destroy hooks run)
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -54,7 +54,7 @@ public:
 
     // Objects
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
-    void Destroy(SceneObject* object);   // at the end of the frame, with everything below it
+    void Destroy(SceneObject* object); // at the end of the frame, with everything below it
     void Destroy(Component* component); // at the end of the frame
     void KeepOnLoad(SceneObject& object); // a root object survives scene loads (moved to the root)
     // A deep copy named "<name>(Clone)", active as the original is, under parent (none: the root).
@@ -62,13 +62,11 @@ public:
     SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool keepWorld = false);
 
     // Finding. Names match exactly; a name with '/' is a path from a scene root.
-    SceneObject* Find(std::string_view nameOrPath) const;                 // active objects only
+    SceneObject* Find(std::string_view nameOrPath) const; // active objects only
     SceneObject* FindIncludingInactive(std::string_view nameOrPath) const;
     std::vector<SceneObject*> FindAllNamed(std::string_view name, bool includeInactive) const;
-    template <class T>
-    T* FindObjectOfType() const; // on active objects only
-    template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    template <class T> T* FindObjectOfType() const; // on active objects only
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     std::vector<SceneObject*> Roots() const;
     std::vector<SceneObject*> AllObjects(bool includeInactive) const; // depth first, scene order
 
@@ -78,8 +76,8 @@ public:
     const std::vector<std::string>& BuildOrder() const { return _buildOrder; }
     int SceneCount() const { return static_cast<int>(_buildOrder.size()); }
     int ActiveSceneIndex() const { return _activeScene; }
-    void LoadScene(int buildIndex);            // at the end of the current (or next) frame
-    LoadResult LoadSceneNow(int buildIndex);   // outside a frame: start-up, tools and tests
+    void LoadScene(int buildIndex); // at the end of the current (or next) frame
+    LoadResult LoadSceneNow(int buildIndex); // outside a frame: start-up, tools and tests
     LoadResult LoadSceneFile(const std::filesystem::path& file, int buildIndex = -1);
     std::filesystem::path ScenePath(int buildIndex) const;
 
@@ -135,8 +133,7 @@ private:
 inline void Destroy(SceneObject* object) { Engine::Current().Destroy(object); }
 inline void Destroy(Component* component) { Engine::Current().Destroy(component); }
 
-template <class T>
-T* Engine::FindObjectOfType() const
+template <class T> T* Engine::FindObjectOfType() const
 {
     for (const auto& root : _roots) {
         if (T* t = root->GetComponentInChildren<T>(false)) return t;
@@ -144,12 +141,12 @@ T* Engine::FindObjectOfType() const
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const
+template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const
 {
     std::vector<T*> out;
     for (const auto& root : _roots) {
-        for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (T* t : root->GetComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     }
     return out;
 }

@@ -15,11 +15,10 @@ struct LifeToken {
     void* target = nullptr;
 };
 
-template <class T>
-class Handle {
+template <class T> class Handle {
 public:
     Handle() = default;
-    Handle(std::nullptr_t) {}
+    Handle(std::nullptr_t) { }
     Handle(T* target);
 
     T* Get() const
@@ -37,15 +36,13 @@ public:
     bool IsNone() const { return Get() == nullptr; }
     void Reset() { _token.reset(); }
 
-    template <class U>
-    Handle<U> As() const; // the same target as a U, or none when it is not one
+    template <class U> Handle<U> As() const; // the same target as a U, or none when it is not one
 
     friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }
     friend bool operator==(const Handle& a, std::nullptr_t) { return a.Get() == nullptr; }
 
 private:
-    template <class U>
-    friend class Handle;
+    template <class U> friend class Handle;
     std::shared_ptr<LifeToken> _token;
 };
 

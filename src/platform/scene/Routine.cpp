@@ -48,7 +48,7 @@ RoutineState& Arm(std::coroutine_handle<Routine::promise_type> h, WaitKind kind)
     s.frameArmed = Time::FrameCount();
     return s;
 }
-}
+} // namespace
 
 void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const { Arm(h, WaitKind::NextFrame); }
 void EndOfFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const { Arm(h, WaitKind::EndOfFrame); }

@@ -24,8 +24,8 @@ enum class WaitKind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Con
 struct RoutineState final : Cancelable {
     std::coroutine_handle<> handle;
     WaitKind wait = WaitKind::None;
-    double until = 0;          // game or real time at which a timed wait ends
-    long long frameArmed = 0;  // frame in which the wait began
+    double until = 0; // game or real time at which a timed wait ends
+    long long frameArmed = 0; // frame in which the wait began
     std::function<bool()> condition;
     Component* owner = nullptr;
     std::weak_ptr<void> ownerAlive;
@@ -51,17 +51,23 @@ public:
             state->finished = true;
             return {};
         }
-        void return_void() {}
+        void return_void() { }
         void unhandled_exception();
     };
 
-    Routine(Routine&& other) noexcept : _state(std::move(other._state)) {}
+    Routine(Routine&& other) noexcept
+        : _state(std::move(other._state))
+    {
+    }
     Routine(const Routine&) = delete;
     ~Routine(); // a routine never started is destroyed with its object
     std::shared_ptr<RoutineState> Release() { return std::move(_state); }
 
 private:
-    explicit Routine(std::shared_ptr<RoutineState> s) : _state(std::move(s)) {}
+    explicit Routine(std::shared_ptr<RoutineState> s)
+        : _state(std::move(s))
+    {
+    }
     std::shared_ptr<RoutineState> _state;
 };
 
@@ -69,7 +75,10 @@ private:
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    explicit RoutineHandle(std::weak_ptr<RoutineState> s) : _state(std::move(s)) {}
+    explicit RoutineHandle(std::weak_ptr<RoutineState> s)
+        : _state(std::move(s))
+    {
+    }
     bool IsRunning() const
     {
         auto s = _state.lock();
@@ -88,7 +97,7 @@ private:
 // Waits. Each arms the routine's state; the engine resumes it at the matching point of a frame.
 struct WaitBase {
     bool await_ready() const noexcept { return false; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 struct NextFrame : WaitBase {
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
@@ -97,12 +106,18 @@ struct EndOfFrame : WaitBase {
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
 };
 struct WaitSeconds : WaitBase { // game time: stands still at time scale 0
-    explicit WaitSeconds(float s) : seconds(s) {}
+    explicit WaitSeconds(float s)
+        : seconds(s)
+    {
+    }
     float seconds = 0;
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
 };
 struct WaitRealSeconds : WaitBase {
-    explicit WaitRealSeconds(float s) : seconds(s) {}
+    explicit WaitRealSeconds(float s)
+        : seconds(s)
+    {
+    }
     float seconds = 0;
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
 };
@@ -110,7 +125,7 @@ struct WaitUntil { // checked each frame from the next one on; true at once does
     std::function<bool()> condition;
     bool await_ready() const { return condition && condition(); }
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 } // namespace quill

@@ -50,7 +50,8 @@ std::string FormatSyntaxError(const std::string& file, const std::string& errs)
     std::smatch m;
     if (std::regex_search(errs, m, re)) {
         std::string message = m[3].str();
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
         return file + ":" + m[1].str() + ":" + m[2].str() + ": syntax error: " + message;
     }
     return file + ": syntax error: " + errs;
@@ -85,14 +86,20 @@ bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
 // Reads the object tree of a file; a friend of SceneObject and Component to build them without hooks.
 class SceneReader {
 public:
-    SceneReader(Engine& engine, LoadContext& ctx) : _engine(engine), _ctx(ctx) {}
+    SceneReader(Engine& engine, LoadContext& ctx)
+        : _engine(engine)
+        , _ctx(ctx)
+    {
+    }
 
     std::unique_ptr<SceneObject> ReadObject(const Json::Value& v, SceneObject* parent)
     {
         if (!v.isObject()) _ctx.Fail(v, "expected an object");
-        static const char* keys[] = { "name", "active", "keepOnLoad", "position", "rotation", "scale", "components", "children" };
+        static const char* keys[]
+            = { "name", "active", "keepOnLoad", "position", "rotation", "scale", "components", "children" };
         for (const std::string& key : v.getMemberNames()) {
-            if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) _ctx.Fail(v[key], "unknown key \"" + key + "\"");
+            if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys))
+                _ctx.Fail(v[key], "unknown key \"" + key + "\"");
         }
         const Json::Value& name = v["name"];
         if (!name.isString()) _ctx.Fail(name.isNull() ? v : name, "an object needs a \"name\" text");
@@ -101,27 +108,29 @@ public:
         std::string saved = _ctx.currentObject; // a child is read while its parent's path is current
         _ctx.currentObject = parent ? saved + "/" + obj->Name() : obj->Name();
         if (v.isMember("active")) Named("active", [&] { FieldCodec<bool>::Read(v["active"], obj->_activeSelf, _ctx); });
-        if (v.isMember("keepOnLoad")) Named("keepOnLoad", [&] { FieldCodec<bool>::Read(v["keepOnLoad"], obj->_keepOnLoad, _ctx); });
+        if (v.isMember("keepOnLoad"))
+            Named("keepOnLoad", [&] { FieldCodec<bool>::Read(v["keepOnLoad"], obj->_keepOnLoad, _ctx); });
         ReadPlacement(v, "position", obj->_localPosition);
         ReadPlacement(v, "rotation", obj->_localRotation);
         ReadPlacement(v, "scale", obj->_localScale);
         if (v.isMember("components")) {
             const Json::Value& list = v["components"];
             if (!list.isArray()) _ctx.Fail(list, "\"components\" must be a list");
-            for (const Json::Value& cv : list) ReadComponent(cv, *obj);
+            for (const Json::Value& cv : list)
+                ReadComponent(cv, *obj);
         }
         if (v.isMember("children")) {
             const Json::Value& list = v["children"];
             if (!list.isArray()) _ctx.Fail(list, "\"children\" must be a list");
-            for (const Json::Value& child : list) obj->_children.push_back(ReadObject(child, obj.get()));
+            for (const Json::Value& child : list)
+                obj->_children.push_back(ReadObject(child, obj.get()));
         }
         _ctx.currentObject = saved;
         return obj;
     }
 
 private:
-    template <class F>
-    void Named(const std::string& field, F&& read)
+    template <class F> void Named(const std::string& field, F&& read)
     {
         _ctx.PushField(field);
         try {
@@ -148,7 +157,8 @@ private:
         if (!ct) _ctx.Fail(type, "unknown component type \"" + type.asString() + "\"");
         std::unique_ptr<Component> c = ct->Create();
         c->_object = &obj;
-        if (v.isMember("enabled")) Named(ct->Name() + ".enabled", [&] { FieldCodec<bool>::Read(v["enabled"], c->_enabled, _ctx); });
+        if (v.isMember("enabled"))
+            Named(ct->Name() + ".enabled", [&] { FieldCodec<bool>::Read(v["enabled"], c->_enabled, _ctx); });
         Component* raw = c.get();
         obj._components.push_back(std::move(c));
         ReadFields(ct->Fields(), raw, v, _ctx, ct->Name(), { "type", "enabled" });
@@ -174,7 +184,8 @@ void CloneObjects(Engine& engine, const SceneObject& from, std::unique_ptr<Scene
         if (c->IsDestroying()) continue;
         const ComponentType* type = c->Type();
         if (!type) {
-            throw std::logic_error("Instantiate: '" + from.Path() + "' has a component type that is not registered for copying");
+            throw std::logic_error(
+                "Instantiate: '" + from.Path() + "' has a component type that is not registered for copying");
         }
         std::unique_ptr<Component> copy = type->Create();
         ctx.map[c.get()] = copy.get();
@@ -217,7 +228,8 @@ void DumpObject(const SceneObject& o, Json::Value& out, DumpContext& ctx)
 
 } // namespace
 
-LoadResult SceneFile::Load(Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots)
+LoadResult SceneFile::Load(
+    Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots)
 {
     auto text = Resources::ReadFile(file);
     if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
@@ -251,15 +263,18 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
             if (key != "objects") ctx.Fail(root[key], "unknown key \"" + key + "\"");
         }
         const Json::Value& objects = root["objects"];
-        if (!objects.isArray()) ctx.Fail(objects.isNull() ? root : objects, "a scene file is an object with an \"objects\" list");
+        if (!objects.isArray())
+            ctx.Fail(objects.isNull() ? root : objects, "a scene file is an object with an \"objects\" list");
         SceneReader reader(engine, ctx);
-        for (const Json::Value& o : objects) built.push_back(reader.ReadObject(o, nullptr));
+        for (const Json::Value& o : objects)
+            built.push_back(reader.ReadObject(o, nullptr));
     } catch (const FieldError& e) {
         if (auto earlier = failedCheck()) return *earlier;
         return LoadResult::Fail(Format(fileName, text, e.offset, ctx.currentObject, e.field, e.message));
     }
     if (auto failed = failedCheck()) return *failed;
-    for (auto& b : built) ctx.roots.push_back(b.get());
+    for (auto& b : built)
+        ctx.roots.push_back(b.get());
     for (auto& d : ctx.TakeDeferred()) {
         try {
             d.fn();
@@ -298,7 +313,8 @@ std::unique_ptr<SceneObject> SceneFile::CloneTree(Engine& engine, const SceneObj
     std::unique_ptr<SceneObject> out;
     CloneObjects(engine, original, out, ctx, components);
     for (auto& [from, to] : components) {
-        for (const FieldInfo& f : from->Type()->Fields()) f.copy(from, to, ctx);
+        for (const FieldInfo& f : from->Type()->Fields())
+            f.copy(from, to, ctx);
         to->_enabled = from->_enabled;
     }
     return out;

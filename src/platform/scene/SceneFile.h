@@ -16,7 +16,8 @@ class SceneFile {
 public:
     // Builds the file's objects without running any hook. On any error nothing is returned
     // and the result names file, line, column, object and field.
-    static LoadResult Load(Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots);
+    static LoadResult Load(
+        Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots);
     static LoadResult LoadText(Engine& engine, std::string_view text, const std::string& fileName,
         std::vector<std::unique_ptr<SceneObject>>& roots);
     static LoadResult ReadBuildOrder(const std::filesystem::path& file, std::vector<std::string>& names);

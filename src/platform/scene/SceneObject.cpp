@@ -20,7 +20,8 @@ SceneObject::~SceneObject()
 {
     // Hooks ran already (or never will, for templates and failed loads); just release.
     _token->target = nullptr;
-    for (auto& c : _components) c->_token->target = nullptr;
+    for (auto& c : _components)
+        c->_token->target = nullptr;
     _children.clear();
     _components.clear();
 }
@@ -29,7 +30,8 @@ std::vector<SceneObject*> SceneObject::Children() const
 {
     std::vector<SceneObject*> out;
     out.reserve(_children.size());
-    for (const auto& c : _children) out.push_back(c.get());
+    for (const auto& c : _children)
+        out.push_back(c.get());
     return out;
 }
 
@@ -44,7 +46,8 @@ bool SceneObject::IsChildOf(const SceneObject* ancestor) const
 std::string SceneObject::Path() const
 {
     std::string path = _name;
-    for (const SceneObject* o = _parent; o; o = o->_parent) path = o->_name + "/" + path;
+    for (const SceneObject* o = _parent; o; o = o->_parent)
+        path = o->_name + "/" + path;
     return path;
 }
 
@@ -73,8 +76,10 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld)
         SetAsLastSibling();
         return;
     }
-    if (parent && parent->IsChildOf(this)) throw std::invalid_argument("SetParent: '" + _name + "' cannot go under its own child");
-    if (parent && parent->_template != _template) throw std::invalid_argument("SetParent: template and scene objects cannot mix");
+    if (parent && parent->IsChildOf(this))
+        throw std::invalid_argument("SetParent: '" + _name + "' cannot go under its own child");
+    if (parent && parent->_template != _template)
+        throw std::invalid_argument("SetParent: template and scene objects cannot mix");
     Vec3 worldPos = WorldPosition();
     Vec3 worldScale = WorldScale();
     Vec3 worldRot = WorldRotation();
@@ -152,7 +157,8 @@ void SceneObject::UpdateActive(bool parentActive)
         if (!token->target) return;
     }
     std::vector<Handle<SceneObject>> children;
-    for (auto& child : _children) children.emplace_back(child.get());
+    for (auto& child : _children)
+        children.emplace_back(child.get());
     for (auto& h : children) {
         if (SceneObject* child = h.Get(); child && child->_parent == this) child->UpdateActive(_activeInHierarchy);
     }
@@ -162,17 +168,22 @@ void SceneObject::CollectSubtree(std::vector<SceneObject*>& out, bool includeIna
 {
     if (!includeInactive && _inWorld && !_activeInHierarchy) return;
     out.push_back(this);
-    for (auto& c : _children) c->CollectSubtree(out, includeInactive);
+    for (auto& c : _children)
+        c->CollectSubtree(out, includeInactive);
 }
 
 Mat4 SceneObject::WorldMatrix() const
 {
     Mat4 m = LocalMatrix();
-    for (const SceneObject* o = _parent; o; o = o->_parent) m = o->LocalMatrix() * m;
+    for (const SceneObject* o = _parent; o; o = o->_parent)
+        m = o->LocalMatrix() * m;
     return m;
 }
 
-Vec3 SceneObject::WorldPosition() const { return _parent ? _parent->WorldMatrix().TransformPoint(_localPosition) : _localPosition; }
+Vec3 SceneObject::WorldPosition() const
+{
+    return _parent ? _parent->WorldMatrix().TransformPoint(_localPosition) : _localPosition;
+}
 
 void SceneObject::SetWorldPosition(Vec3 p)
 {
@@ -182,14 +193,16 @@ void SceneObject::SetWorldPosition(Vec3 p)
 Vec3 SceneObject::WorldScale() const
 {
     Vec3 s = _localScale;
-    for (const SceneObject* o = _parent; o; o = o->_parent) s = { s.x * o->_localScale.x, s.y * o->_localScale.y, s.z * o->_localScale.z };
+    for (const SceneObject* o = _parent; o; o = o->_parent)
+        s = { s.x * o->_localScale.x, s.y * o->_localScale.y, s.z * o->_localScale.z };
     return s;
 }
 
 Vec3 SceneObject::WorldRotation() const
 {
     Vec3 r = _localRotation;
-    for (const SceneObject* o = _parent; o; o = o->_parent) r = r + o->_localRotation;
+    for (const SceneObject* o = _parent; o; o = o->_parent)
+        r = r + o->_localRotation;
     return r;
 }
 

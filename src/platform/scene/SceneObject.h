@@ -59,26 +59,21 @@ public:
     Mat4 WorldMatrix() const;
     Vec3 WorldPosition() const;
     void SetWorldPosition(Vec3 p);
-    Vec3 WorldScale() const;    // product of the scales up the chain (rotation ignored)
+    Vec3 WorldScale() const; // product of the scales up the chain (rotation ignored)
     Vec3 WorldRotation() const; // sum of the Euler angles up the chain
 
     // Components
-    template <class T, class... Args>
-    T& AddComponent(Args&&... args);
+    template <class T, class... Args> T& AddComponent(Args&&... args);
     Component& AddComponent(std::unique_ptr<Component> component);
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    std::vector<T*> GetComponents() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const; // itself first, depth first
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const; // itself first, depth first
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
     // Lifetime
     bool IsDestroying() const { return _destroying; } // Destroy was called; gone at end of frame
-    bool KeepsOnLoad() const;                          // it or a parent survives scene loads
+    bool KeepsOnLoad() const; // it or a parent survives scene loads
     Handle<SceneObject> GetHandle() { return Handle<SceneObject>(this); }
     const std::shared_ptr<LifeToken>& Token() const { return _token; }
     Engine& Owner() const { return *_engine; }
@@ -104,7 +99,7 @@ private:
     Vec3 _localScale { 1, 1, 1 };
     bool _activeSelf = true;
     bool _activeInHierarchy = false;
-    bool _inWorld = false;  // attached to the engine's scene (not a template or a load in progress)
+    bool _inWorld = false; // attached to the engine's scene (not a template or a load in progress)
     bool _template = false;
     bool _destroying = false;
     bool _keepOnLoad = false;

@@ -15,7 +15,7 @@ Clock& C()
     static Clock clock;
     return clock;
 }
-}
+} // namespace
 
 double Time::GameTime() { return C().game; }
 double Time::RealTime() { return C().real; }

@@ -7,10 +7,10 @@ namespace quill {
 
 class Time {
 public:
-    static double GameTime();      // seconds of scaled time since start
-    static double RealTime();      // seconds of unscaled time since start
-    static float DeltaTime();      // this frame's scaled delta
-    static float RealDeltaTime();  // this frame's unscaled delta
+    static double GameTime(); // seconds of scaled time since start
+    static double RealTime(); // seconds of unscaled time since start
+    static float DeltaTime(); // this frame's scaled delta
+    static float RealDeltaTime(); // this frame's unscaled delta
     static long long FrameCount(); // frames begun so far
     static float TimeScale();
     static void SetTimeScale(float scale); // negative values are taken as 0

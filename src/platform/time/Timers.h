@@ -18,7 +18,7 @@ enum class TimeKind { Game, Real };
 
 struct EveryOptions {
     bool firstAtOnce = false; // first tick inside the call, else after one interval
-    int ticks = 0;            // 0: until cancelled
+    int ticks = 0; // 0: until cancelled
     TimeKind clock = TimeKind::Game;
 };
 

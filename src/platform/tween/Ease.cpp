@@ -11,16 +11,36 @@ namespace {
 
 constexpr std::array<std::string_view, EaseCount> Names = {
     "Linear",
-    "InSine", "OutSine", "InOutSine",
-    "InQuad", "OutQuad", "InOutQuad",
-    "InCubic", "OutCubic", "InOutCubic",
-    "InQuart", "OutQuart", "InOutQuart",
-    "InQuint", "OutQuint", "InOutQuint",
-    "InExpo", "OutExpo", "InOutExpo",
-    "InCirc", "OutCirc", "InOutCirc",
-    "InElastic", "OutElastic", "InOutElastic",
-    "InBack", "OutBack", "InOutBack",
-    "InBounce", "OutBounce", "InOutBounce",
+    "InSine",
+    "OutSine",
+    "InOutSine",
+    "InQuad",
+    "OutQuad",
+    "InOutQuad",
+    "InCubic",
+    "OutCubic",
+    "InOutCubic",
+    "InQuart",
+    "OutQuart",
+    "InOutQuart",
+    "InQuint",
+    "OutQuint",
+    "InOutQuint",
+    "InExpo",
+    "OutExpo",
+    "InOutExpo",
+    "InCirc",
+    "OutCirc",
+    "InOutCirc",
+    "InElastic",
+    "OutElastic",
+    "InOutElastic",
+    "InBack",
+    "OutBack",
+    "InOutBack",
+    "InBounce",
+    "OutBounce",
+    "InOutBounce",
 };
 
 } // namespace
@@ -41,8 +61,7 @@ std::string_view EaseName(Ease ease)
 std::optional<Ease> EaseFromName(std::string_view name)
 {
     for (int i = 0; i < EaseCount; ++i)
-        if (Names[i] == name)
-            return static_cast<Ease>(i);
+        if (Names[i] == name) return static_cast<Ease>(i);
     return std::nullopt;
 }
 

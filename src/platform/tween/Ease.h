@@ -10,16 +10,36 @@ namespace quill {
 
 enum class Ease : std::uint8_t {
     Linear,
-    InSine, OutSine, InOutSine,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InQuint, OutQuint, InOutQuint,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InElastic, OutElastic, InOutElastic,
-    InBack, OutBack, InOutBack,
-    InBounce, OutBounce, InOutBounce,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 
 constexpr int EaseCount = static_cast<int>(Ease::InOutBounce) + 1;
@@ -29,7 +49,7 @@ constexpr Ease DefaultEase = Ease::OutQuad;
 // exactly 1 at 1 so a tween lands on its target. Elastic and back overshoot in between.
 float EaseValue(Ease ease, float t);
 
-std::string_view EaseName(Ease ease);                      // "OutQuad"
-std::optional<Ease> EaseFromName(std::string_view name);   // exact names of EaseName
+std::string_view EaseName(Ease ease); // "OutQuad"
+std::optional<Ease> EaseFromName(std::string_view name); // exact names of EaseName
 
 } // namespace quill

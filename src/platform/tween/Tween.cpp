@@ -22,36 +22,29 @@ Tween& Tween::SetLoops(int loops)
 
 Tween& Tween::OnComplete(std::function<void()> action)
 {
-    if (_manager && _manager->Live(_slot, _generation))
-        _manager->_cold[_slot].onComplete = std::move(action);
+    if (_manager && _manager->Live(_slot, _generation)) _manager->_cold[_slot].onComplete = std::move(action);
     return *this;
 }
 
 Tween& Tween::From()
 {
-    if (!_manager || !_manager->Live(_slot, _generation))
-        return *this;
+    if (!_manager || !_manager->Live(_slot, _generation)) return *this;
     auto& h = _manager->_hot[_slot];
-    if (h.shake)
-        return *this;
+    if (h.shake) return *this;
     for (int i = 0; i < h.channels; ++i)
         std::swap(h.from[i], h.to[i]);
-    if (_manager->Target(_slot).Alive())
-        _manager->Target(_slot).Write(h.from);
+    if (_manager->Target(_slot).Alive()) _manager->Target(_slot).Write(h.from);
     return *this;
 }
 
 void Tween::SetStartValues(const float* values, int count)
 {
-    if (!_manager || !_manager->Live(_slot, _generation))
-        return;
+    if (!_manager || !_manager->Live(_slot, _generation)) return;
     auto& h = _manager->_hot[_slot];
-    if (h.shake || count != h.channels)
-        return;
+    if (h.shake || count != h.channels) return;
     for (int i = 0; i < count; ++i)
         h.from[i] = values[i];
-    if (_manager->Target(_slot).Alive())
-        _manager->Target(_slot).Write(h.from);
+    if (_manager->Target(_slot).Alive()) _manager->Target(_slot).Write(h.from);
 }
 
 Tween& Tween::From(float value)
@@ -84,51 +77,35 @@ Tween& Tween::From(Color value)
 
 Tween& Tween::SetRealTime(bool realTime)
 {
-    if (_manager && _manager->Live(_slot, _generation))
-        _manager->_hot[_slot].realTime = realTime;
+    if (_manager && _manager->Live(_slot, _generation)) _manager->_hot[_slot].realTime = realTime;
     return *this;
 }
 
 void Tween::Pause()
 {
-    if (_manager && _manager->Live(_slot, _generation))
-        _manager->SetPaused(_slot, true);
+    if (_manager && _manager->Live(_slot, _generation)) _manager->SetPaused(_slot, true);
 }
 
 void Tween::Play()
 {
-    if (_manager && _manager->Live(_slot, _generation))
-        _manager->SetPaused(_slot, false);
+    if (_manager && _manager->Live(_slot, _generation)) _manager->SetPaused(_slot, false);
 }
 
 void Tween::Kill(bool complete)
 {
-    if (!_manager || !_manager->Live(_slot, _generation))
-        return;
+    if (!_manager || !_manager->Live(_slot, _generation)) return;
     if (complete && _manager->Target(_slot).Alive())
         _manager->Finish(_slot, true);
     else
         _manager->MarkDead(_slot);
 }
 
-bool Tween::IsActive() const
-{
-    return _manager && _manager->Live(_slot, _generation);
-}
+bool Tween::IsActive() const { return _manager && _manager->Live(_slot, _generation); }
 
-bool Tween::IsPlaying() const
-{
-    return IsActive() && !_manager->_hot[_slot].paused;
-}
+bool Tween::IsPlaying() const { return IsActive() && !_manager->_hot[_slot].paused; }
 
-float Tween::Elapsed() const
-{
-    return IsActive() ? _manager->_hot[_slot].elapsed : 0.0f;
-}
+float Tween::Elapsed() const { return IsActive() ? _manager->_hot[_slot].elapsed : 0.0f; }
 
-int Tween::CompletedLoops() const
-{
-    return IsActive() ? _manager->_hot[_slot].loopsDone : 0;
-}
+int Tween::CompletedLoops() const { return IsActive() ? _manager->_hot[_slot].loopsDone : 0; }
 
 } // namespace quill

@@ -14,8 +14,7 @@ namespace quill {
 namespace {
 
 // The value of a plain tween at fraction t, into its target's own values.
-template <class Hot>
-inline void ApplyDirect(Hot& h, float t)
+template <class Hot> inline void ApplyDirect(Hot& h, float t)
 {
     const float e = detail::EasePinned(h.ease, t);
     for (int i = 0; i < h.channels; ++i)
@@ -23,8 +22,7 @@ inline void ApplyDirect(Hot& h, float t)
 }
 
 // The same through the target's setter.
-template <class Hot>
-inline void ApplyTarget(Hot& h, TweenTarget& target, float t)
+template <class Hot> inline void ApplyTarget(Hot& h, TweenTarget& target, float t)
 {
     const float e = detail::EasePinned(h.ease, t);
     float v[4];
@@ -34,8 +32,7 @@ inline void ApplyTarget(Hot& h, TweenTarget& target, float t)
 }
 
 // A shake: through its swings, each segment eased in and out, about its base.
-template <class Hot, class Path>
-void ApplyShake(Hot& h, TweenTarget& target, const Path& path, float t)
+template <class Hot, class Path> void ApplyShake(Hot& h, TweenTarget& target, const Path& path, float t)
 {
     const float e = detail::EasePinned(h.ease, t);
     const auto& points = path.points;
@@ -44,8 +41,8 @@ void ApplyShake(Hot& h, TweenTarget& target, const Path& path, float t)
     const std::size_t i = std::min(static_cast<std::size_t>(position), points.size() - 2);
     const float f = detail::EasePinned(Ease::InOutSine, position - static_cast<float>(i));
     const Vec3 a = points[i], b = points[i + 1];
-    const float v[3] = { path.base[0] + Lerp(a.x, b.x, f), path.base[1] + Lerp(a.y, b.y, f),
-        path.base[2] + Lerp(a.z, b.z, f) };
+    const float v[3]
+        = { path.base[0] + Lerp(a.x, b.x, f), path.base[1] + Lerp(a.y, b.y, f), path.base[2] + Lerp(a.z, b.z, f) };
     target.Write(v);
 }
 
@@ -133,8 +130,8 @@ Tween TweenManager::To(std::unique_ptr<TweenTarget> target, Color to, float dura
     return To(std::move(target), v, duration);
 }
 
-Tween TweenManager::Shake(std::unique_ptr<TweenTarget> target, float duration, Vec3 strength,
-    int vibrato, float randomness, bool fadeOut)
+Tween TweenManager::Shake(
+    std::unique_ptr<TweenTarget> target, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut)
 {
     assert(target->Channels() == 3 && "a rotation shake needs a 3-channel target");
     Tween tween = Add(std::move(target), duration);
@@ -174,17 +171,14 @@ void TweenManager::SetPaused(std::uint32_t slot, bool paused)
 {
     Hot& h = _hot[slot];
     Cold& c = _cold[slot];
-    if (h.paused == paused)
-        return;
+    if (h.paused == paused) return;
     h.paused = paused;
     if (paused) {
         c.pausedKey = { Target(slot).Object(), Target(slot).Property() };
-        if (c.pausedKey.first)
-            _pausedIndex.emplace(c.pausedKey, slot);
+        if (c.pausedKey.first) _pausedIndex.emplace(c.pausedKey, slot);
         return;
     }
-    if (!c.pausedKey.first)
-        return;
+    if (!c.pausedKey.first) return;
     auto [first, last] = _pausedIndex.equal_range(c.pausedKey);
     for (auto it = first; it != last; ++it)
         if (it->second == slot) {
@@ -197,8 +191,7 @@ void TweenManager::SetPaused(std::uint32_t slot, bool paused)
 void TweenManager::MarkDead(std::uint32_t slot)
 {
     Hot& h = _hot[slot];
-    if (h.dead || !_cold[slot].inUse)
-        return;
+    if (h.dead || !_cold[slot].inUse) return;
     SetPaused(slot, false);
     h.dead = true;
     _cold[slot].onComplete = nullptr;
@@ -213,14 +206,12 @@ void TweenManager::Finish(std::uint32_t slot, bool runAction)
     h.loopsDone = h.loops < 0 ? h.loopsDone + 1 : h.loops;
     std::function<void()> action = std::move(_cold[slot].onComplete);
     MarkDead(slot);
-    if (runAction && action)
-        action(); // may start or kill tweens; nothing of this slot is used after this
+    if (runAction && action) action(); // may start or kill tweens; nothing of this slot is used after this
 }
 
 void TweenManager::Step(float gameDelta, float realDelta)
 {
-    if (_stepping)
-        return; // a completion action stepping the manager again would reorder everything
+    if (_stepping) return; // a completion action stepping the manager again would reorder everything
     _stepping = true;
     const float game = std::isfinite(gameDelta) && gameDelta > 0.0f ? gameDelta : 0.0f;
     const float real = std::isfinite(realDelta) && realDelta > 0.0f ? realDelta : 0.0f;
@@ -228,14 +219,12 @@ void TweenManager::Step(float gameDelta, float realDelta)
     for (std::size_t n = 0; n < count; ++n) {
         const std::uint32_t slot = _order[n];
         Hot& h = _hot[slot];
-        if (h.dead)
-            continue;
+        if (h.dead) continue;
         if (h.checkAlive && !Target(slot).Alive()) {
             MarkDead(slot); // the object is gone: end silently
             continue;
         }
-        if (h.paused)
-            continue;
+        if (h.paused) continue;
         h.elapsed += h.realTime ? real : game;
         if (h.duration <= 0.0f) {
             if (h.loops < 0) {
@@ -273,8 +262,7 @@ void TweenManager::Compact()
 {
     if (_dirty) {
         auto keep = std::remove_if(_order.begin(), _order.end(), [this](std::uint32_t slot) {
-            if (!_hot[slot].dead)
-                return false;
+            if (!_hot[slot].dead) return false;
             Cold& c = _cold[slot];
             _hot[slot] = Hot {};
             c.target.reset();
@@ -290,8 +278,7 @@ void TweenManager::Compact()
     if (!_pending.empty()) {
         _order.insert(_order.end(), _pending.begin(), _pending.end());
         _pending.clear();
-        if (_dirty)
-            Compact(); // some of the newcomers were killed before joining
+        if (_dirty) Compact(); // some of the newcomers were killed before joining
     }
 }
 
@@ -307,22 +294,17 @@ int TweenManager::KillWhere(const void* object, bool complete)
     int killed = 0;
     for (auto slot : all) {
         Hot& h = _hot[slot];
-        if (h.dead || (object && Target(slot).Object() != object))
-            continue;
+        if (h.dead || (object && Target(slot).Object() != object)) continue;
         ++killed;
         if (complete && Target(slot).Alive())
             Finish(slot, true);
         else
             MarkDead(slot);
     }
-    if (!_stepping)
-        Compact();
+    if (!_stepping) Compact();
     return killed;
 }
 
-int TweenManager::ActiveCount() const
-{
-    return _active;
-}
+int TweenManager::ActiveCount() const { return _active; }
 
 } // namespace quill

@@ -45,7 +45,7 @@ public:
 
     void KillAll(bool complete = false);
     int KillTweensOf(const void* object, bool complete = false); // returns how many
-    int ActiveCount() const;                                     // playing or paused
+    int ActiveCount() const; // playing or paused
 
 private:
     int KillWhere(const void* object, bool complete); // none: every tween
@@ -58,7 +58,7 @@ private:
 
     // What Step touches for every tween, one cache line each; the rest lives in Cold.
     struct alignas(64) Hot {
-        float* direct = nullptr;       // the target's plain values, when it offers them
+        float* direct = nullptr; // the target's plain values, when it offers them
         float elapsed = 0.0f;
         float duration = 0.0f;
         float from[4] = {};
@@ -95,7 +95,7 @@ private:
     std::vector<Hot> _hot;
     std::vector<Cold> _cold;
     std::vector<std::uint32_t> _free;
-    std::vector<std::uint32_t> _order;   // live slots in start order: later tweens write last
+    std::vector<std::uint32_t> _order; // live slots in start order: later tweens write last
     std::vector<std::uint32_t> _pending; // started during a step; join after it
     std::multimap<PausedKey, std::uint32_t> _pausedIndex;
     int _active = 0;

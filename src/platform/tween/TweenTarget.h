@@ -10,12 +10,12 @@ class TweenTarget {
 public:
     virtual ~TweenTarget() = default;
 
-    virtual int Channels() const = 0;                 // 1..4
-    virtual bool Alive() const = 0;                   // false once the object is destroyed
-    virtual void Read(float* out) const = 0;          // Channels() floats
-    virtual void Write(const float* values) = 0;      // Channels() floats
-    virtual const void* Object() const = 0;           // identity of the animated object
-    virtual int Property() const = 0;                 // which of its properties (TweenProperty)
+    virtual int Channels() const = 0; // 1..4
+    virtual bool Alive() const = 0; // false once the object is destroyed
+    virtual void Read(float* out) const = 0; // Channels() floats
+    virtual void Write(const float* values) = 0; // Channels() floats
+    virtual const void* Object() const = 0; // identity of the animated object
+    virtual int Property() const = 0; // which of its properties (TweenProperty)
 
     // Plain values the tween may write into directly, skipping Write; asked once, when the
     // tween starts. Only for targets whose storage outlives the tween and needs no setter.
@@ -33,8 +33,8 @@ public:
     using Setter = std::function<void(const float*)>;
     using AliveCheck = std::function<bool()>;
 
-    FunctionTweenTarget(int channels, Getter get, Setter set, AliveCheck alive = {},
-        const void* object = nullptr, int property = 0);
+    FunctionTweenTarget(
+        int channels, Getter get, Setter set, AliveCheck alive = {}, const void* object = nullptr, int property = 0);
 
     int Channels() const override { return _channels; }
     bool Alive() const override { return !_alive || _alive(); }
@@ -55,7 +55,11 @@ private:
 // A target over a plain float array the caller keeps alive (benchmarks, simple values).
 class FloatTweenTarget final : public TweenTarget {
 public:
-    FloatTweenTarget(float* values, int channels) : _values(values), _channels(channels) {}
+    FloatTweenTarget(float* values, int channels)
+        : _values(values)
+        , _channels(channels)
+    {
+    }
 
     int Channels() const override { return _channels; }
     bool Alive() const override { return true; }

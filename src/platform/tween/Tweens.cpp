@@ -22,14 +22,19 @@ static const bool easesRegistered = [] {
 
 namespace {
 
-template <class T, int N>
-class HandleTarget final : public TweenTarget {
+template <class T, int N> class HandleTarget final : public TweenTarget {
 public:
     using Reader = void (*)(const T&, float*);
     using Writer = void (*)(T&, const float*);
 
     HandleTarget(T& target, TweenProperty property, Reader read, Writer write)
-        : _handle(&target), _object(&target), _property(property), _read(read), _write(write) {}
+        : _handle(&target)
+        , _object(&target)
+        , _property(property)
+        , _read(read)
+        , _write(write)
+    {
+    }
 
     int Channels() const override { return N; }
     bool Alive() const override
@@ -39,13 +44,11 @@ public:
     }
     void Read(float* out) const override
     {
-        if (T* t = _handle.Get())
-            _read(*t, out);
+        if (T* t = _handle.Get()) _read(*t, out);
     }
     void Write(const float* values) override
     {
-        if (T* t = _handle.Get())
-            _write(*t, values);
+        if (T* t = _handle.Get()) _write(*t, values);
     }
     const void* Object() const override { return _object; }
     int Property() const override { return static_cast<int>(_property); }
@@ -80,51 +83,84 @@ int Tweens::KillTweensOf(const void* target, bool complete)
 
 Tween Tweens::Alpha(FadeGroup& group, float to, float duration)
 {
-    return Manager().To(Make<FadeGroup, 1>(group, TweenProperty::Alpha,
-        [](const FadeGroup& g, float* v) { v[0] = g.Alpha(); },
-        [](FadeGroup& g, const float* v) { g.SetAlpha(v[0]); }), to, duration);
+    return Manager().To(Make<FadeGroup, 1>(
+                            group, TweenProperty::Alpha, [](const FadeGroup& g, float* v) { v[0] = g.Alpha(); },
+                            [](FadeGroup& g, const float* v) { g.SetAlpha(v[0]); }),
+        to, duration);
 }
 
 Tween Tweens::AnchoredPosition(RectTransform& rect, Vec2 to, float duration)
 {
-    return Manager().To(Make<RectTransform, 2>(rect, TweenProperty::AnchoredPosition,
-        [](const RectTransform& r, float* v) { v[0] = r.AnchoredPosition().x, v[1] = r.AnchoredPosition().y; },
-        [](RectTransform& r, const float* v) { r.SetAnchoredPosition({ v[0], v[1] }); }), to, duration);
+    return Manager().To(
+        Make<RectTransform, 2>(
+            rect, TweenProperty::AnchoredPosition,
+            [](const RectTransform& r, float* v) { v[0] = r.AnchoredPosition().x, v[1] = r.AnchoredPosition().y; },
+            [](RectTransform& r, const float* v) {
+                r.SetAnchoredPosition({ v[0], v[1] });
+            }),
+        to, duration);
 }
 
 Tween Tweens::Scale(SceneObject& object, Vec3 to, float duration)
 {
-    return Manager().To(Make<SceneObject, 3>(object, TweenProperty::LocalScale,
-        [](const SceneObject& o, float* v) { const Vec3 s = o.LocalScale(); v[0] = s.x, v[1] = s.y, v[2] = s.z; },
-        [](SceneObject& o, const float* v) { o.SetLocalScale({ v[0], v[1], v[2] }); }), to, duration);
+    return Manager().To(Make<SceneObject, 3>(
+                            object, TweenProperty::LocalScale,
+                            [](const SceneObject& o, float* v) {
+                                const Vec3 s = o.LocalScale();
+                                v[0] = s.x, v[1] = s.y, v[2] = s.z;
+                            },
+                            [](SceneObject& o, const float* v) {
+                                o.SetLocalScale({ v[0], v[1], v[2] });
+                            }),
+        to, duration);
 }
 
 Tween Tweens::Rotation(SceneObject& object, Vec3 to, float duration)
 {
-    return Manager().To(Make<SceneObject, 3>(object, TweenProperty::LocalRotation,
-        [](const SceneObject& o, float* v) { const Vec3 r = o.LocalRotation(); v[0] = r.x, v[1] = r.y, v[2] = r.z; },
-        [](SceneObject& o, const float* v) { o.SetLocalRotation({ v[0], v[1], v[2] }); }), to, duration);
+    return Manager().To(Make<SceneObject, 3>(
+                            object, TweenProperty::LocalRotation,
+                            [](const SceneObject& o, float* v) {
+                                const Vec3 r = o.LocalRotation();
+                                v[0] = r.x, v[1] = r.y, v[2] = r.z;
+                            },
+                            [](SceneObject& o, const float* v) {
+                                o.SetLocalRotation({ v[0], v[1], v[2] });
+                            }),
+        to, duration);
 }
 
 Tween Tweens::Colour(Graphic& graphic, Color to, float duration)
 {
-    return Manager().To(Make<Graphic, 4>(graphic, TweenProperty::Color,
-        [](const Graphic& g, float* v) { v[0] = g.color.r, v[1] = g.color.g, v[2] = g.color.b, v[3] = g.color.a; },
-        [](Graphic& g, const float* v) { g.color = { v[0], v[1], v[2], v[3] }; }), to, duration);
+    return Manager().To(
+        Make<Graphic, 4>(
+            graphic, TweenProperty::Color,
+            [](const Graphic& g, float* v) { v[0] = g.color.r, v[1] = g.color.g, v[2] = g.color.b, v[3] = g.color.a; },
+            [](Graphic& g, const float* v) {
+                g.color = { v[0], v[1], v[2], v[3] };
+            }),
+        to, duration);
 }
 
 Tween Tweens::Fill(Image& image, float to, float duration)
 {
-    return Manager().To(Make<Image, 1>(image, TweenProperty::FillAmount,
-        [](const Image& i, float* v) { v[0] = i.FillAmount(); },
-        [](Image& i, const float* v) { i.SetFillAmount(v[0]); }), to, duration);
+    return Manager().To(Make<Image, 1>(
+                            image, TweenProperty::FillAmount, [](const Image& i, float* v) { v[0] = i.FillAmount(); },
+                            [](Image& i, const float* v) { i.SetFillAmount(v[0]); }),
+        to, duration);
 }
 
-Tween Tweens::ShakeRotation(SceneObject& object, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut)
+Tween Tweens::ShakeRotation(
+    SceneObject& object, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut)
 {
-    return Manager().Shake(Make<SceneObject, 3>(object, TweenProperty::LocalRotation,
-        [](const SceneObject& o, float* v) { const Vec3 r = o.LocalRotation(); v[0] = r.x, v[1] = r.y, v[2] = r.z; },
-        [](SceneObject& o, const float* v) { o.SetLocalRotation({ v[0], v[1], v[2] }); }),
+    return Manager().Shake(Make<SceneObject, 3>(
+                               object, TweenProperty::LocalRotation,
+                               [](const SceneObject& o, float* v) {
+                                   const Vec3 r = o.LocalRotation();
+                                   v[0] = r.x, v[1] = r.y, v[2] = r.z;
+                               },
+                               [](SceneObject& o, const float* v) {
+                                   o.SetLocalRotation({ v[0], v[1], v[2] });
+                               }),
         duration, strength, vibrato, randomness, fadeOut);
 }
 

@@ -14,36 +14,27 @@ static const bool registered = RegisterComponent<Button>("Button", [](auto& t) {
     t.Field("targetGraphic", &Button::targetGraphic);
 });
 
-Button::Button()
-{
-    UiKinds::Add(this, UiButton);
-}
+Button::Button() { UiKinds::Add(this, UiButton); }
 
-Button::~Button()
-{
-    UiKinds::Remove(this);
-}
+Button::~Button() { UiKinds::Remove(this); }
 
 Graphic* Button::Target() const
 {
-    if (Graphic* g = targetGraphic.Get())
-        return g;
+    if (Graphic* g = targetGraphic.Get()) return g;
     return UiKinds::First<Graphic>(Object(), UiGraphic);
 }
 
 void Button::SetInteractable(bool on)
 {
     interactable = on;
-    if (!on)
-        _pressed = false;
+    if (!on) _pressed = false;
     UpdateTint();
 }
 
 void Button::UpdateTint()
 {
     Graphic* g = Target();
-    if (!g)
-        return;
+    if (!g) return;
     if (!interactable)
         g->SetTint(disabledColor);
     else if (_pressed && _over)
@@ -54,8 +45,7 @@ void Button::UpdateTint()
 
 void Button::OnPointerDown(const PointerEventData&)
 {
-    if (!interactable)
-        return;
+    if (!interactable) return;
     _pressed = true;
     _over = true;
     UpdateTint();
@@ -75,15 +65,13 @@ void Button::OnPointerUp(const PointerEventData&)
 
 void Button::OnPointerClick(const PointerEventData&)
 {
-    if (interactable && IsActiveAndEnabled())
-        onClick.OnNext();
+    if (interactable && IsActiveAndEnabled()) onClick.OnNext();
 }
 
 void Button::OnDisable()
 {
     _pressed = false;
-    if (Graphic* g = Target())
-        g->SetTint({ 1, 1, 1, 1 });
+    if (Graphic* g = Target()) g->SetTint({ 1, 1, 1, 1 });
 }
 
 } // namespace quill

@@ -14,7 +14,7 @@ public:
     Button();
     ~Button() override;
 
-    bool interactable = true;        // the clickable flag
+    bool interactable = true; // the clickable flag
     Color normalColor { 1, 1, 1, 1 };
     Color pressedColor { 0.784f, 0.784f, 0.784f, 1 };
     Color disabledColor { 0.784f, 0.784f, 0.784f, 0.5f };

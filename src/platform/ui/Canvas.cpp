@@ -20,15 +20,9 @@ static const bool registered = RegisterComponent<Canvas>("Canvas", [](auto& t) {
     t.Field("overrideSorting", &Canvas::overrideSorting);
 });
 
-Canvas::Canvas()
-{
-    UiKinds::Add(this, UiCanvas);
-}
+Canvas::Canvas() { UiKinds::Add(this, UiCanvas); }
 
-Canvas::~Canvas()
-{
-    UiKinds::Remove(this);
-}
+Canvas::~Canvas() { UiKinds::Remove(this); }
 
 float Canvas::ScaleFactor() const
 {
@@ -56,8 +50,7 @@ Rect Canvas::CanvasRect() const
 bool Canvas::IsRootCanvas() const
 {
     for (SceneObject* p = Object().Parent(); p; p = p->Parent())
-        if (UiKinds::First<Canvas>(*p, UiCanvas))
-            return false;
+        if (UiKinds::First<Canvas>(*p, UiCanvas)) return false;
     return true;
 }
 
@@ -65,28 +58,25 @@ Canvas* Canvas::RootOf(const SceneObject& object)
 {
     Canvas* found = nullptr;
     for (const SceneObject* o = &object; o; o = o->Parent())
-        if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas))
-            found = c;
+        if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas)) found = c;
     return found;
 }
 
 bool Canvas::DisabledAt(const SceneObject& object)
 {
     for (const SceneObject* o = &object; o; o = o->Parent())
-        if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas); c && !c->Enabled())
-            return true;
+        if (auto* c = UiKinds::First<Canvas>(*o, UiCanvas); c && !c->Enabled()) return true;
     return false;
 }
 
 void Canvas::UpdateFromScreen()
 {
-    if (!IsRootCanvas())
-        return;
+    if (!IsRootCanvas()) return;
     const float s = ScaleFactor();
     Object().SetLocalScale({ s, s, 1 });
     const Vec3 p = Object().LocalPosition();
-    Object().SetLocalPosition({ static_cast<float>(Device::ScreenWidth()) * 0.5f,
-        static_cast<float>(Device::ScreenHeight()) * 0.5f, p.z });
+    Object().SetLocalPosition(
+        { static_cast<float>(Device::ScreenWidth()) * 0.5f, static_cast<float>(Device::ScreenHeight()) * 0.5f, p.z });
 }
 
 void Canvas::OnCreate()

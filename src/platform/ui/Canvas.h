@@ -15,18 +15,18 @@ public:
 
     Vec2 referenceResolution { 1080, 1920 };
     float matchWidthOrHeight = 0.0f; // 0 matches the width, 1 the height, between blends
-    int sortingLayer = 0;            // drawing order among canvases and polylines
+    int sortingLayer = 0; // drawing order among canvases and polylines
     int sortingOrder = 0;
-    bool overrideSorting = false;    // a nested canvas: drawn by its own sorting, not in its parent's
+    bool overrideSorting = false; // a nested canvas: drawn by its own sorting, not in its parent's
 
-    float ScaleFactor() const;      // screen pixels per canvas unit
-    Rect PixelRect() const;         // the screen, in pixels
-    Rect CanvasRect() const;        // the screen in canvas units, measured from the centre
-    bool IsRootCanvas() const;      // no canvas above it
+    float ScaleFactor() const; // screen pixels per canvas unit
+    Rect PixelRect() const; // the screen, in pixels
+    Rect CanvasRect() const; // the screen in canvas units, measured from the centre
+    bool IsRootCanvas() const; // no canvas above it
     static Canvas* RootOf(const SceneObject& object); // the root canvas at or above the object
     static bool DisabledAt(const SceneObject& object); // a canvas at or above it is switched off
 
-    void UpdateFromScreen();        // places and scales its object to the screen (the layout pass does this)
+    void UpdateFromScreen(); // places and scales its object to the screen (the layout pass does this)
 
 protected:
     void OnCreate() override;

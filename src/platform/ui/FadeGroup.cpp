@@ -14,25 +14,13 @@ static const bool registered = RegisterComponent<FadeGroup>("FadeGroup", [](auto
     t.Field("blocksInput", &FadeGroup::blocksInput);
 });
 
-FadeGroup::FadeGroup()
-{
-    UiKinds::Add(this, UiFade);
-}
+FadeGroup::FadeGroup() { UiKinds::Add(this, UiFade); }
 
-FadeGroup::~FadeGroup()
-{
-    UiKinds::Remove(this);
-}
+FadeGroup::~FadeGroup() { UiKinds::Remove(this); }
 
-float FadeGroup::Alpha() const
-{
-    return std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
-}
+float FadeGroup::Alpha() const { return std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f; }
 
-void FadeGroup::SetAlpha(float value)
-{
-    alpha = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : alpha;
-}
+void FadeGroup::SetAlpha(float value) { alpha = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : alpha; }
 
 float FadeGroup::AlphaAt(const SceneObject& object)
 {
@@ -48,8 +36,8 @@ bool FadeGroup::BlocksInputAt(const SceneObject& object)
 {
     for (const SceneObject* o = &object; o; o = o->Parent())
         for (const auto& c : o->Components())
-            if ((UiKinds::Of(c.get()) & UiFade) && c->Enabled() && !c->IsDestroying() &&
-                !static_cast<const FadeGroup*>(c.get())->blocksInput)
+            if ((UiKinds::Of(c.get()) & UiFade) && c->Enabled() && !c->IsDestroying()
+                && !static_cast<const FadeGroup*>(c.get())->blocksInput)
                 return false;
     return true;
 }

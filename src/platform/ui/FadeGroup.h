@@ -11,8 +11,8 @@ public:
     FadeGroup();
     ~FadeGroup() override;
 
-    float alpha = 1.0f;        // read clamped to 0..1
-    bool blocksInput = true;   // false: the widgets below it are not hit-tested
+    float alpha = 1.0f; // read clamped to 0..1
+    bool blocksInput = true; // false: the widgets below it are not hit-tested
 
     float Alpha() const;
     void SetAlpha(float value);

@@ -11,15 +11,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <unordered_map>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace quill {
 
@@ -27,12 +26,12 @@ namespace {
 
 struct FaceState {
     std::string path;
-    void* bytes = nullptr;                         // the face file, mapped read-only (munmap)
+    void* bytes = nullptr; // the face file, mapped read-only (munmap)
     size_t byteCount = 0;
-    TTF_Font* reference = nullptr;                 // at ReferenceSize, unhinted, for metrics
-    FT_Face raster = nullptr;                      // over the same bytes, resized to each request
+    TTF_Font* reference = nullptr; // at ReferenceSize, unhinted, for metrics
+    FT_Face raster = nullptr; // over the same bytes, resized to each request
     int rasterSize = 0;
-    bool rasterFailed = false;                     // logged once; retried after Shutdown
+    bool rasterFailed = false; // logged once; retried after Shutdown
     std::array<GlyphMetrics, 128> ascii {};
     std::array<bool, 128> asciiDone {};
     std::unordered_map<char32_t, GlyphMetrics> other;
@@ -45,16 +44,13 @@ struct FaceState {
 void CloseFonts(FaceState& f)
 {
     // The FreeType face reads the bytes in place: it goes before them.
-    if (f.raster)
-        FT_Done_Face(f.raster);
-    if (f.reference)
-        TTF_CloseFont(f.reference);
+    if (f.raster) FT_Done_Face(f.raster);
+    if (f.reference) TTF_CloseFont(f.reference);
     f.raster = nullptr;
     f.rasterSize = 0;
     f.rasterFailed = false;
     f.reference = nullptr;
-    if (f.bytes)
-        munmap(f.bytes, f.byteCount);
+    if (f.bytes) munmap(f.bytes, f.byteCount);
     f.bytes = nullptr;
     f.byteCount = 0;
 }
@@ -68,7 +64,7 @@ bool MapFile(const std::string& path, FaceState& f, std::string& error)
         error = std::strerror(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st { };
     bool ok = fstat(fd, &st) == 0;
     if (!ok) error = std::strerror(errno);
     if (ok && (st.st_size <= 0 || st.st_size >= (1 << 30))) {
@@ -81,8 +77,7 @@ bool MapFile(const std::string& path, FaceState& f, std::string& error)
         ok = false;
     }
     close(fd);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     f.bytes = bytes;
     f.byteCount = static_cast<size_t>(st.st_size);
     return true;
@@ -100,7 +95,7 @@ struct State {
     std::array<FaceState, FontFaceCount> faces;
     bool ttfReady = false;
     bool ttfFailed = false;
-    FT_Library freeType = nullptr;                 // our own, for rasterising; none until a glyph
+    FT_Library freeType = nullptr; // our own, for rasterising; none until a glyph
     bool freeTypeFailed = false;
 
     ~State() { CloseAll(); }
@@ -111,12 +106,10 @@ struct State {
     {
         for (FaceState& f : faces)
             CloseFonts(f);
-        if (freeType)
-            FT_Done_FreeType(freeType);
+        if (freeType) FT_Done_FreeType(freeType);
         freeType = nullptr;
         freeTypeFailed = false;
-        if (ttfReady)
-            TTF_Quit();
+        if (ttfReady) TTF_Quit();
         ttfReady = false;
     }
 
@@ -141,10 +134,8 @@ const GlyphMetrics EmptyGlyph {};
 bool EnsureTtf()
 {
     State& s = S();
-    if (s.ttfReady)
-        return true;
-    if (s.ttfFailed)
-        return false;
+    if (s.ttfReady) return true;
+    if (s.ttfFailed) return false;
     // Our own reference: whoever else starts and stops SDL_ttf cannot pull it from under our faces.
     if (TTF_Init() != 0) {
         Log::Error(std::string("Font: SDL_ttf did not start: ") + TTF_GetError());
@@ -159,10 +150,8 @@ bool EnsureTtf()
 FaceState* Open(int index)
 {
     FaceState& f = S().faces[index];
-    if (f.opened)
-        return &f;
-    if (f.failed || !EnsureTtf())
-        return nullptr;
+    if (f.opened) return &f;
+    if (f.failed || !EnsureTtf()) return nullptr;
     std::string error;
     const bool read = MapFile(f.path, f, error);
     f.reference = read ? OpenFromBytes(f, Font::ReferenceSize) : nullptr;
@@ -183,8 +172,7 @@ FaceState* Open(int index)
 
 FaceState* Usable(FontFace face)
 {
-    if (FaceState* f = Open(static_cast<int>(face)))
-        return f;
+    if (FaceState* f = Open(static_cast<int>(face))) return f;
     return Open(0);
 }
 
@@ -192,10 +180,8 @@ GlyphMetrics Measure(FaceState& f, char32_t cp)
 {
     GlyphMetrics m;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (!TTF_GlyphIsProvided32(f.reference, cp))
-        return m;
-    if (TTF_GlyphMetrics32(f.reference, cp, &minx, &maxx, &miny, &maxy, &advance) != 0)
-        return m;
+    if (!TTF_GlyphIsProvided32(f.reference, cp)) return m;
+    if (TTF_GlyphMetrics32(f.reference, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return m;
     const float scale = 1.0f / static_cast<float>(Font::ReferenceSize);
     m.advance = static_cast<float>(advance) * scale;
     m.minX = static_cast<float>(minx) * scale;
@@ -218,8 +204,7 @@ FT_Face RasterFace(FaceState& f, int pixelSize)
 {
     State& s = S();
     if (!f.raster) {
-        if (f.rasterFailed || s.freeTypeFailed)
-            return nullptr;
+        if (f.rasterFailed || s.freeTypeFailed) return nullptr;
         if (!s.freeType) {
             if (const FT_Error e = FT_Init_FreeType(&s.freeType)) {
                 Log::Error("Font: FreeType did not start: " + FreeTypeError(e));
@@ -228,8 +213,8 @@ FT_Face RasterFace(FaceState& f, int pixelSize)
                 return nullptr;
             }
         }
-        const FT_Error e = FT_New_Memory_Face(s.freeType, static_cast<const FT_Byte*>(f.bytes),
-            static_cast<FT_Long>(f.byteCount), 0, &f.raster);
+        const FT_Error e = FT_New_Memory_Face(
+            s.freeType, static_cast<const FT_Byte*>(f.bytes), static_cast<FT_Long>(f.byteCount), 0, &f.raster);
         if (e) {
             Log::Error("Font: cannot open '" + f.path + "' for glyphs: " + FreeTypeError(e));
             f.raster = nullptr;
@@ -239,7 +224,8 @@ FT_Face RasterFace(FaceState& f, int pixelSize)
     }
     if (f.rasterSize != pixelSize) {
         if (const FT_Error e = FT_Set_Pixel_Sizes(f.raster, 0, static_cast<FT_UInt>(pixelSize))) {
-            Log::Error("Font: cannot size '" + f.path + "' to " + std::to_string(pixelSize) + " px: " + FreeTypeError(e));
+            Log::Error(
+                "Font: cannot size '" + f.path + "' to " + std::to_string(pixelSize) + " px: " + FreeTypeError(e));
             f.rasterSize = 0;
             return nullptr;
         }
@@ -253,38 +239,35 @@ FT_Face RasterFace(FaceState& f, int pixelSize)
 SDL_Surface* CroppedSurface(const FT_Bitmap& bitmap, int levels)
 {
     const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
-    if (w <= 0 || h <= 0 || !bitmap.buffer || levels < 2)
-        return nullptr;
+    if (w <= 0 || h <= 0 || !bitmap.buffer || levels < 2) return nullptr;
     const int stride = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
     // A negative pitch stores the rows bottom up.
-    auto row = [&](int y) {
-        return bitmap.buffer + static_cast<std::ptrdiff_t>(bitmap.pitch < 0 ? h - 1 - y : y) * stride;
-    };
+    auto row
+        = [&](int y) { return bitmap.buffer + static_cast<std::ptrdiff_t>(bitmap.pitch < 0 ? h - 1 - y : y) * stride; };
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y) {
         const unsigned char* r = row(y);
         int first = 0;
         while (first < w && r[first] == 0)
             ++first;
-        if (first == w)
-            continue;
+        if (first == w) continue;
         int last = w - 1;
         while (r[last] == 0)
             --last;
         x0 = std::min(x0, first), x1 = std::max(x1, last);
         y0 = std::min(y0, y), y1 = y;
     }
-    if (x1 < 0)
-        return nullptr;
+    if (x1 < 0) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0 + 1, y1 - y0 + 1, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     SDL_LockSurface(out);
     for (int y = y0; y <= y1; ++y) {
         const unsigned char* r = row(y) + x0;
         auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + (y - y0) * out->pitch);
         for (int x = 0; x <= x1 - x0; ++x) {
-            const Uint32 a = levels == 256 ? r[x] : (static_cast<Uint32>(r[x]) * 255 + (levels - 1) / 2) / static_cast<Uint32>(levels - 1);
+            const Uint32 a = levels == 256
+                ? r[x]
+                : (static_cast<Uint32>(r[x]) * 255 + (levels - 1) / 2) / static_cast<Uint32>(levels - 1);
             dst[x] = (a << 24) | 0x00FFFFFFu;
         }
     }
@@ -295,22 +278,15 @@ SDL_Surface* CroppedSurface(const FT_Bitmap& bitmap, int levels)
 
 } // namespace
 
-bool Font::Available()
-{
-    return Open(0) != nullptr;
-}
+bool Font::Available() { return Open(0) != nullptr; }
 
 FontFace Font::Resolve(FontFace face)
 {
-    if (Open(static_cast<int>(face)))
-        return face;
+    if (Open(static_cast<int>(face))) return face;
     return FontFace::Regular;
 }
 
-const std::string& Font::FacePath(FontFace face)
-{
-    return S().faces[static_cast<int>(face)].path;
-}
+const std::string& Font::FacePath(FontFace face) { return S().faces[static_cast<int>(face)].path; }
 
 void Font::SetFacePath(FontFace face, std::string path)
 {
@@ -322,8 +298,7 @@ void Font::SetFacePath(FontFace face, std::string path)
 const GlyphMetrics& Font::Glyph(FontFace face, char32_t cp)
 {
     FaceState* f = Usable(face);
-    if (!f)
-        return EmptyGlyph;
+    if (!f) return EmptyGlyph;
     if (cp < 128) {
         if (!f->asciiDone[cp]) {
             f->ascii[cp] = Measure(*f, cp);
@@ -332,30 +307,25 @@ const GlyphMetrics& Font::Glyph(FontFace face, char32_t cp)
         return f->ascii[cp];
     }
     auto it = f->other.find(cp);
-    if (it == f->other.end())
-        it = f->other.emplace(cp, Measure(*f, cp)).first;
+    if (it == f->other.end()) it = f->other.emplace(cp, Measure(*f, cp)).first;
     return it->second;
 }
 
 char32_t Font::Drawable(FontFace face, char32_t cp)
 {
-    if (Glyph(face, cp).provided)
-        return cp;
-    if (Glyph(face, 0xFFFD).provided)
-        return 0xFFFD;
+    if (Glyph(face, cp).provided) return cp;
+    if (Glyph(face, 0xFFFD).provided) return 0xFFFD;
     return U'?';
 }
 
 float Font::Kerning(FontFace face, char32_t left, char32_t right)
 {
     FaceState* f = Usable(face);
-    if (!f)
-        return 0;
+    if (!f) return 0;
     const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
     auto it = f->kerning.find(key);
     if (it == f->kerning.end()) {
-        if (f->kerning.size() >= 65536)
-            f->kerning.clear(); // any text can ask for new pairs; keep the cache bounded
+        if (f->kerning.size() >= 65536) f->kerning.clear(); // any text can ask for new pairs; keep the cache bounded
         const int k = TTF_GetFontKerningSizeGlyphs32(f->reference, left, right);
         it = f->kerning.emplace(key, static_cast<float>(k) / static_cast<float>(ReferenceSize)).first;
     }
@@ -383,19 +353,16 @@ float Font::LineHeight(FontFace face)
 SDL_Surface* Font::RenderGlyph(FontFace face, char32_t cp, int pixelSize)
 {
     FaceState* f = Usable(face);
-    if (!f || pixelSize <= 0 || pixelSize > 4096)
-        return nullptr;
+    if (!f || pixelSize <= 0 || pixelSize > 4096) return nullptr;
     const char32_t drawn = Drawable(face, cp);
     // One FreeType face per face, set to each size asked for (the atlas asks for each glyph and
     // size once, so the size seldom changes back and forth). The glyph is loaded once, by index,
     // with normal hinting, and rendered as 8-bit coverage.
     FT_Face ft = RasterFace(*f, pixelSize);
-    if (!ft)
-        return nullptr;
+    if (!ft) return nullptr;
     const FT_UInt index = FT_Get_Char_Index(ft, drawn);
     FT_Error e = FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
-    if (!e && ft->glyph->format != FT_GLYPH_FORMAT_BITMAP)
-        e = FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL);
+    if (!e && ft->glyph->format != FT_GLYPH_FORMAT_BITMAP) e = FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL);
     if (e) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(drawn));
@@ -404,14 +371,12 @@ SDL_Surface* Font::RenderGlyph(FontFace face, char32_t cp, int pixelSize)
         return nullptr;
     }
     const FT_Bitmap& bitmap = ft->glyph->bitmap;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-        return CroppedSurface(bitmap, bitmap.num_grays);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return CroppedSurface(bitmap, bitmap.num_grays);
     // Embedded bitmaps may come in other depths: bring them to one byte per pixel first.
     FT_Bitmap gray;
     FT_Bitmap_Init(&gray);
     SDL_Surface* out = nullptr;
-    if (FT_Bitmap_Convert(S().freeType, &bitmap, &gray, 1) == 0)
-        out = CroppedSurface(gray, gray.num_grays);
+    if (FT_Bitmap_Convert(S().freeType, &bitmap, &gray, 1) == 0) out = CroppedSurface(gray, gray.num_grays);
     FT_Bitmap_Done(S().freeType, &gray);
     return out;
 }

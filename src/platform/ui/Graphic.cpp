@@ -10,15 +10,9 @@
 
 namespace quill {
 
-Graphic::Graphic()
-{
-    UiKinds::Add(this, UiGraphic);
-}
+Graphic::Graphic() { UiKinds::Add(this, UiGraphic); }
 
-Graphic::~Graphic()
-{
-    UiKinds::Remove(this);
-}
+Graphic::~Graphic() { UiKinds::Remove(this); }
 
 Color Graphic::DrawColor() const
 {
@@ -29,28 +23,20 @@ Color Graphic::DrawColor() const
 
 RectTransform* Graphic::Transform() const
 {
-    if (RectTransform* rt = _rect.Get(); rt && !rt->IsDestroying())
-        return rt;
+    if (RectTransform* rt = _rect.Get(); rt && !rt->IsDestroying()) return rt;
     RectTransform* rt = RectTransform::Of(Object());
     _rect = Handle<RectTransform>(rt);
     return rt;
 }
 
-Canvas* Graphic::GetCanvas() const
-{
-    return Canvas::RootOf(Object());
-}
+Canvas* Graphic::GetCanvas() const { return Canvas::RootOf(Object()); }
 
-bool Graphic::Visible() const
-{
-    return IsActiveAndEnabled() && !IsDestroying() && GetCanvas();
-}
+bool Graphic::Visible() const { return IsActiveAndEnabled() && !IsDestroying() && GetCanvas(); }
 
 bool Graphic::HitTest(Vec2 screenPoint, const Canvas* canvas) const
 {
     const RectTransform* rt = Transform();
-    if (!rt || !rt->ContainsScreenPoint(screenPoint))
-        return false;
+    if (!rt || !rt->ContainsScreenPoint(screenPoint)) return false;
     // Collect first: a filter may remove itself (and so change the component list) when asked.
     std::vector<Handle<Component>> filters;
     for (const auto& c : Object().Components())
@@ -58,17 +44,12 @@ bool Graphic::HitTest(Vec2 screenPoint, const Canvas* canvas) const
             filters.emplace_back(c.get());
     for (auto& h : filters) {
         Component* c = h.Get();
-        if (!c || c->IsDestroying())
-            continue;
-        if (!dynamic_cast<HitTestFilter*>(c)->IsRaycastLocationValid(screenPoint, canvas))
-            return false;
+        if (!c || c->IsDestroying()) continue;
+        if (!dynamic_cast<HitTestFilter*>(c)->IsRaycastLocationValid(screenPoint, canvas)) return false;
     }
     return true;
 }
 
-void Graphic::OnEnable()
-{
-    UiSystem::EnsureInstalled();
-}
+void Graphic::OnEnable() { UiSystem::EnsureInstalled(); }
 
 } // namespace quill

@@ -20,18 +20,17 @@ public:
 
     Color Tint() const { return _tint; }
     void SetTint(Color tint) { _tint = tint; }
-    Color DrawColor() const;           // colour x tint, alpha x the enclosing fade groups
+    Color DrawColor() const; // colour x tint, alpha x the enclosing fade groups
     RectTransform* Transform() const; // the rectangle of its object
-    Canvas* GetCanvas() const;         // the root canvas above it
-    bool Visible() const;              // switched on, enabled, under a canvas
+    Canvas* GetCanvas() const; // the root canvas above it
+    bool Visible() const; // switched on, enabled, under a canvas
 
     // Inside the rectangle and every hit-test filter on the object agrees. A filter component
     // may remove itself while asked; the loop copes.
     virtual bool HitTest(Vec2 screenPoint, const Canvas* canvas) const;
 
     // Registers the base fields ("color", "acceptsInput") for a derived type.
-    template <class T, class Fields>
-    static void DescribeBase(Fields& t)
+    template <class T, class Fields> static void DescribeBase(Fields& t)
     {
         t.Field("color", static_cast<Color T::*>(&Graphic::color));
         t.Field("acceptsInput", static_cast<bool T::*>(&Graphic::acceptsInput));

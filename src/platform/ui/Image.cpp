@@ -12,7 +12,8 @@ namespace quill {
 
 bool Image::RegisterType()
 {
-    RegisterEnum<ImageType>({ { "Simple", ImageType::Simple }, { "Sliced", ImageType::Sliced }, { "Filled", ImageType::Filled } });
+    RegisterEnum<ImageType>(
+        { { "Simple", ImageType::Simple }, { "Sliced", ImageType::Sliced }, { "Filled", ImageType::Filled } });
     RegisterEnum<FillMethod>({ { "Horizontal", FillMethod::Horizontal }, { "Vertical", FillMethod::Vertical },
         { "Radial360", FillMethod::Radial360 } });
     return RegisterComponent<Image>("Image", [](auto& t) {
@@ -28,22 +29,17 @@ bool Image::RegisterType()
 
 static const bool registered = Image::RegisterType();
 
-float Image::FillAmount() const
-{
-    return std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 1.0f;
-}
+float Image::FillAmount() const { return std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 1.0f; }
 
 void Image::SetFillAmount(float amount)
 {
-    if (std::isfinite(amount))
-        fillAmount = std::clamp(amount, 0.0f, 1.0f);
+    if (std::isfinite(amount)) fillAmount = std::clamp(amount, 0.0f, 1.0f);
 }
 
 void Image::SetNativeSize()
 {
     RectTransform* rt = Transform();
-    if (!rt || !sprite)
-        return;
+    if (!rt || !sprite) return;
     rt->SetAnchorMax(rt->AnchorMin());
     rt->SetSizeDelta(sprite->Size());
 }
@@ -51,8 +47,7 @@ void Image::SetNativeSize()
 ImageShape Image::Shape() const
 {
     ImageShape s;
-    if (const RectTransform* rt = Transform())
-        s.rect = rt->LocalRect();
+    if (const RectTransform* rt = Transform()) s.rect = rt->LocalRect();
     s.sprite = sprite.get();
     s.type = imageType;
     s.fillMethod = fillMethod;
@@ -63,10 +58,7 @@ ImageShape Image::Shape() const
     return s;
 }
 
-UiMesh Image::LocalMesh() const
-{
-    return ImageGeometry::Build(Shape());
-}
+UiMesh Image::LocalMesh() const { return ImageGeometry::Build(Shape()); }
 
 UiMesh Image::ScreenMesh() const
 {

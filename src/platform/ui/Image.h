@@ -16,7 +16,7 @@ public:
     ImageType imageType = ImageType::Simple; // "type" names the component in scene files
     FillMethod fillMethod = FillMethod::Radial360;
     int fillOrigin = 0;
-    float fillAmount = 1.0f;   // read clamped to 0..1
+    float fillAmount = 1.0f; // read clamped to 0..1
     bool fillClockwise = true;
 
     const Sprite* GetSprite() const { return sprite.get(); }
@@ -25,9 +25,9 @@ public:
     void SetFillAmount(float amount);
     void SetNativeSize(); // the rectangle takes the sprite's pixel size (anchors collapse to anchorMin)
 
-    ImageShape Shape() const;       // in local coordinates, with the draw colour
+    ImageShape Shape() const; // in local coordinates, with the draw colour
     UiMesh LocalMesh() const;
-    UiMesh ScreenMesh() const;      // positions in screen pixels (y up): what the renderer draws
+    UiMesh ScreenMesh() const; // positions in screen pixels (y up): what the renderer draws
 
     static bool RegisterType();
 };

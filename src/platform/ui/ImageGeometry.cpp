@@ -25,8 +25,7 @@ struct Builder {
     // From fractions 0..1 of the sprite rectangle.
     Vec2 SpriteUv(Vec2 f) const
     {
-        if (!s.sprite)
-            return { f.x, 1.0f - f.y };
+        if (!s.sprite) return { f.x, 1.0f - f.y };
         const Vec2 size = s.sprite->Size();
         return s.sprite->Uv({ f.x * size.x, f.y * size.y });
     }
@@ -37,8 +36,7 @@ struct Builder {
     }
     void Quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1) // lower-left and upper-right corners
     {
-        if (p1.x - p0.x <= 0 || p1.y - p0.y <= 0)
-            return;
+        if (p1.x - p0.x <= 0 || p1.y - p0.y <= 0) return;
         const int a = Add(p0, uv0);
         const int b = Add({ p0.x, p1.y }, { uv0.x, uv1.y });
         const int c = Add(p1, uv1);
@@ -107,8 +105,7 @@ struct Builder {
     void Radial()
     {
         const float amount = std::clamp(s.fillAmount, 0.0f, 1.0f);
-        if (amount <= 0 || s.rect.width <= 0 || s.rect.height <= 0)
-            return;
+        if (amount <= 0 || s.rect.width <= 0 || s.rect.height <= 0) return;
         static constexpr float Starts[4] = { -Pi / 2, 0, Pi / 2, Pi }; // bottom, right, top, left
         const float start = Starts[std::clamp(s.fillOrigin, 0, 3)];
         const float dir = s.fillClockwise ? -1.0f : 1.0f;
@@ -120,10 +117,8 @@ struct Builder {
         std::vector<float> offsets { 0.0f };
         for (float a : corner) {
             float off = std::fmod((a - start) * dir, 2 * Pi);
-            if (off < 0)
-                off += 2 * Pi;
-            if (off > 0 && off < sweep)
-                offsets.push_back(off);
+            if (off < 0) off += 2 * Pi;
+            if (off > 0 && off < sweep) offsets.push_back(off);
         }
         std::sort(offsets.begin(), offsets.end());
         offsets.push_back(sweep);
@@ -134,28 +129,27 @@ struct Builder {
         for (float off : offsets) {
             const Vec2 p = Edge(start + dir * off);
             const int v = Add(p, UvOf(p));
-            if (prev >= 0)
-                mesh.indices.insert(mesh.indices.end(), { centre, prev, v });
+            if (prev >= 0) mesh.indices.insert(mesh.indices.end(), { centre, prev, v });
             prev = v;
         }
     }
 };
 
-float Cross(Vec2 a, Vec2 b, Vec2 c)
-{
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
+float Cross(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
 } // namespace
 
 UiMesh ImageGeometry::Build(const ImageShape& shape)
 {
     Builder b { shape, {} };
-    if (!(shape.rect.width > 0) || !(shape.rect.height > 0))
-        return {};
+    if (!(shape.rect.width > 0) || !(shape.rect.height > 0)) return {};
     switch (shape.type) {
-    case ImageType::Simple: b.Simple(); break;
-    case ImageType::Sliced: b.Sliced(); break;
+    case ImageType::Simple:
+        b.Simple();
+        break;
+    case ImageType::Sliced:
+        b.Sliced();
+        break;
     case ImageType::Filled:
         if (shape.fillMethod == FillMethod::Radial360)
             b.Radial();
@@ -171,7 +165,8 @@ float ImageGeometry::Area(const UiMesh& mesh)
     float area = 0;
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         area += std::fabs(Cross(mesh.vertices[mesh.indices[i]].position, mesh.vertices[mesh.indices[i + 1]].position,
-                    mesh.vertices[mesh.indices[i + 2]].position)) * 0.5f;
+                    mesh.vertices[mesh.indices[i + 2]].position))
+            * 0.5f;
     return area;
 }
 
@@ -181,9 +176,8 @@ bool ImageGeometry::Covers(const UiMesh& mesh, Vec2 p)
         const Vec2 a = mesh.vertices[mesh.indices[i]].position, b = mesh.vertices[mesh.indices[i + 1]].position,
                    c = mesh.vertices[mesh.indices[i + 2]].position;
         const float d1 = Cross(a, b, p), d2 = Cross(b, c, p), d3 = Cross(c, a, p);
-        const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
-        if (!(neg && pos))
-            return true;
+        const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+        if (!(neg && pos)) return true;
     }
     return false;
 }

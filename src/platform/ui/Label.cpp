@@ -15,25 +15,22 @@ bool Label::RegisterType()
 {
     RegisterEnum<HorizontalAlign>({ { "Left", HorizontalAlign::Left }, { "Center", HorizontalAlign::Center },
         { "Right", HorizontalAlign::Right } });
-    RegisterEnum<VerticalAlign>({ { "Top", VerticalAlign::Top }, { "Middle", VerticalAlign::Middle },
-        { "Bottom", VerticalAlign::Bottom } });
+    RegisterEnum<VerticalAlign>(
+        { { "Top", VerticalAlign::Top }, { "Middle", VerticalAlign::Middle }, { "Bottom", VerticalAlign::Bottom } });
     return RegisterComponent<Label>("Label", [](auto& t) { DescribeLabel<Label>(t); });
 }
 
 static const bool registered = Label::RegisterType();
 
-Label::Label()
-{
-    UiKinds::Add(this, UiLabel);
-}
+Label::Label() { UiKinds::Add(this, UiLabel); }
 
 bool Label::Inputs::operator==(const Inputs& o) const
 {
     const TextSettings& a = settings;
     const TextSettings& b = o.settings;
-    return text == o.text && rect == o.rect && a.fontSize == b.fontSize && a.horizontal == b.horizontal &&
-        a.vertical == b.vertical && a.wrap == b.wrap && a.lineSpacing == b.lineSpacing && a.color == b.color &&
-        a.bold == b.bold && a.italic == b.italic;
+    return text == o.text && rect == o.rect && a.fontSize == b.fontSize && a.horizontal == b.horizontal
+        && a.vertical == b.vertical && a.wrap == b.wrap && a.lineSpacing == b.lineSpacing && a.color == b.color
+        && a.bold == b.bold && a.italic == b.italic;
 }
 
 Label::Inputs Label::CurrentInputs() const
@@ -48,29 +45,24 @@ Label::Inputs Label::CurrentInputs() const
     in.settings.color = color;
     in.settings.bold = bold;
     in.settings.italic = italic;
-    if (const RectTransform* rt = Transform())
-        in.rect = rt->LocalRect();
+    if (const RectTransform* rt = Transform()) in.rect = rt->LocalRect();
     return in;
 }
 
 const TextMesh& Label::Mesh() const
 {
-    if (_rebuilding)
-        return _mesh; // a companion reading the mesh while being told about it
+    if (_rebuilding) return _mesh; // a companion reading the mesh while being told about it
     Inputs now = CurrentInputs();
-    if (_hasMesh && now == _built)
-        return _mesh;
+    if (_hasMesh && now == _built) return _mesh;
     _mesh = TextLayout::Build(now.text, Options(), now.settings, now.rect);
     _built = std::move(now);
     _hasMesh = true;
     _rebuilding = true;
     std::vector<Handle<Component>> companions;
     for (const auto& c : Object().Components())
-        if (dynamic_cast<LabelCompanion*>(c.get()))
-            companions.emplace_back(c.get());
+        if (dynamic_cast<LabelCompanion*>(c.get())) companions.emplace_back(c.get());
     for (auto& h : companions)
-        if (Component* c = h.Get(); c && !c->IsDestroying())
-            dynamic_cast<LabelCompanion*>(c)->OnLabelRebuilt(*this);
+        if (Component* c = h.Get(); c && !c->IsDestroying()) dynamic_cast<LabelCompanion*>(c)->OnLabelRebuilt(*this);
     _rebuilding = false;
     _rebuilt.OnNext();
     return _mesh;
@@ -85,8 +77,7 @@ std::vector<Label::ScreenGlyph> Label::ScreenGlyphs() const
     std::vector<ScreenGlyph> out;
     out.reserve(mesh.quads.size());
     for (const GlyphQuad& q : mesh.quads) {
-        if (!q.glyph)
-            continue;
+        if (!q.glyph) continue;
         ScreenGlyph g;
         for (int k = 0; k < 4; ++k)
             g.corners[k] = m.TransformPoint({ q.corners[k].x, q.corners[k].y, 0 }).XY();
@@ -103,8 +94,7 @@ int Label::GlyphPixelSize() const
 {
     const Vec3 scale = Object().WorldScale();
     const float px = fontSize * std::fabs(scale.y);
-    if (!std::isfinite(px) || px < 1)
-        return 1;
+    if (!std::isfinite(px) || px < 1) return 1;
     return static_cast<int>(std::lround(std::min(px, 1024.0f)));
 }
 

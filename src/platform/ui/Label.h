@@ -28,7 +28,7 @@ public:
     const std::string& Text() const { return text; }
     void SetText(std::string value) { text = std::move(value); }
 
-    const TextMesh& Mesh() const;                  // rebuilt first when anything changed
+    const TextMesh& Mesh() const; // rebuilt first when anything changed
     const std::vector<Vec2>& Vertices() const { return Mesh().vertices; } // local, four per source character
     int VertexCount() const { return static_cast<int>(Mesh().vertices.size()); }
     int CharacterCount() const { return static_cast<int>(Mesh().quads.size()); }
@@ -38,16 +38,15 @@ public:
     // For the renderer: glyph quads in screen pixels (y up) with their draw colours, and the
     // pixel size to rasterise glyphs at for this label on screen.
     struct ScreenGlyph {
-        Vec2 corners[4];       // lower-left, upper-left, upper-right, lower-right
+        Vec2 corners[4]; // lower-left, upper-left, upper-right, lower-right
         char32_t glyph = 0;
         FontFace face = FontFace::Regular;
         Color color;
     };
-    std::vector<ScreenGlyph> ScreenGlyphs() const;  // only the quads that draw a glyph
+    std::vector<ScreenGlyph> ScreenGlyphs() const; // only the quads that draw a glyph
     int GlyphPixelSize() const;
 
-    template <class T, class Fields>
-    static void DescribeLabel(Fields& t);
+    template <class T, class Fields> static void DescribeLabel(Fields& t);
     static bool RegisterType();
 
 protected:
@@ -69,8 +68,7 @@ private:
     mutable EventStream<Unit> _rebuilt;
 };
 
-template <class T, class Fields>
-void Label::DescribeLabel(Fields& t)
+template <class T, class Fields> void Label::DescribeLabel(Fields& t)
 {
     Graphic::DescribeBase<T>(t);
     t.Field("text", static_cast<std::string T::*>(&Label::text));

@@ -19,27 +19,17 @@ static const bool registered = RegisterComponent<LineRenderer>("LineRenderer", [
     t.Field("useWorldSpace", &LineRenderer::useWorldSpace);
 });
 
-LineRenderer::LineRenderer()
-{
-    UiKinds::Add(this, UiLine);
-}
+LineRenderer::LineRenderer() { UiKinds::Add(this, UiLine); }
 
-LineRenderer::~LineRenderer()
-{
-    UiKinds::Remove(this);
-}
+LineRenderer::~LineRenderer() { UiKinds::Remove(this); }
 
 void LineRenderer::SetPositionCount(int count)
 {
-    if (count < 0)
-        throw std::invalid_argument("LineRenderer: negative position count");
+    if (count < 0) throw std::invalid_argument("LineRenderer: negative position count");
     points.resize(static_cast<std::size_t>(count));
 }
 
-void LineRenderer::SetPosition(int index, Vec3 point)
-{
-    points.at(static_cast<std::size_t>(index)) = point;
-}
+void LineRenderer::SetPosition(int index, Vec3 point) { points.at(static_cast<std::size_t>(index)) = point; }
 
 std::vector<Vec2> LineRenderer::ScreenPoints() const
 {
@@ -58,8 +48,7 @@ std::vector<Vec2> LineRenderer::ScreenPoints() const
 
 float LineRenderer::ScreenWidth() const
 {
-    if (useWorldSpace)
-        return width;
+    if (useWorldSpace) return width;
     return width * std::fabs(Object().WorldScale().x);
 }
 

@@ -29,8 +29,8 @@ public:
 
     // For the renderer.
     std::vector<Vec2> ScreenPoints() const;
-    float ScreenWidth() const;  // the width in screen pixels
-    Color DrawColor() const;    // alpha x the enclosing fade groups
+    float ScreenWidth() const; // the width in screen pixels
+    Color DrawColor() const; // alpha x the enclosing fade groups
 };
 
 } // namespace quill

@@ -46,8 +46,7 @@ Decoded Decode(std::string_view s)
             else
                 cp = (cp << 6) | (b & 0x3F);
         }
-        if (ok && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
+        if (ok && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (ok) {
             d.codepoints.push_back(cp);
             i += length;
@@ -62,8 +61,7 @@ Decoded Decode(std::string_view s)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
@@ -84,12 +82,9 @@ std::string_view Unquote(std::string_view v)
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -162,13 +157,11 @@ Tag Classify(std::string_view body, MarkupOptions options)
 
 std::optional<Color> Markup::ParseHexColor(std::string_view hex)
 {
-    if (hex.empty() || hex[0] != '#' || (hex.size() != 7 && hex.size() != 9))
-        return std::nullopt;
+    if (hex.empty() || hex[0] != '#' || (hex.size() != 7 && hex.size() != 9)) return std::nullopt;
     float channels[4] = { 1, 1, 1, 1 };
     for (std::size_t i = 1, c = 0; i < hex.size(); i += 2, ++c) {
         const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
+        if (hi < 0 || lo < 0) return std::nullopt;
         channels[c] = static_cast<float>(hi * 16 + lo) / 255.0f;
     }
     return Color { channels[0], channels[1], channels[2], channels[3] };
@@ -177,21 +170,16 @@ std::optional<Color> Markup::ParseHexColor(std::string_view hex)
 std::optional<Color> Markup::NamedColor(std::string_view name)
 {
     for (const auto& entry : NamedColors)
-        if (EqualsNoCase(entry.name, name))
-            return entry.color;
+        if (EqualsNoCase(entry.name, name)) return entry.color;
     return std::nullopt;
 }
 
-std::vector<char32_t> Markup::DecodeUtf8(std::string_view utf8)
-{
-    return Decode(utf8).codepoints;
-}
+std::vector<char32_t> Markup::DecodeUtf8(std::string_view utf8) { return Decode(utf8).codepoints; }
 
 std::string Markup::EncodeUtf8(char32_t cp)
 {
     std::string out;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -231,8 +219,7 @@ MarkupText Markup::Parse(std::string_view utf8, MarkupOptions options)
         c.bold = bold > 0;
         c.italic = italic > 0;
         c.hasColor = !colors.empty();
-        if (c.hasColor)
-            c.color = colors.back();
+        if (c.hasColor) c.color = colors.back();
         c.link = linkStack.empty() ? -1 : linkStack.back();
     };
 
@@ -253,24 +240,33 @@ MarkupText Markup::Parse(std::string_view utf8, MarkupOptions options)
                         style(out.chars[k]);
                     }
                     switch (tag.kind) {
-                    case TagKind::BoldOn: ++bold; break;
-                    case TagKind::BoldOff: bold = std::max(0, bold - 1); break;
-                    case TagKind::ItalicOn: ++italic; break;
-                    case TagKind::ItalicOff: italic = std::max(0, italic - 1); break;
-                    case TagKind::ColorOn: colors.push_back(tag.color); break;
+                    case TagKind::BoldOn:
+                        ++bold;
+                        break;
+                    case TagKind::BoldOff:
+                        bold = std::max(0, bold - 1);
+                        break;
+                    case TagKind::ItalicOn:
+                        ++italic;
+                        break;
+                    case TagKind::ItalicOff:
+                        italic = std::max(0, italic - 1);
+                        break;
+                    case TagKind::ColorOn:
+                        colors.push_back(tag.color);
+                        break;
                     case TagKind::ColorOff:
-                        if (!colors.empty())
-                            colors.pop_back();
+                        if (!colors.empty()) colors.pop_back();
                         break;
                     case TagKind::LinkOn:
                         out.links.push_back({ std::string(tag.link), static_cast<int>(close) + 1, -1 });
                         linkStack.push_back(static_cast<int>(out.links.size()) - 1);
                         break;
                     case TagKind::LinkOff:
-                        if (!linkStack.empty())
-                            linkStack.pop_back();
+                        if (!linkStack.empty()) linkStack.pop_back();
                         break;
-                    case TagKind::None: break;
+                    case TagKind::None:
+                        break;
                     }
                     i = close + 1;
                     continue;
@@ -292,8 +288,7 @@ std::string Markup::StripTags(std::string_view utf8, MarkupOptions options)
     std::string out;
     out.reserve(utf8.size());
     for (const auto& c : text.chars)
-        if (!c.markup)
-            out += EncodeUtf8(c.codepoint);
+        if (!c.markup) out += EncodeUtf8(c.codepoint);
     return out;
 }
 

@@ -13,23 +13,23 @@
 namespace quill {
 
 struct MarkupOptions {
-    bool links = false;            // <link=ID>, </link> and <#rrggbb>
+    bool links = false; // <link=ID>, </link> and <#rrggbb>
 };
 
 struct MarkupChar {
     char32_t codepoint = 0;
-    bool markup = false;           // part of a tag: takes no room, drawn as nothing
+    bool markup = false; // part of a tag: takes no room, drawn as nothing
     bool bold = false;
     bool italic = false;
     bool hasColor = false;
-    Color color;                   // when hasColor
-    int link = -1;                 // index into MarkupText::links, or -1
+    Color color; // when hasColor
+    int link = -1; // index into MarkupText::links, or -1
 };
 
 struct MarkupLink {
     std::string id;
-    int first = 0;                 // character index of the link's first text character
-    int last = -1;                 // and of its last (first > last: no text)
+    int first = 0; // character index of the link's first text character
+    int last = -1; // and of its last (first > last: no text)
 };
 
 struct MarkupText {
@@ -43,8 +43,8 @@ public:
 
     // Helpers shared with other text code.
     static std::optional<Color> ParseHexColor(std::string_view hex); // "#RRGGBB" or "#RRGGBBAA"
-    static std::optional<Color> NamedColor(std::string_view name);   // "red", "white"... (any case)
-    static std::vector<char32_t> DecodeUtf8(std::string_view utf8);  // bad bytes become U+FFFD
+    static std::optional<Color> NamedColor(std::string_view name); // "red", "white"... (any case)
+    static std::vector<char32_t> DecodeUtf8(std::string_view utf8); // bad bytes become U+FFFD
     static std::string EncodeUtf8(char32_t codepoint);
     static std::string StripTags(std::string_view utf8, MarkupOptions options = {}); // the visible text
 

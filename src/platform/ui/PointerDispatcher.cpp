@@ -36,11 +36,9 @@ std::vector<Handle<Component>> HandlersOf(SceneObject& object)
     return out;
 }
 
-template <class Fn>
-void Send(SceneObject* object, Fn fn)
+template <class Fn> void Send(SceneObject* object, Fn fn)
 {
-    if (!object || !object->ActiveInHierarchy() || object->IsDestroying())
-        return;
+    if (!object || !object->ActiveInHierarchy() || object->IsDestroying()) return;
     for (auto& h : HandlersOf(*object))
         if (Component* c = h.Get(); c && c->IsActiveAndEnabled() && !c->IsDestroying())
             fn(*dynamic_cast<PointerHandler*>(c));
@@ -52,31 +50,25 @@ Graphic* PointerDispatcher::HitTest(const Engine& engine, Vec2 screenPoint, cons
 {
     const std::vector<DrawItem> items = UiSystem::DrawList(engine);
     for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        if (item->kind != DrawItem::Kind::Canvas)
-            continue;
+        if (item->kind != DrawItem::Kind::Canvas) continue;
         for (auto g = item->graphics.rbegin(); g != item->graphics.rend(); ++g) {
             Graphic* graphic = *g;
-            if (!graphic->acceptsInput)
-                continue;
+            if (!graphic->acceptsInput) continue;
             if (graphic->HitTest(screenPoint, item->canvas) && FadeGroup::BlocksInputAt(graphic->Object())) {
-                if (canvasOut)
-                    *canvasOut = item->canvas;
+                if (canvasOut) *canvasOut = item->canvas;
                 return graphic;
             }
         }
     }
-    if (canvasOut)
-        *canvasOut = nullptr;
+    if (canvasOut) *canvasOut = nullptr;
     return nullptr;
 }
 
 SceneObject* PointerDispatcher::ReceiverOf(Graphic* graphic)
 {
-    if (!graphic)
-        return nullptr;
+    if (!graphic) return nullptr;
     for (SceneObject* o = &graphic->Object(); o; o = o->Parent())
-        if (!HandlersOf(*o).empty())
-            return o;
+        if (!HandlersOf(*o).empty()) return o;
     return nullptr;
 }
 
@@ -84,8 +76,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
 {
     PressState& s = S();
     for (const PointerEvent& e : Input::FrameEvents()) {
-        if (e.kind != PointerEventKind::Down && !s.active)
-            continue; // moves without a press go to nobody
+        if (e.kind != PointerEventKind::Down && !s.active) continue; // moves without a press go to nobody
         const Vec2 p = FromInput(e.position);
         PointerEventData data;
         data.position = p;
@@ -97,8 +88,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
 
         switch (e.kind) {
         case PointerEventKind::Down: {
-            if (s.active)
-                break; // a second press without a release: the first one keeps the pointer
+            if (s.active) break; // a second press without a release: the first one keeps the pointer
             s.active = true;
             s.pressPosition = p;
             s.last = p;
@@ -110,10 +100,8 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
             break;
         }
         case PointerEventKind::Move: {
-            if (!s.active)
-                break;
-            if (p == s.last)
-                break;
+            if (!s.active) break;
+            if (p == s.last) break;
             data.pressPosition = s.pressPosition;
             data.delta = p - s.last;
             s.last = p;
@@ -124,8 +112,7 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
             break;
         }
         case PointerEventKind::Up: {
-            if (!s.active)
-                break;
+            if (!s.active) break;
             s.active = false;
             data.pressPosition = s.pressPosition;
             data.delta = p - s.last;
@@ -142,44 +129,20 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
     }
 }
 
-Vec2 PointerDispatcher::PointerPosition()
-{
-    return FromInput(Input::PointerPosition());
-}
+Vec2 PointerDispatcher::PointerPosition() { return FromInput(Input::PointerPosition()); }
 
-bool PointerDispatcher::PointerHeld()
-{
-    return Input::PointerHeld();
-}
+bool PointerDispatcher::PointerHeld() { return Input::PointerHeld(); }
 
-bool PointerDispatcher::PointerWentDown()
-{
-    return Input::PointerWentDown();
-}
+bool PointerDispatcher::PointerWentDown() { return Input::PointerWentDown(); }
 
-bool PointerDispatcher::PointerCameUp()
-{
-    return Input::PointerCameUp();
-}
+bool PointerDispatcher::PointerCameUp() { return Input::PointerCameUp(); }
 
-SceneObject* PointerDispatcher::Pressed()
-{
-    return S().active ? S().pressed.Get() : nullptr;
-}
+SceneObject* PointerDispatcher::Pressed() { return S().active ? S().pressed.Get() : nullptr; }
 
-Vec2 PointerDispatcher::FromInput(Vec2 p)
-{
-    return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y };
-}
+Vec2 PointerDispatcher::FromInput(Vec2 p) { return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y }; }
 
-Vec2 PointerDispatcher::ToInput(Vec2 p)
-{
-    return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y };
-}
+Vec2 PointerDispatcher::ToInput(Vec2 p) { return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y }; }
 
-void PointerDispatcher::Reset()
-{
-    S() = PressState {};
-}
+void PointerDispatcher::Reset() { S() = PressState {}; }
 
 } // namespace quill

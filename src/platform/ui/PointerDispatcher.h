@@ -24,11 +24,11 @@ public:
     static SceneObject* ReceiverOf(Graphic* graphic); // the object the graphic's events go to
 
     // The primary pointer, this frame.
-    static Vec2 PointerPosition();  // screen pixels, y up
+    static Vec2 PointerPosition(); // screen pixels, y up
     static bool PointerHeld();
-    static bool PointerWentDown();  // the primary button went down this frame
-    static bool PointerCameUp();    // the primary button came up this frame
-    static SceneObject* Pressed();   // the object holding the current press, if any
+    static bool PointerWentDown(); // the primary button went down this frame
+    static bool PointerCameUp(); // the primary button came up this frame
+    static SceneObject* Pressed(); // the object holding the current press, if any
 
     static Vec2 FromInput(Vec2 inputPosition); // input service coordinates (y down) to screen (y up)
     static Vec2 ToInput(Vec2 screenPosition);

@@ -13,13 +13,13 @@ class SceneObject;
 class Graphic;
 
 struct PointerEventData {
-    Vec2 position;                    // now
-    Vec2 pressPosition;               // where the press began
-    Vec2 delta;                       // since the previous event of this press
-    Handle<SceneObject> pressed;       // the object that took the press (none before a press)
-    Handle<Graphic> hit;              // the topmost graphic under the pointer now, if any
-    const Canvas* canvas = nullptr;   // the canvas the hit graphic was seen through
-    bool overPressed = false;         // the pointer is over the pressed object now
+    Vec2 position; // now
+    Vec2 pressPosition; // where the press began
+    Vec2 delta; // since the previous event of this press
+    Handle<SceneObject> pressed; // the object that took the press (none before a press)
+    Handle<Graphic> hit; // the topmost graphic under the pointer now, if any
+    const Canvas* canvas = nullptr; // the canvas the hit graphic was seen through
+    bool overPressed = false; // the pointer is over the pressed object now
 };
 
 } // namespace quill

@@ -9,8 +9,7 @@ static const bool registered = RegisterComponent<PointerEvents>("PointerEvents")
 
 PointerEvents& PointerEvents::For(SceneObject& object)
 {
-    if (auto* existing = object.GetComponent<PointerEvents>())
-        return *existing;
+    if (auto* existing = object.GetComponent<PointerEvents>()) return *existing;
     return object.AddComponent<PointerEvents>();
 }
 

@@ -10,10 +10,10 @@ namespace quill {
 class PointerHandler {
 public:
     virtual ~PointerHandler() = default;
-    virtual void OnPointerDown(const PointerEventData&) {}
-    virtual void OnDrag(const PointerEventData&) {}
-    virtual void OnPointerUp(const PointerEventData&) {}
-    virtual void OnPointerClick(const PointerEventData&) {}
+    virtual void OnPointerDown(const PointerEventData&) { }
+    virtual void OnDrag(const PointerEventData&) { }
+    virtual void OnPointerUp(const PointerEventData&) { }
+    virtual void OnPointerClick(const PointerEventData&) { }
 };
 
 } // namespace quill

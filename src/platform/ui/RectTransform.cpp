@@ -24,15 +24,9 @@ static const bool registered = RectTransform::RegisterType();
 
 namespace {
 
-float Finite(float v, float fallback = 0.0f)
-{
-    return std::isfinite(v) ? v : fallback;
-}
+float Finite(float v, float fallback = 0.0f) { return std::isfinite(v) ? v : fallback; }
 
-Vec2 Finite(Vec2 v, float fallback = 0.0f)
-{
-    return { Finite(v.x, fallback), Finite(v.y, fallback) };
-}
+Vec2 Finite(Vec2 v, float fallback = 0.0f) { return { Finite(v.x, fallback), Finite(v.y, fallback) }; }
 
 } // namespace
 
@@ -80,15 +74,9 @@ void RectTransform::SetSize(Vec2 size)
     SetSizeDelta({ Finite(size.x) - stretch.x, Finite(size.y) - stretch.y });
 }
 
-Rect RectTransform::LocalRect() const
-{
-    return _rect;
-}
+Rect RectTransform::LocalRect() const { return _rect; }
 
-Vec2 RectTransform::Size() const
-{
-    return { _rect.width, _rect.height };
-}
+Vec2 RectTransform::Size() const { return { _rect.width, _rect.height }; }
 
 std::array<Vec3, 4> RectTransform::WorldCorners() const
 {
@@ -112,25 +100,24 @@ std::optional<Vec2> RectTransform::ScreenToLocal(Vec2 screen) const
             offset = { p.x + s.x * offset.x, p.y + s.y * offset.y };
             scale = { scale.x * s.x, scale.y * s.y };
         }
-        if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || !std::isfinite(screen.x) || !std::isfinite(screen.y))
+        if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || !std::isfinite(screen.x)
+            || !std::isfinite(screen.y))
             return std::nullopt;
         const Vec2 p { (screen.x - offset.x) / scale.x, (screen.y - offset.y) / scale.y };
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return std::nullopt;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
         return p;
     }
     const Vec3 scale = Object().WorldScale();
-    if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || !std::isfinite(screen.x) || !std::isfinite(screen.y))
+    if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || !std::isfinite(screen.x)
+        || !std::isfinite(screen.y))
         return std::nullopt;
     const Mat4 inverse = Object().WorldMatrix().Inverse();
     const Vec3 origin = inverse.TransformPoint({ screen.x, screen.y, 0 });
     const Vec3 dir = inverse.TransformVector({ 0, 0, 1 });
-    if (std::fabs(dir.z) < 1e-6f)
-        return std::nullopt;
+    if (std::fabs(dir.z) < 1e-6f) return std::nullopt;
     const float t = -origin.z / dir.z;
     const Vec2 p { origin.x + dir.x * t, origin.y + dir.y * t };
-    if (!std::isfinite(p.x) || !std::isfinite(p.y))
-        return std::nullopt;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
     return p;
 }
 
@@ -165,8 +152,7 @@ void RectTransform::ApplyObject(SceneObject& object, const Rect* parentRect)
     if (canvas && canvas->IsRootCanvas()) {
         canvas->UpdateFromScreen();
         own = canvas->CanvasRect();
-        if (rt)
-            rt->_rect = own;
+        if (rt) rt->_rect = own;
         forChildren = &own;
     } else if (rt) {
         rt->ComputeFrom(parentRect ? *parentRect : Rect {});

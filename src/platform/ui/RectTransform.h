@@ -42,7 +42,7 @@ public:
     void SetLocalScale(Vec3 s) { Object().SetLocalScale(s); }
     void SetLocalRotation(Vec3 r) { Object().SetLocalRotation(r); }
 
-    Rect LocalRect() const;              // measured from the pivot
+    Rect LocalRect() const; // measured from the pivot
     Vec2 Size() const;
     Vec3 WorldPosition() const { return Object().WorldPosition(); }
     std::array<Vec3, 4> WorldCorners() const; // lower-left, upper-left, upper-right, lower-right

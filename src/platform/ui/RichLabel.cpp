@@ -16,19 +16,16 @@ static const bool registered = RichLabel::RegisterType();
 int RichLabel::LinkIndexAt(Vec2 screenPoint) const
 {
     const RectTransform* rt = Transform();
-    if (!rt)
-        return -1;
+    if (!rt) return -1;
     auto local = rt->ScreenToLocal(screenPoint);
-    if (!local)
-        return -1;
+    if (!local) return -1;
     return TextLayout::LinkAt(Mesh(), *local);
 }
 
 std::optional<std::string> RichLabel::LinkAt(Vec2 screenPoint) const
 {
     const int index = LinkIndexAt(screenPoint);
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     return Mesh().links[index].id;
 }
 

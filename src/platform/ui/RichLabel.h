@@ -12,8 +12,8 @@ namespace quill {
 class RichLabel : public Label {
 public:
     const std::vector<TextLink>& Links() const { return Mesh().links; }
-    int LinkIndexAt(Vec2 screenPoint) const;                      // -1 when none
-    std::optional<std::string> LinkAt(Vec2 screenPoint) const;    // the link's ID
+    int LinkIndexAt(Vec2 screenPoint) const; // -1 when none
+    std::optional<std::string> LinkAt(Vec2 screenPoint) const; // the link's ID
 
     static bool RegisterType();
 

@@ -11,9 +11,9 @@ namespace quill {
 
 bool Slider::RegisterType()
 {
-    RegisterEnum<SliderDirection>({ { "LeftToRight", SliderDirection::LeftToRight },
-        { "RightToLeft", SliderDirection::RightToLeft }, { "BottomToTop", SliderDirection::BottomToTop },
-        { "TopToBottom", SliderDirection::TopToBottom } });
+    RegisterEnum<SliderDirection>(
+        { { "LeftToRight", SliderDirection::LeftToRight }, { "RightToLeft", SliderDirection::RightToLeft },
+            { "BottomToTop", SliderDirection::BottomToTop }, { "TopToBottom", SliderDirection::TopToBottom } });
     return RegisterComponent<Slider>("Slider", [](auto& t) {
         t.Field("minValue", &Slider::minValue);
         t.Field("maxValue", &Slider::maxValue);
@@ -30,20 +30,17 @@ static const bool registered = Slider::RegisterType();
 
 float Slider::Clamp(float value) const
 {
-    if (!std::isfinite(value))
-        return _value;
+    if (!std::isfinite(value)) return _value;
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     value = std::clamp(value, lo, hi);
-    if (wholeNumbers)
-        value = std::round(value);
+    if (wholeNumbers) value = std::round(value);
     return value;
 }
 
 void Slider::SetValue(float value)
 {
     const float v = Clamp(value);
-    if (v == _value)
-        return;
+    if (v == _value) return;
     _value = v;
     UpdateVisuals();
     onValueChanged.OnNext(_value);
@@ -57,15 +54,11 @@ void Slider::SetValueWithoutNotify(float value)
 
 float Slider::NormalizedValue() const
 {
-    if (maxValue == minValue)
-        return 0.0f;
+    if (maxValue == minValue) return 0.0f;
     return std::clamp((_value - minValue) / (maxValue - minValue), 0.0f, 1.0f);
 }
 
-void Slider::SetNormalizedValue(float t)
-{
-    SetValue(minValue + (maxValue - minValue) * t);
-}
+void Slider::SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * t); }
 
 void Slider::UpdateVisuals()
 {
@@ -91,32 +84,22 @@ void Slider::UpdateVisuals()
 void Slider::SetFromPointer(const PointerEventData& e)
 {
     const RectTransform* rt = RectTransform::Of(Object());
-    if (!rt || !interactable)
-        return;
+    if (!rt || !interactable) return;
     auto local = rt->ScreenToLocal(e.position);
-    if (!local)
-        return;
+    if (!local) return;
     const Rect r = rt->LocalRect();
     const bool vertical = direction == SliderDirection::BottomToTop || direction == SliderDirection::TopToBottom;
     const float length = vertical ? r.height : r.width;
-    if (length <= 0)
-        return;
+    if (length <= 0) return;
     float t = vertical ? (local->y - r.y) / length : (local->x - r.x) / length;
     t = std::clamp(t, 0.0f, 1.0f);
-    if (direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom)
-        t = 1.0f - t;
+    if (direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom) t = 1.0f - t;
     SetNormalizedValue(t);
 }
 
-void Slider::OnPointerDown(const PointerEventData& e)
-{
-    SetFromPointer(e);
-}
+void Slider::OnPointerDown(const PointerEventData& e) { SetFromPointer(e); }
 
-void Slider::OnDrag(const PointerEventData& e)
-{
-    SetFromPointer(e);
-}
+void Slider::OnDrag(const PointerEventData& e) { SetFromPointer(e); }
 
 void Slider::OnEnable()
 {

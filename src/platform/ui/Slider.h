@@ -19,13 +19,13 @@ public:
     bool wholeNumbers = false;
     bool interactable = true;
     SliderDirection direction = SliderDirection::LeftToRight;
-    Handle<RectTransform> fillRect;   // stretched from the start to the value
+    Handle<RectTransform> fillRect; // stretched from the start to the value
     Handle<RectTransform> handleRect; // placed at the value
 
     EventStream<float> onValueChanged;
 
     float Value() const { return _value; }
-    void SetValue(float value);            // clamped (and rounded with wholeNumbers); notifies on change
+    void SetValue(float value); // clamped (and rounded with wholeNumbers); notifies on change
     void SetValueWithoutNotify(float value);
     float NormalizedValue() const;
     void SetNormalizedValue(float t);

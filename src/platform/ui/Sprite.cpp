@@ -9,15 +9,15 @@ namespace quill {
 std::shared_ptr<const Sprite> Sprite::Load(std::string_view resourcePath)
 {
     auto texture = Texture::Load(resourcePath);
-    if (!texture)
-        return nullptr;
+    if (!texture) return nullptr;
     const Rect whole { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) };
     auto sprite = std::const_pointer_cast<Sprite>(Create(texture, whole, {}, std::string(resourcePath)));
     sprite->_source = std::string(resourcePath);
     return sprite;
 }
 
-std::shared_ptr<const Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, SpriteBorder border, std::string name)
+std::shared_ptr<const Sprite> Sprite::Create(
+    std::shared_ptr<Texture> texture, Rect rect, SpriteBorder border, std::string name)
 {
     auto s = std::make_shared<Sprite>();
     const float w = texture ? static_cast<float>(texture->Width()) : 0.0f;
@@ -42,8 +42,7 @@ Vec2 Sprite::Uv(Vec2 pixel) const
 {
     const float w = _texture ? static_cast<float>(_texture->Width()) : 1.0f;
     const float h = _texture ? static_cast<float>(_texture->Height()) : 1.0f;
-    if (w <= 0 || h <= 0)
-        return {};
+    if (w <= 0 || h <= 0) return {};
     return { (_rect.x + pixel.x) / w, 1.0f - (_rect.y + pixel.y) / h };
 }
 

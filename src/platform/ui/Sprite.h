@@ -22,8 +22,8 @@ public:
     // it cannot be loaded.
     static std::shared_ptr<const Sprite> Load(std::string_view resourcePath);
     // A part of a texture; the rectangle is clipped to the texture and the borders to the rectangle.
-    static std::shared_ptr<const Sprite> Create(std::shared_ptr<Texture> texture, Rect rect, SpriteBorder border = {},
-        std::string name = {});
+    static std::shared_ptr<const Sprite> Create(
+        std::shared_ptr<Texture> texture, Rect rect, SpriteBorder border = {}, std::string name = {});
 
     const std::shared_ptr<Texture>& GetTexture() const { return _texture; }
     Rect TextureRect() const { return _rect; }

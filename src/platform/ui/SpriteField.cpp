@@ -1,10 +1,10 @@
 // Reading and writing sprite fields of scene files.
 #include "platform/ui/SpriteField.h"
 
-
 namespace quill {
 
-void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::shared_ptr<const Sprite>& out, LoadContext& ctx)
+void FieldCodec<std::shared_ptr<const Sprite>>::Read(
+    const Json::Value& v, std::shared_ptr<const Sprite>& out, LoadContext& ctx)
 {
     if (v.isNull()) {
         out = nullptr;
@@ -13,14 +13,12 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::
     auto load = [&](const Json::Value& at, const std::string& path) {
         std::string error; // goes into the load error, which names the scene file and line
         auto texture = Texture::StartLoad(path, error);
-        if (!texture)
-            ctx.Fail(at, error);
+        if (!texture) ctx.Fail(at, error);
         // The pixels decode while the rest of the file is read; the loader waits for them.
         if (texture->Decoding()) {
             ctx.DeferCheck([texture, offset = at.getOffsetStart()] {
                 std::string failure;
-                if (!texture->Finish(failure))
-                    throw FieldError(failure, offset);
+                if (!texture->Finish(failure)) throw FieldError(failure, offset);
             });
         }
         return texture;
@@ -28,27 +26,22 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::
     if (v.isString()) {
         const std::string path = v.asString();
         auto texture = load(v, path);
-        auto sprite = std::const_pointer_cast<Sprite>(Sprite::Create(texture,
-            { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) }, {}, path));
+        auto sprite = std::const_pointer_cast<Sprite>(Sprite::Create(
+            texture, { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) }, {}, path));
         sprite->SetSource(path);
         out = sprite;
         return;
     }
-    if (!v.isObject())
-        ctx.Fail(v, "expected a picture path, an object with \"texture\", or null");
+    if (!v.isObject()) ctx.Fail(v, "expected a picture path, an object with \"texture\", or null");
     for (const auto& key : v.getMemberNames())
-        if (key != "texture" && key != "rect" && key != "border")
-            ctx.Fail(v[key], "unknown key \"" + key + "\"");
+        if (key != "texture" && key != "rect" && key != "border") ctx.Fail(v[key], "unknown key \"" + key + "\"");
     const Json::Value& path = v["texture"];
-    if (!path.isString())
-        ctx.Fail(path.isNull() ? v : path, "\"texture\" must be a picture path");
+    if (!path.isString()) ctx.Fail(path.isNull() ? v : path, "\"texture\" must be a picture path");
     auto texture = load(path, path.asString());
     Rect rect { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) };
-    if (v.isMember("rect"))
-        ReadFloats(v["rect"], &rect.x, 4, 4, ctx);
+    if (v.isMember("rect")) ReadFloats(v["rect"], &rect.x, 4, 4, ctx);
     SpriteBorder border;
-    if (v.isMember("border"))
-        ReadFloats(v["border"], &border.left, 4, 4, ctx);
+    if (v.isMember("border")) ReadFloats(v["border"], &border.left, 4, 4, ctx);
     auto sprite = std::const_pointer_cast<Sprite>(Sprite::Create(texture, rect, border, path.asString()));
     static const Json::StreamWriterBuilder compact = [] {
         Json::StreamWriterBuilder w;
@@ -61,8 +54,7 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(const Json::Value& v, std::
 
 Json::Value FieldCodec<std::shared_ptr<const Sprite>>::Write(const std::shared_ptr<const Sprite>& v, DumpContext&)
 {
-    if (!v)
-        return Json::Value();
+    if (!v) return Json::Value();
     Json::Value out(Json::objectValue);
     out["texture"] = v->GetTexture() ? v->GetTexture()->Name() : std::string();
     const Rect r = v->TextureRect();

@@ -8,11 +8,13 @@
 
 namespace quill {
 
-template <>
-struct FieldCodec<std::shared_ptr<const Sprite>> {
+template <> struct FieldCodec<std::shared_ptr<const Sprite>> {
     static void Read(const Json::Value& v, std::shared_ptr<const Sprite>& out, LoadContext& ctx);
     static Json::Value Write(const std::shared_ptr<const Sprite>& v, DumpContext& ctx);
-    static void Copy(const std::shared_ptr<const Sprite>& from, std::shared_ptr<const Sprite>& to, CopyContext&) { to = from; }
+    static void Copy(const std::shared_ptr<const Sprite>& from, std::shared_ptr<const Sprite>& to, CopyContext&)
+    {
+        to = from;
+    }
 };
 
 } // namespace quill

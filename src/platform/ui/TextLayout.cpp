@@ -10,12 +10,9 @@ namespace {
 
 FontFace FaceOf(bool bold, bool italic)
 {
-    if (bold && italic)
-        return FontFace::BoldItalic;
-    if (bold)
-        return FontFace::Bold;
-    if (italic)
-        return FontFace::Italic;
+    if (bold && italic) return FontFace::BoldItalic;
+    if (bold) return FontFace::Bold;
+    if (italic) return FontFace::Italic;
     return FontFace::Regular;
 }
 
@@ -44,13 +41,13 @@ TextMesh TextLayout::Build(const MarkupText& text, const TextSettings& settings,
     const bool wrap = settings.wrap && rect.width > 0;
     mesh.quads.resize(n);
 
-    std::vector<float> x(n, 0.0f);      // pen position of each character on its line
+    std::vector<float> x(n, 0.0f); // pen position of each character on its line
     std::vector<float> advance(n, 0.0f);
     std::vector<int> lineStarts { 0 };
     float pen = 0;
     char32_t prev = 0;
     FontFace prevFace = FontFace::Regular;
-    int lastBreak = -1;                 // last breaking space on the current line
+    int lastBreak = -1; // last breaking space on the current line
     bool lineHasInk = false;
 
     auto startLine = [&](int first) {
@@ -125,8 +122,7 @@ TextMesh TextLayout::Build(const MarkupText& text, const TextSettings& settings,
         prev = drawn;
         prevFace = q.face;
         if (space) {
-            if (cp != 0xA0)
-                lastBreak = static_cast<int>(i);
+            if (cp != 0xA0) lastBreak = static_cast<int>(i);
         } else {
             lineHasInk = true;
             q.glyph = m.provided ? drawn : 0;
@@ -202,14 +198,12 @@ TextMesh TextLayout::Build(const MarkupText& text, const TextSettings& settings,
         int boxLine = -1;
         float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
         auto flush = [&] {
-            if (boxLine >= 0)
-                out.boxes.push_back({ bx0, by0, bx1 - bx0, by1 - by0 });
+            if (boxLine >= 0) out.boxes.push_back({ bx0, by0, bx1 - bx0, by1 - by0 });
         };
         const int last = std::min(link.last, static_cast<int>(n) - 1);
         for (int i = std::max(link.first, 0); i <= last; ++i) {
             const GlyphQuad& q = mesh.quads[i];
-            if (text.chars[i].markup || advance[i] <= 0)
-                continue;
+            if (text.chars[i].markup || advance[i] <= 0) continue;
             const float cx0 = std::min(penX[i], q.corners[0].x);
             const float cx1 = std::max(penX[i] + advance[i], q.corners[2].x);
             if (q.line != boxLine) {
@@ -230,8 +224,7 @@ int TextLayout::LinkAt(const TextMesh& mesh, Vec2 p)
 {
     for (std::size_t i = 0; i < mesh.links.size(); ++i)
         for (const Rect& box : mesh.links[i].boxes)
-            if (box.Contains(p))
-                return static_cast<int>(i);
+            if (box.Contains(p)) return static_cast<int>(i);
     return -1;
 }
 

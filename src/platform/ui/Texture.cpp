@@ -6,10 +6,9 @@
 #include "platform/resources/Resources.h"
 
 #include <SDL_image.h>
-#include <json/json.h>
-
 #include <atomic>
 #include <cstdint>
+#include <json/json.h>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -34,8 +33,7 @@ std::uint64_t NextId()
 bool ReadSettings(const std::filesystem::path& file)
 {
     auto text = Resources::ReadFile(file);
-    if (!text)
-        return false;
+    if (!text) return false;
     Json::CharReaderBuilder builder;
     Json::Value root;
     std::string errors;
@@ -45,8 +43,7 @@ bool ReadSettings(const std::filesystem::path& file)
         return false;
     }
     for (const auto& key : root.getMemberNames())
-        if (key != "readable")
-            Log::Error("Texture: settings '" + file.string() + "': unknown key \"" + key + "\"");
+        if (key != "readable") Log::Error("Texture: settings '" + file.string() + "': unknown key \"" + key + "\"");
     const Json::Value& readable = root["readable"];
     if (!readable.isNull() && !readable.isBool()) {
         Log::Error("Texture: settings '" + file.string() + "': \"readable\" must be true or false");
@@ -58,12 +55,10 @@ bool ReadSettings(const std::filesystem::path& file)
 // The surface in RGBA bytes: the same one, or a converted copy (the original is freed either way).
 SDL_Surface* ToRgba(SDL_Surface* surface, const std::string& name, std::string& error)
 {
-    if (surface->format->format == SDL_PIXELFORMAT_RGBA32)
-        return surface;
+    if (surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
-    if (!rgba)
-        error = "Texture: cannot convert '" + name + "' to RGBA: " + SDL_GetError();
+    if (!rgba) error = "Texture: cannot convert '" + name + "' to RGBA: " + SDL_GetError();
     return rgba;
 }
 
@@ -80,8 +75,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath)
 {
     std::string error;
     auto texture = Load(resourcePath, error);
-    if (!texture)
-        Log::Error(error);
+    if (!texture) Log::Error(error);
     return texture;
 }
 
@@ -100,14 +94,13 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
     auto& cache = Cache();
     if (auto it = cache.find(resourcePath); it != cache.end()) {
         std::shared_ptr<Texture> cached = it->second;
-        if (!decodeLater && cached->Decoding() && !cached->Finish(error))
-            return nullptr;
+        if (!decodeLater && cached->Decoding() && !cached->Finish(error)) return nullptr;
         return cached;
     }
     auto file = Resources::Find(resourcePath, { ".png" });
     if (!file) {
-        error = "Texture: no picture at '" + std::string(resourcePath) + "' (looked for " +
-            (Resources::Root() / (std::string(resourcePath) + ".png")).string() + ")";
+        error = "Texture: no picture at '" + std::string(resourcePath) + "' (looked for "
+            + (Resources::Root() / (std::string(resourcePath) + ".png")).string() + ")";
         return nullptr;
     }
     // The file is read once and decoded from memory; one that cannot be read goes to SDL2_image
@@ -132,16 +125,14 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
         loaded = TextureDecoder::Decode(*bytes, reason);
     } else {
         loaded = IMG_Load(file->string().c_str());
-        if (!loaded)
-            reason = IMG_GetError();
+        if (!loaded) reason = IMG_GetError();
     }
     if (!loaded) {
         error = "Texture: cannot read '" + file->string() + "': " + reason;
         return nullptr;
     }
     SDL_Surface* rgba = ToRgba(loaded, std::string(resourcePath), error);
-    if (!rgba)
-        return nullptr;
+    if (!rgba) return nullptr;
     std::filesystem::path settings;
     const bool readable = HasSettings(*file, settings) && ReadSettings(settings);
     auto texture = Make(rgba, std::string(resourcePath), readable);
@@ -151,8 +142,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
 
 std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string name, bool readable)
 {
-    if (!surface)
-        return nullptr;
+    if (!surface) return nullptr;
     std::string error;
     SDL_Surface* rgba = ToRgba(surface, name, error);
     if (!rgba) {
@@ -179,8 +169,7 @@ bool Texture::Finish(std::string& error) { return AwaitPixels(&error); }
 bool Texture::AwaitPixels(std::string* error) const
 {
     if (!_decoding) {
-        if (!_surface && error)
-            *error = _failure;
+        if (!_surface && error) *error = _failure;
         return _surface != nullptr;
     }
     std::string reason;
@@ -215,23 +204,17 @@ bool Texture::AwaitPixels(std::string* error) const
     return false;
 }
 
-void Texture::ClearCache()
-{
-    Cache().clear();
-}
+void Texture::ClearCache() { Cache().clear(); }
 
 Texture::~Texture()
 {
-    if (_surface)
-        SDL_FreeSurface(_surface);
+    if (_surface) SDL_FreeSurface(_surface);
 }
 
 std::optional<float> Texture::TexelAlpha(int x, int y) const
 {
-    if (!Readable())
-        return std::nullopt;
-    if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h)
-        return 0.0f;
+    if (!Readable()) return std::nullopt;
+    if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return 0.0f;
     const int row = _surface->h - 1 - y;
     const auto* p = static_cast<const std::uint8_t*>(_surface->pixels) + row * _surface->pitch + x * 4;
     return static_cast<float>(p[3]) / 255.0f;
@@ -239,8 +222,7 @@ std::optional<float> Texture::TexelAlpha(int x, int y) const
 
 void Texture::SetTexel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
-    if (!Surface() || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h)
-        return;
+    if (!Surface() || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return;
     auto* p = static_cast<std::uint8_t*>(_surface->pixels) + (_surface->h - 1 - y) * _surface->pitch + x * 4;
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     ++_generation;

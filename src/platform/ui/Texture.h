@@ -6,7 +6,6 @@
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,7 +47,7 @@ public:
         if (_decoding) AwaitPixels(nullptr);
         return _surface;
     }
-    std::uint64_t Id() const { return _id; }          // unique for the run
+    std::uint64_t Id() const { return _id; } // unique for the run
     unsigned Generation() const { return _generation; } // changes when the pixels change
 
     bool Readable() const // waits for a decoding texture: its settings are read with its pixels
@@ -75,8 +74,8 @@ private:
     std::string _name;
     mutable SDL_Surface* _surface = nullptr;
     mutable std::shared_ptr<TextureDecoder::Job> _decoding; // pixels still on their way
-    std::string _file;                                      // decoded later: the file, for its settings and errors
-    mutable std::string _failure;                           // decoded later: why the pixels did not come
+    std::string _file; // decoded later: the file, for its settings and errors
+    mutable std::string _failure; // decoded later: why the pixels did not come
     mutable int _width = 0;
     mutable int _height = 0;
     std::uint64_t _id = 0;

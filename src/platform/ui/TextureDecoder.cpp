@@ -5,14 +5,13 @@
 #include "platform/device/Device.h"
 
 #include <SDL_image.h>
-#include <png.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <png.h>
 #include <thread>
 #include <vector>
 
@@ -49,7 +48,8 @@ public:
             _stop = true;
         }
         _wake.notify_all();
-        for (std::thread& t : _threads) t.join();
+        for (std::thread& t : _threads)
+            t.join();
     }
 
     int Workers() const { return _workers; }
@@ -59,7 +59,8 @@ public:
         {
             std::lock_guard lock(_mutex);
             if (_threads.empty()) {
-                for (int i = 0; i < _workers; ++i) _threads.emplace_back([this] { Run(); });
+                for (int i = 0; i < _workers; ++i)
+                    _threads.emplace_back([this] { Run(); });
             }
             _queue.push_back(job);
         }
@@ -86,7 +87,10 @@ public:
 private:
     // Two cores leave one worker beside the main thread; more than three buy little for the
     // few pictures of a scene.
-    Pool() : _workers(std::clamp(Device::UsableCores() - 1, 1, 3)) {}
+    Pool()
+        : _workers(std::clamp(Device::UsableCores() - 1, 1, 3))
+    {
+    }
 
     static void Decode(TextureDecoder::Job& job)
     {
@@ -140,10 +144,12 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& reason)
     }
     image.format = PNG_FORMAT_RGBA;
     SDL_Surface* surface = image.width <= 0x7FFFFFFF / 4 && image.height <= 0x7FFFFFFF
-        ? SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width), static_cast<int>(image.height), 32, SDL_PIXELFORMAT_RGBA32)
+        ? SDL_CreateRGBSurfaceWithFormat(
+            0, static_cast<int>(image.width), static_cast<int>(image.height), 32, SDL_PIXELFORMAT_RGBA32)
         : nullptr;
     if (!surface) {
-        reason = "a picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels is too large";
+        reason = "a picture of " + std::to_string(image.width) + "x" + std::to_string(image.height)
+            + " pixels is too large";
         png_image_free(&image);
         return nullptr;
     }
@@ -168,7 +174,8 @@ bool TextureDecoder::ReadPngSize(std::string_view bytes, int& width, int& height
     // Signature, then the header chunk: length 13, "IHDR", width, height (big-endian, 1 to 2^31-1).
     if (bytes.size() < 8 + 8 + 13 + 4) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::memcmp(p, PngSignature, 8) != 0 || BigEndian32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    if (std::memcmp(p, PngSignature, 8) != 0 || BigEndian32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0)
+        return false;
     const std::uint32_t w = BigEndian32(p + 16), h = BigEndian32(p + 20);
     if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
     width = static_cast<int>(w);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <SDL.h>
-
 #include <memory>
 #include <string>
 #include <string_view>

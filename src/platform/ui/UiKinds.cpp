@@ -11,17 +11,11 @@ std::unordered_map<const Component*, std::uint8_t>& Table()
     static std::unordered_map<const Component*, std::uint8_t> table;
     return table;
 }
-}
+} // namespace
 
-void UiKinds::Add(const Component* component, UiKind kind)
-{
-    Table()[component] |= kind;
-}
+void UiKinds::Add(const Component* component, UiKind kind) { Table()[component] |= kind; }
 
-void UiKinds::Remove(const Component* component)
-{
-    Table().erase(component);
-}
+void UiKinds::Remove(const Component* component) { Table().erase(component); }
 
 std::uint8_t UiKinds::Of(const Component* component)
 {

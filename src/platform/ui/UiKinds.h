@@ -28,8 +28,7 @@ public:
 
     // The first component of the object with the kind, or none; T must be the class that kind
     // stands for (RectTransform for UiRect...).
-    template <class T>
-    static T* First(const SceneObject& object, UiKind kind);
+    template <class T> static T* First(const SceneObject& object, UiKind kind);
 };
 
 } // namespace quill

@@ -6,12 +6,10 @@
 
 namespace quill {
 
-template <class T>
-T* UiKinds::First(const SceneObject& object, UiKind kind)
+template <class T> T* UiKinds::First(const SceneObject& object, UiKind kind)
 {
     for (const auto& c : object.Components())
-        if ((Of(c.get()) & kind) && !c->IsDestroying())
-            return static_cast<T*>(c.get());
+        if ((Of(c.get()) & kind) && !c->IsDestroying()) return static_cast<T*>(c.get());
     return nullptr;
 }
 

@@ -31,14 +31,13 @@ Installation& Installed()
     return installation;
 }
 
-constexpr std::size_t None = static_cast<std::size_t>(-1);   // no canvas above
+constexpr std::size_t None = static_cast<std::size_t>(-1); // no canvas above
 constexpr std::size_t Hidden = static_cast<std::size_t>(-2); // below a switched-off canvas
 
 // `canvasItem` is the index of the enclosing canvas's item (indices survive the list growing).
 void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& items)
 {
-    if (!object.ActiveInHierarchy() || object.IsDestroying())
-        return;
+    if (!object.ActiveInHierarchy() || object.IsDestroying()) return;
     std::size_t target = canvasItem;
     // One kind lookup per component: the canvas first (it opens a new item), then the rest.
     std::uint8_t kinds[16];
@@ -50,8 +49,7 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
     // A switched-off canvas draws no graphic below it, nested canvases included; a root canvas,
     // or a nested one that overrides sorting, opens an item of its own.
     for (std::size_t i = 0; i < n && canvasItem != Hidden; ++i) {
-        if (!(kindOf(i) & UiCanvas) || components[i]->IsDestroying())
-            continue;
+        if (!(kindOf(i) & UiCanvas) || components[i]->IsDestroying()) continue;
         auto* canvas = static_cast<Canvas*>(components[i].get());
         if (!canvas->IsActiveAndEnabled()) {
             target = Hidden;
@@ -69,8 +67,7 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t kind = kindOf(i);
         Component* c = components[i].get();
-        if (!(kind & (UiLine | UiGraphic)) || !c->IsActiveAndEnabled() || c->IsDestroying())
-            continue;
+        if (!(kind & (UiLine | UiGraphic)) || !c->IsActiveAndEnabled() || c->IsDestroying()) continue;
         if (kind & UiLine) {
             auto* line = static_cast<LineRenderer*>(c);
             DrawItem item;
@@ -91,8 +88,7 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
 
 void UiSystem::Install(Engine& engine)
 {
-    if (IsInstalled(engine))
-        return;
+    if (IsInstalled(engine)) return;
     auto token = std::make_shared<int>(0);
     Installed() = { &engine, token };
     TweenManager::Main().KillAll(); // tweens of an earlier engine's objects
@@ -110,8 +106,7 @@ void UiSystem::Install(Engine& engine)
 
 void UiSystem::EnsureInstalled()
 {
-    if (Engine* engine = Engine::TryCurrent())
-        Install(*engine);
+    if (Engine* engine = Engine::TryCurrent()) Install(*engine);
 }
 
 bool UiSystem::IsInstalled(const Engine& engine)
@@ -127,8 +122,7 @@ void UiSystem::UpdateLayout(Engine& engine)
     for (SceneObject* o : engine.AllObjects(false)) {
         for (const auto& c : o->Components()) {
             const std::uint8_t kind = UiKinds::Of(c.get());
-            if (!(kind & (UiButton | UiLabel)) || !c->IsActiveAndEnabled() || c->IsDestroying())
-                continue;
+            if (!(kind & (UiButton | UiLabel)) || !c->IsActiveAndEnabled() || c->IsDestroying()) continue;
             if (kind & UiButton)
                 static_cast<Button*>(c.get())->UpdateTint();
             else
@@ -143,8 +137,7 @@ std::vector<DrawItem> UiSystem::DrawList(const Engine& engine)
     for (SceneObject* root : engine.Roots())
         Walk(*root, None, items);
     std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.sortingLayer != b.sortingLayer)
-            return a.sortingLayer < b.sortingLayer;
+        if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
         return a.sortingOrder < b.sortingOrder;
     });
     return items;

@@ -16,9 +16,9 @@ class LineRenderer;
 struct DrawItem {
     enum class Kind { Canvas, Polyline };
     Kind kind = Kind::Canvas;
-    Canvas* canvas = nullptr;        // Kind::Canvas: a root canvas, or a nested one overriding sorting...
-    std::vector<Graphic*> graphics;  // ...and its visible graphics, later ones on top
-    LineRenderer* line = nullptr;    // Kind::Polyline
+    Canvas* canvas = nullptr; // Kind::Canvas: a root canvas, or a nested one overriding sorting...
+    std::vector<Graphic*> graphics; // ...and its visible graphics, later ones on top
+    LineRenderer* line = nullptr; // Kind::Polyline
     int sortingLayer = 0;
     int sortingOrder = 0;
 };

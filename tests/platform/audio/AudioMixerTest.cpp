@@ -1,11 +1,10 @@
-#include "AudioTestUtil.h"
-
 #include "platform/audio/AudioMixer.h"
+
+#include "AudioTestUtil.h"
 #include "platform/log/Log.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace quill;
@@ -36,7 +35,8 @@ struct MixerFixture : ::testing::Test {
 std::vector<float> Left(const std::vector<float>& stereo)
 {
     std::vector<float> l;
-    for (std::size_t i = 0; i < stereo.size(); i += 2) l.push_back(stereo[i]);
+    for (std::size_t i = 0; i < stereo.size(); i += 2)
+        l.push_back(stereo[i]);
     return l;
 }
 
@@ -63,7 +63,8 @@ TEST_F(MixerFixture, ClipRateIsFoldedIntoThePitchWithLinearInterpolation)
     mixer.Play(v);
     auto out = Left(RenderFrames(mixer, 9));
     std::vector<float> expected = { 0, 0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f, 0 }; // the last leads into silence
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
     EXPECT_FALSE(mixer.IsPlaying(v));
 }
 
@@ -73,7 +74,8 @@ TEST_F(MixerFixture, LoopWrapsWithoutAGap)
     VoiceId v = Voice(MakeClip("ramp", n, 48000, [](int i) { return float(i) / 1000.0f; }), 1.0f, true);
     mixer.Play(v);
     auto out = Left(RenderFrames(mixer, 2500)); // across two wraps and several blocks
-    for (int k = 0; k < 2500; ++k) ASSERT_FLOAT_EQ(out[std::size_t(k)], float(k % n) / 1000.0f) << k;
+    for (int k = 0; k < 2500; ++k)
+        ASSERT_FLOAT_EQ(out[std::size_t(k)], float(k % n) / 1000.0f) << k;
     EXPECT_TRUE(mixer.IsPlaying(v));
 
     // At a fractional pitch, the frame that spans the wrap leads from the last sample into the first.
@@ -82,7 +84,8 @@ TEST_F(MixerFixture, LoopWrapsWithoutAGap)
     mixer.Play(w);
     auto wrap = Left(RenderFrames(mixer, 6));
     std::vector<float> expected = { 0, 0.5f, 1, 0.5f, 0, 0.5f };
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(wrap[i], expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(wrap[i], expected[i]) << i;
 }
 
 TEST_F(MixerFixture, VolumeAndMuteActOnTheOutputSamples)
@@ -115,7 +118,8 @@ TEST_F(MixerFixture, ListenerVolumeScalesWhatIsHeardButNotTheSourceOutput)
     EXPECT_FLOAT_EQ(RenderFrames(mixer, 16)[0], 0.25f);
     mixer.SetListenerVolume(0.0f);
     auto out = RenderFrames(mixer, 600);
-    for (float s : out) ASSERT_EQ(s, 0.0f);
+    for (float s : out)
+        ASSERT_EQ(s, 0.0f);
     EXPECT_FLOAT_EQ(Output(v, 256)[255], 0.5f);
     EXPECT_TRUE(mixer.IsPlaying(v));
 }
@@ -136,7 +140,10 @@ TEST_F(MixerFixture, TwoClipsMixAndStereoClipsKeepTheirSides)
     VoiceId a = Voice(ConstantClip("a", 100, 0.25f));
     VoiceId b = Voice(AudioClip::Create("b", 2, 48000, std::vector<float>(200 * 2, 0.0f)));
     std::vector<float> stereo;
-    for (int i = 0; i < 200; ++i) { stereo.push_back(0.5f); stereo.push_back(-0.125f); }
+    for (int i = 0; i < 200; ++i) {
+        stereo.push_back(0.5f);
+        stereo.push_back(-0.125f);
+    }
     mixer.SetClip(b, AudioClip::Create("b", 2, 48000, stereo));
     mixer.Play(a);
     mixer.Play(b);
@@ -166,7 +173,8 @@ TEST_F(MixerFixture, PitchChangesWhilePlayingWithoutAJump)
     mixer.SetPitch(v, 1.37f);
     auto after = Left(RenderFrames(mixer, 1000));
     EXPECT_NEAR(after[0] - before[999], 1.0f * slope, 1e-6); // the next frame still takes the old step
-    for (std::size_t k = 1; k < after.size(); ++k) ASSERT_NEAR(after[k] - after[k - 1], 1.37f * slope, 1e-6) << k;
+    for (std::size_t k = 1; k < after.size(); ++k)
+        ASSERT_NEAR(after[k] - after[k - 1], 1.37f * slope, 1e-6) << k;
 }
 
 TEST_F(MixerFixture, OutputDataIsTheVoicesOwnLatestSamplesOldestFirst)
@@ -177,7 +185,8 @@ TEST_F(MixerFixture, OutputDataIsTheVoicesOwnLatestSamplesOldestFirst)
     mixer.Play(other);
     RenderFrames(mixer, 1000);
     auto last = Output(v, 256);
-    for (int k = 0; k < 256; ++k) ASSERT_FLOAT_EQ(last[std::size_t(k)], float(744 + k) / 10000.0f) << k;
+    for (int k = 0; k < 256; ++k)
+        ASSERT_FLOAT_EQ(last[std::size_t(k)], float(744 + k) / 10000.0f) << k;
     auto longer = Output(v, AudioMixer::HistoryLength + 10);
     EXPECT_EQ(longer[0], 0.0f); // older than the history keeps
     EXPECT_THROW(Output(v, 4, 2), std::invalid_argument);
@@ -185,7 +194,8 @@ TEST_F(MixerFixture, OutputDataIsTheVoicesOwnLatestSamplesOldestFirst)
     mixer.Stop(v);
     RenderFrames(mixer, 256);
     auto stopped = Output(v, 256);
-    for (float s : stopped) ASSERT_EQ(s, 0.0f);
+    for (float s : stopped)
+        ASSERT_EQ(s, 0.0f);
     EXPECT_FALSE(mixer.IsPlaying(v));
 }
 
@@ -202,14 +212,16 @@ TEST_F(MixerFixture, StaleAndExhaustedVoicesAreHarmless)
     EXPECT_EQ(reused.index, v.index);
     EXPECT_NE(reused.generation, v.generation);
     EXPECT_FLOAT_EQ(RenderFrames(mixer, 4)[0], 0.0f);
-    for (float s : Output(reused, 64)) ASSERT_EQ(s, 0.0f); // nothing left over from the old owner
+    for (float s : Output(reused, 64))
+        ASSERT_EQ(s, 0.0f); // nothing left over from the old owner
 
     mixer.Play(reused); // no clip: nothing
     EXPECT_FALSE(mixer.IsPlaying(reused));
 
     LogCapture log;
     std::vector<VoiceId> all;
-    for (int i = 0; i < 20; ++i) all.push_back(mixer.CreateVoice());
+    for (int i = 0; i < 20; ++i)
+        all.push_back(mixer.CreateVoice());
     EXPECT_FALSE(all.back());
     EXPECT_EQ(log.Count("voices are in use"), 5);
 }
@@ -218,7 +230,8 @@ TEST_F(MixerFixture, ManyChangesBetweenRendersAreAllApplied)
 {
     // More commands than the queue holds: with no device thread the main thread applies them.
     VoiceId v = Voice(ConstantClip("a", 100, 0.5f), 1.0f, true);
-    for (int i = 0; i < 20000; ++i) mixer.SetVolume(v, float(i % 100) / 100.0f);
+    for (int i = 0; i < 20000; ++i)
+        mixer.SetVolume(v, float(i % 100) / 100.0f);
     mixer.SetVolume(v, 0.5f);
     mixer.Play(v);
     EXPECT_FLOAT_EQ(RenderFrames(mixer, 4)[0], 0.25f);
@@ -234,7 +247,8 @@ TEST(AudioMixer, ADeviceThreadRendersWhileTheMainThreadChangesVoices)
         std::vector<float> out(512 * 2);
         while (!stop.load()) {
             mixer.Render(out.data(), 512);
-            for (float s : out) ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
+            for (float s : out)
+                ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
             blocks.fetch_add(1);
         }
     });
@@ -253,7 +267,8 @@ TEST(AudioMixer, ADeviceThreadRendersWhileTheMainThreadChangesVoices)
         std::vector<float> probe(64);
         mixer.GetOutputData(voices.back(), probe, 0);
     }
-    while (blocks.load() < 10) std::this_thread::yield();
+    while (blocks.load() < 10)
+        std::this_thread::yield();
     stop = true;
     device.join();
     SUCCEED();

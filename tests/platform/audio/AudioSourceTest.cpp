@@ -1,6 +1,6 @@
-#include "AudioTestUtil.h"
-
 #include "platform/audio/AudioSource.h"
+
+#include "AudioTestUtil.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"

@@ -11,16 +11,16 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace quill::test {
 
 inline AudioClipPtr MakeClip(std::string name, int frames, int frequency, const std::function<float(int)>& sample)
 {
     std::vector<float> s(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) s[std::size_t(i)] = sample(i);
+    for (int i = 0; i < frames; ++i)
+        s[std::size_t(i)] = sample(i);
     return AudioClip::Create(std::move(name), 1, frequency, std::move(s));
 }
 
@@ -37,11 +37,20 @@ inline std::vector<float> RenderFrames(AudioMixer& mixer, int frames)
     return out;
 }
 
-inline void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) { b.push_back(std::uint8_t(v)); b.push_back(std::uint8_t(v >> 8)); }
-inline void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+inline void Put16(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+inline void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
 inline void PutTag(std::vector<std::uint8_t>& b, const char* tag)
 {
-    for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(tag[k]));
+    for (int k = 0; k < 4; ++k)
+        b.push_back(std::uint8_t(tag[k]));
 }
 
 // A WAV file: the fmt chunk as given (tag, channels, rate, bits; block size computed), then
@@ -56,7 +65,8 @@ struct WavSpec {
     bool extensible = false;
 };
 
-inline WavSpec Spec(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::vector<std::uint8_t> data)
+inline WavSpec Spec(
+    std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::vector<std::uint8_t> data)
 {
     WavSpec w;
     w.tag = tag;
@@ -81,7 +91,8 @@ inline std::vector<std::uint8_t> WavBytes(const WavSpec& w)
         Put16(fmt, w.bits);
         Put32(fmt, w.channels == 2 ? 3 : 4);
         Put16(fmt, w.tag); // sub-format GUID: the tag, then the fixed tail
-        const std::uint8_t tail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+        const std::uint8_t tail[14]
+            = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
         fmt.insert(fmt.end(), tail, tail + 14);
     }
     std::vector<std::uint8_t> b;
@@ -96,7 +107,8 @@ inline std::vector<std::uint8_t> WavBytes(const WavSpec& w)
     Put32(b, std::uint32_t(w.data.size()));
     b.insert(b.end(), w.data.begin(), w.data.end());
     std::uint32_t riff = std::uint32_t(b.size() - 8);
-    for (int k = 0; k < 4; ++k) b[4 + std::size_t(k)] = std::uint8_t(riff >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[4 + std::size_t(k)] = std::uint8_t(riff >> (8 * k));
     return b;
 }
 
@@ -105,7 +117,8 @@ inline std::vector<std::uint8_t> Wav16(const std::vector<float>& samples, std::u
 {
     WavSpec w;
     w.rate = rate;
-    for (float s : samples) Put16(w.data, std::uint16_t(std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f))));
+    for (float s : samples)
+        Put16(w.data, std::uint16_t(std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f))));
     return WavBytes(w);
 }
 
@@ -130,7 +143,8 @@ inline std::filesystem::path TempDir()
 inline float MeanAbs(const std::vector<float>& v)
 {
     double sum = 0;
-    for (float s : v) sum += std::fabs(s);
+    for (float s : v)
+        sum += std::fabs(s);
     return float(sum / double(v.size()));
 }
 

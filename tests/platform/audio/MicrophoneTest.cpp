@@ -1,16 +1,15 @@
-#include "AudioTestUtil.h"
+#include "platform/audio/Microphone.h"
 
+#include "AudioTestUtil.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/Microphone.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <thread>
 
@@ -32,16 +31,20 @@ const float ExpectedMeanAbs = SineLevel * 2.0f / std::numbers::pi_v<float>;
 std::vector<float> Sine(int frames, int rate)
 {
     std::vector<float> s(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) s[std::size_t(i)] = SineLevel * std::sin(2.0f * std::numbers::pi_v<float> * SineHz * float(i) / float(rate));
+    for (int i = 0; i < frames; ++i)
+        s[std::size_t(i)] = SineLevel * std::sin(2.0f * std::numbers::pi_v<float> * SineHz * float(i) / float(rate));
     return s;
 }
 
 // A backend that starts but never delivers a sample, like a microphone that hangs.
 struct SilentDevice : CaptureSource {
-    SilentDevice() : CaptureSource(1) {}
+    SilentDevice()
+        : CaptureSource(1)
+    {
+    }
     std::string Name() const override { return "hung"; }
     bool Begin(AudioMixer&, std::uint32_t, int) override { return true; }
-    void Finish() override {}
+    void Finish() override { }
 };
 
 struct MicrophoneFixture : ::testing::Test {
@@ -204,7 +207,8 @@ TEST_F(MicrophoneFixture, SteppingRendersWholeFramesAndLogsWhatPlayed)
     AudioSystem::Step(0.7f);
     EXPECT_EQ(AudioSystem::LastStepOutput().size(), std::size_t(33600 * 2));
     EXPECT_EQ(mixer.RenderedFrames(), 33600u);
-    for (int i = 0; i < 3; ++i) AudioSystem::Step(1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i)
+        AudioSystem::Step(1.0f / 60.0f);
     EXPECT_EQ(mixer.RenderedFrames(), 33600u + 2400u);
 
     VoiceId v = mixer.CreateVoice();
@@ -221,7 +225,8 @@ TEST_F(MicrophoneFixture, SteppingRendersWholeFramesAndLogsWhatPlayed)
 
     AudioListener::SetVolume(0.0f);
     AudioSystem::Step(0.05f);
-    for (float s : AudioSystem::LastStepOutput()) ASSERT_EQ(s, 0.0f);
+    for (float s : AudioSystem::LastStepOutput())
+        ASSERT_EQ(s, 0.0f);
     AudioListener::SetVolume(1.0f);
     AudioSystem::Step(0.05f);
     EXPECT_FLOAT_EQ(AudioSystem::LastStepOutput()[0], 0.15f);
@@ -251,6 +256,7 @@ TEST_F(MicrophoneFixture, TheDeviceCallbackPullsTheMix)
     std::vector<float> written(bytes->size() / sizeof(float));
     std::memcpy(written.data(), bytes->data(), written.size() * sizeof(float));
     int loud = 0;
-    for (float s : written) loud += s == 0.5f;
+    for (float s : written)
+        loud += s == 0.5f;
     EXPECT_EQ(loud, 2400 * 2);
 }

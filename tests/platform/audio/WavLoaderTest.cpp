@@ -1,12 +1,11 @@
-#include "AudioTestUtil.h"
-
 #include "platform/audio/WavLoader.h"
+
+#include "AudioTestUtil.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace quill;
 using namespace quill::test;
@@ -16,7 +15,8 @@ namespace {
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> v)
 {
     std::vector<std::uint8_t> b;
-    for (int x : v) b.push_back(std::uint8_t(x));
+    for (int x : v)
+        b.push_back(std::uint8_t(x));
     return b;
 }
 
@@ -54,15 +54,21 @@ struct FormatCase {
 TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
 {
     std::vector<FormatCase> cases = {
-        { "8-bit unsigned", Spec(1, 1, 8000, 8, Bytes({ 0x80, 0xFF, 0x00, 0xC0 })), { 0.0f, 127.0f / 128, -1.0f, 0.5f } },
-        { "16-bit", Spec(1, 1, 22050, 16, Bytes({ 0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0x00, 0x40 })), { 0.0f, 32767.0f / 32768, -1.0f, 0.5f } },
-        { "24-bit", Spec(1, 1, 44100, 24, Bytes({ 0x00, 0x00, 0x40, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF })), { 0.5f, -1.0f, -1.0f / 8388608 } },
+        { "8-bit unsigned", Spec(1, 1, 8000, 8, Bytes({ 0x80, 0xFF, 0x00, 0xC0 })),
+            { 0.0f, 127.0f / 128, -1.0f, 0.5f } },
+        { "16-bit", Spec(1, 1, 22050, 16, Bytes({ 0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0x00, 0x40 })),
+            { 0.0f, 32767.0f / 32768, -1.0f, 0.5f } },
+        { "24-bit", Spec(1, 1, 44100, 24, Bytes({ 0x00, 0x00, 0x40, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF })),
+            { 0.5f, -1.0f, -1.0f / 8388608 } },
         { "32-bit integer", Spec(1, 1, 96000, 32, Bytes({ 0, 0, 0, 0x40, 0, 0, 0, 0xC0 })), { 0.5f, -0.5f } },
         { "32-bit float", Spec(3, 1, 48000, 32, FloatBytes({ 0.25f, -0.75f })), { 0.25f, -0.75f } },
         { "64-bit float", Spec(3, 1, 48000, 64, DoubleBytes({ 0.125, -1.0 })), { 0.125f, -1.0f } },
-        { "stereo 16-bit", Spec(1, 2, 44100, 16, Bytes({ 0x00, 0x40, 0x00, 0xC0, 0x00, 0x00, 0xFF, 0x7F })), { 0.5f, -0.5f, 0.0f, 32767.0f / 32768 } },
-        { "float NaN and infinity read as silence, overs as full scale", Spec(3, 1, 48000, 32, FloatBytes({ NAN, INFINITY, 0.5f, 3.0f })), { 0.0f, 0.0f, 0.5f, 1.0f } },
-        { "64-bit float beyond the 32-bit range", Spec(3, 1, 48000, 64, DoubleBytes({ -1e300, 1e-300 })), { -1.0f, 0.0f } },
+        { "stereo 16-bit", Spec(1, 2, 44100, 16, Bytes({ 0x00, 0x40, 0x00, 0xC0, 0x00, 0x00, 0xFF, 0x7F })),
+            { 0.5f, -0.5f, 0.0f, 32767.0f / 32768 } },
+        { "float NaN and infinity read as silence, overs as full scale",
+            Spec(3, 1, 48000, 32, FloatBytes({ NAN, INFINITY, 0.5f, 3.0f })), { 0.0f, 0.0f, 0.5f, 1.0f } },
+        { "64-bit float beyond the 32-bit range", Spec(3, 1, 48000, 64, DoubleBytes({ -1e300, 1e-300 })),
+            { -1.0f, 0.0f } },
     };
     for (auto& c : cases) {
         for (bool extensible : { false, true }) {
@@ -75,7 +81,8 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
             EXPECT_EQ(r.clip->Channels(), spec.channels);
             EXPECT_EQ(r.clip->Frequency(), int(spec.rate));
             ASSERT_EQ(r.clip->Samples() * r.clip->Channels(), int(c.expected.size()));
-            for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_FLOAT_EQ(r.clip->Data()[i], c.expected[i]) << "sample " << i;
+            for (std::size_t i = 0; i < c.expected.size(); ++i)
+                EXPECT_FLOAT_EQ(r.clip->Data()[i], c.expected[i]) << "sample " << i;
         }
     }
 }
@@ -83,7 +90,7 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
 TEST(WavLoader, SkipsOtherChunksWithTheirPaddingAndCutsPartialFrames)
 {
     WavSpec spec = Spec(1, 2, 48000, 16, Bytes({ 0x00, 0x40, 0x00, 0x40, 0x00, 0x20 })); // 1.5 frames
-    spec.extraChunk = Bytes({ 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 });    // odd size, padded
+    spec.extraChunk = Bytes({ 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 }); // odd size, padded
     WavLoadResult r = WavLoader::LoadMemory(WavBytes(spec), "x");
     ASSERT_TRUE(r) << r.description;
     EXPECT_EQ(r.clip->Samples(), 1);
@@ -93,7 +100,11 @@ TEST(WavLoader, SkipsOtherChunksWithTheirPaddingAndCutsPartialFrames)
 TEST(WavLoader, RefusesBrokenAndUnsupportedFilesNamingThePlace)
 {
     auto good = [] { return Spec(1, 1, 48000, 16, Bytes({ 1, 0, 2, 0 })); };
-    auto with = [&](auto change) { WavSpec s = good(); change(s); return WavBytes(s); };
+    auto with = [&](auto change) {
+        WavSpec s = good();
+        change(s);
+        return WavBytes(s);
+    };
     auto bytes = WavBytes(good());
     auto truncated = bytes;
     truncated.resize(truncated.size() - 1);
@@ -101,10 +112,16 @@ TEST(WavLoader, RefusesBrokenAndUnsupportedFilesNamingThePlace)
     noData.resize(36); // RIFF header and fmt chunk only
     auto notWave = bytes;
     std::memcpy(notWave.data() + 8, "AVI ", 4);
-    auto dataFirst = Bytes({ 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 2, 0, 0, 0, 0, 0 });
-    auto hugeChunk = Bytes({ 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0x7F });
+    auto dataFirst
+        = Bytes({ 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 2, 0, 0, 0, 0, 0 });
+    auto hugeChunk
+        = Bytes({ 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0x7F });
 
-    struct Case { const char* what; std::vector<std::uint8_t> bytes; const char* says; };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    };
     std::vector<Case> cases = {
         { "empty", {}, "too short" },
         { "not RIFF", Bytes({ 'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E' }), "not a RIFF file at byte 0" },
@@ -114,14 +131,20 @@ TEST(WavLoader, RefusesBrokenAndUnsupportedFilesNamingThePlace)
         { "chunk past the end", hugeChunk, "runs past the end" },
         { "data past the end", truncated, "data chunk declares 4 bytes but only 3 follow at byte 36" },
         { "compressed", with([](WavSpec& s) { s.tag = 2; }), "unsupported sample format 2" },
-        { "three channels", with([](WavSpec& s) { s.channels = 3; s.data.resize(6); }), "unsupported channel count 3" },
+        { "three channels", with([](WavSpec& s) {
+             s.channels = 3;
+             s.data.resize(6);
+         }),
+            "unsupported channel count 3" },
         { "12-bit", with([](WavSpec& s) { s.bits = 12; }), "unsupported PCM sample size of 12 bits" },
         { "16-bit float", with([](WavSpec& s) { s.tag = 3; }), "unsupported float sample size of 16 bits" },
         { "rate 0", with([](WavSpec& s) { s.rate = 0; }), "sample rate 0 out of range at byte 24" },
         { "no samples", with([](WavSpec& s) { s.data.resize(1); }), "data chunk holds no samples" },
         { "two format chunks", with([](WavSpec& s) {
-              s.extraChunk = Bytes({ 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0 });
-          }), "a second format chunk at byte 36" },
+             s.extraChunk = Bytes(
+                 { 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0 });
+         }),
+            "a second format chunk at byte 36" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +158,8 @@ TEST(WavLoader, RefusesBrokenAndUnsupportedFilesNamingThePlace)
 TEST(WavLoader, ReadsAStreamedDataChunkOfUnknownLength)
 {
     auto bytes = WavBytes(Spec(1, 1, 48000, 16, Bytes({ 0x00, 0x40, 0x00, 0x20 })));
-    for (int k = 0; k < 4; ++k) bytes[40 + std::size_t(k)] = 0xFF;
+    for (int k = 0; k < 4; ++k)
+        bytes[40 + std::size_t(k)] = 0xFF;
     WavLoadResult r = WavLoader::LoadMemory(bytes, "s");
     ASSERT_TRUE(r) << r.description;
     EXPECT_EQ(r.clip->Samples(), 2);

@@ -7,11 +7,10 @@
 #include "platform/log/Log.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -50,10 +49,11 @@ RgbaImage Gradient(int w, int h)
 {
     RgbaImage image(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.SetPixel(x, y, { Uint8(x * 7), Uint8(y * 13), Uint8(x ^ y), Uint8(255 - x) });
+        for (int x = 0; x < w; ++x)
+            image.SetPixel(x, y, { Uint8(x * 7), Uint8(y * 13), Uint8(x ^ y), Uint8(255 - x) });
     return image;
 }
-}
+} // namespace
 
 TEST(ScreenCapture, ReadsAnAreaGivenFromTheBottomLeft)
 {
@@ -62,7 +62,8 @@ TEST(ScreenCapture, ReadsAnAreaGivenFromTheBottomLeft)
     ASSERT_EQ(exact.Width(), 20);
     ASSERT_EQ(exact.Height(), 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 20; ++x) ASSERT_EQ(exact.Pixel(x, y), (Rgba8 { 255, 0, 0, 255 })) << x << "," << y;
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(exact.Pixel(x, y), (Rgba8 { 255, 0, 0, 255 })) << x << "," << y;
 
     // A larger area: red exactly where the block is, black around it (rows run top down).
     RgbaImage around = ScreenCapture::Read(f.renderer, { 5, 60, 30, 15 });
@@ -85,8 +86,8 @@ TEST(ScreenCapture, TruncatesFractionalSizesAndLeavesOffScreenPartsTransparent)
     // Half of this area hangs off the left edge and off the top.
     RgbaImage off = ScreenCapture::Read(f.renderer, { -10, 70, 20, 20 });
     ASSERT_EQ(off.Width(), 20);
-    EXPECT_EQ(off.Pixel(0, 15), (Rgba8 {}));  // left of the frame
-    EXPECT_EQ(off.Pixel(15, 5), (Rgba8 {}));  // above the frame
+    EXPECT_EQ(off.Pixel(0, 15), (Rgba8 {})); // left of the frame
+    EXPECT_EQ(off.Pixel(15, 5), (Rgba8 {})); // above the frame
     EXPECT_EQ(off.Pixel(15, 15), (Rgba8 { 0, 0, 0, 255 }));
 
     RgbaImage whole = ScreenCapture::ReadAll(f.renderer);
@@ -117,7 +118,8 @@ TEST(PngCodec, RoundTripsEveryPixelAndNamesBrokenInput)
     ASSERT_EQ(decoded.image.Width(), 37);
     ASSERT_EQ(decoded.image.Height(), 23);
     for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 37; ++x) ASSERT_EQ(decoded.image.Pixel(x, y), image.Pixel(x, y));
+        for (int x = 0; x < 37; ++x)
+            ASSERT_EQ(decoded.image.Pixel(x, y), image.Pixel(x, y));
 
     std::vector<std::uint8_t> truncated(encoded.bytes.begin(), encoded.bytes.begin() + 40);
     PngDecodeResult broken = PngCodec::Decode(truncated, "'shot.png'");

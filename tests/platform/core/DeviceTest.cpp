@@ -1,12 +1,12 @@
 #include "platform/device/Device.h"
+
 #include "platform/device/Input.h"
 #include "platform/device/Random.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace quill;
 
@@ -15,14 +15,22 @@ namespace {
 TEST(Device, LanguageFromLocale)
 {
     const std::pair<const char*, SystemLanguage> cases[] = {
-        { "ru_RU.UTF-8", SystemLanguage::Russian }, { "en_US.UTF-8", SystemLanguage::English },
-        { "zh_CN.UTF-8", SystemLanguage::ChineseSimplified }, { "zh_TW", SystemLanguage::ChineseTraditional },
-        { "zh_HK.UTF-8", SystemLanguage::ChineseTraditional }, { "zh-Hant", SystemLanguage::ChineseTraditional },
-        { "ja_JP", SystemLanguage::Japanese }, { "de_DE@euro", SystemLanguage::German },
-        { "pt-BR", SystemLanguage::Portuguese }, { "ko_KR.UTF-8", SystemLanguage::Korean },
-        { "C", SystemLanguage::Unknown }, { "", SystemLanguage::Unknown }, { "xx_YY", SystemLanguage::Unknown },
+        { "ru_RU.UTF-8", SystemLanguage::Russian },
+        { "en_US.UTF-8", SystemLanguage::English },
+        { "zh_CN.UTF-8", SystemLanguage::ChineseSimplified },
+        { "zh_TW", SystemLanguage::ChineseTraditional },
+        { "zh_HK.UTF-8", SystemLanguage::ChineseTraditional },
+        { "zh-Hant", SystemLanguage::ChineseTraditional },
+        { "ja_JP", SystemLanguage::Japanese },
+        { "de_DE@euro", SystemLanguage::German },
+        { "pt-BR", SystemLanguage::Portuguese },
+        { "ko_KR.UTF-8", SystemLanguage::Korean },
+        { "C", SystemLanguage::Unknown },
+        { "", SystemLanguage::Unknown },
+        { "xx_YY", SystemLanguage::Unknown },
     };
-    for (auto [locale, lang] : cases) EXPECT_EQ(Device::LanguageFromLocale(locale), lang) << locale;
+    for (auto [locale, lang] : cases)
+        EXPECT_EQ(Device::LanguageFromLocale(locale), lang) << locale;
 }
 
 TEST(Device, LanguageFromTheFirstSetVariable)
@@ -87,9 +95,11 @@ TEST(Random, IsRepeatableForASeedAndStaysInRange)
 {
     Random::Seed(42);
     std::vector<int> a;
-    for (int i = 0; i < 20; ++i) a.push_back(Random::Range(0, 10));
+    for (int i = 0; i < 20; ++i)
+        a.push_back(Random::Range(0, 10));
     Random::Seed(42);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 10), a[i]);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random::Range(0, 10), a[i]);
     for (int i = 0; i < 1000; ++i) {
         float v = Random::Value();
         EXPECT_GE(v, 0.0f);
@@ -129,8 +139,9 @@ TEST(Resources, LoadsByPathAndNamesWhatIsMissing)
     EXPECT_FALSE(Resources::LoadText("scenes/none").has_value());
     EXPECT_FALSE(Resources::LoadText("../core/DeviceTest").has_value()); // never outside the assets
     EXPECT_FALSE(Resources::LoadText("/etc/passwd").has_value());
-    EXPECT_EQ(log.Errors(), (std::vector<std::string> { "Resources: no resource at 'scenes/none'",
-                               "Resources: no resource at '../core/DeviceTest'", "Resources: no resource at '/etc/passwd'" }));
+    EXPECT_EQ(log.Errors(),
+        (std::vector<std::string> { "Resources: no resource at 'scenes/none'",
+            "Resources: no resource at '../core/DeviceTest'", "Resources: no resource at '/etc/passwd'" }));
 }
 
 } // namespace

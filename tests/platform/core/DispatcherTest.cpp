@@ -1,9 +1,8 @@
 #include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/scene/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace quill;
@@ -33,8 +32,10 @@ TEST(MainThreadDispatcher, ManyThreadsPostWhileTheMainThreadDrains)
             ++done;
         });
     }
-    while (done.load() < kThreads) engine.Frame(0.001f);
-    for (auto& th : threads) th.join();
+    while (done.load() < kThreads)
+        engine.Frame(0.001f);
+    for (auto& th : threads)
+        th.join();
     engine.Frame(0.001f);
     EXPECT_EQ(ran, static_cast<long long>(kThreads) * kPerThread);
     EXPECT_TRUE(inOrder);

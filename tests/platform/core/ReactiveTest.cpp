@@ -48,10 +48,10 @@ TEST(EventStream, DeliversInSubscriptionOrderAndChangesDuringANotificationTakeEf
     SubscriptionBag bag;
     Subscription second;
     s.Subscribe([&](const int& v) {
-        log.push_back("first " + std::to_string(v));
-        second.Cancel(); // cancels a later subscriber for the rest of this notification too
-        s.Subscribe([&](const int& w) { log.push_back("late " + std::to_string(w)); }).AddTo(bag);
-    }).AddTo(bag);
+         log.push_back("first " + std::to_string(v));
+         second.Cancel(); // cancels a later subscriber for the rest of this notification too
+         s.Subscribe([&](const int& w) { log.push_back("late " + std::to_string(w)); }).AddTo(bag);
+     }).AddTo(bag);
     second = s.Subscribe([&](const int& v) { log.push_back("second " + std::to_string(v)); });
     s.OnNext(1);
     EXPECT_EQ(log, (std::vector<std::string> { "first 1" }));
@@ -82,9 +82,9 @@ TEST(SubscriptionBag, ClearFromInsideItsOwnCallbackAndDisposeCancelsLaterAdds)
     SubscriptionBag bag;
     int calls = 0;
     s.Subscribe([&](const Unit&) {
-        ++calls;
-        bag.Clear();
-    }).AddTo(bag);
+         ++calls;
+         bag.Clear();
+     }).AddTo(bag);
     s.Subscribe([&](const Unit&) { ++calls; }).AddTo(bag);
     s.OnNext();
     EXPECT_EQ(calls, 1); // the second was cancelled before its turn
@@ -106,7 +106,9 @@ TEST(Subscription, DroppingATokenCancelsButReleaseKeepsIt)
 {
     EventStream<int> s;
     int calls = 0;
-    { Subscription dropped = s.Subscribe([&](const int&) { ++calls; }); }
+    {
+        Subscription dropped = s.Subscribe([&](const int&) { ++calls; });
+    }
     s.Subscribe([&](const int&) { ++calls; }).Release();
     s.OnNext(1);
     EXPECT_EQ(calls, 1);

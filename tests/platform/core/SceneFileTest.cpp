@@ -1,8 +1,8 @@
-#include "TestComponents.h"
+#include "platform/scene/SceneFile.h"
 
+#include "TestComponents.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
-#include "platform/scene/SceneFile.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +64,23 @@ TEST(SceneFile, ABadFileIsRefusedWholeWithFileLineColumnAndField)
     };
     const Case cases[] = {
         { "{ \"objects\": [ { \"name\": \"A\", } ] }", "bad.json:1:" }, // syntax (trailing comma)
-        { "{\"objects\": [\n {\"name\": \"A\",\n  \"components\": [ {\"type\": \"Nope\"} ]}]}", "bad.json:3:28: A: unknown component type \"Nope\"" },
-        { "{\"objects\": [\n {\"name\": \"A\",\n  \"components\": [ {\"type\": \"Recorder\", \"tga\": \"x\"} ]}]}", "bad.json:3:47: A: Recorder.tga: unknown field" },
-        { "{\"objects\": [\n {\"name\": \"A\",\n  \"components\": [ {\"type\": \"Recorder\", \"number\": \"7\"} ]}]}", "bad.json:3:50: A: Recorder.number: expected a whole number" },
-        { "{\"objects\": [\n {\"name\": \"A\", \"children\": [ {\"name\": \"B\",\n  \"components\": [ {\"type\": \"Recorder\", \"target\": \"A/C\"} ]}]}]}", "bad.json:3:50: A/B: Recorder.target: no object at \"A/C\"" },
-        { "{\"objects\": [ {\"name\": \"S\", \"components\": [ {\"type\": \"Sequencer\", \"stepL\": [ {\"name\": \"a\"}, {\"seconds\": \"x\"} ]} ]} ]}", "S: Sequencer.stepL[1] > Step.seconds: expected a number" },
-        { "{\"objects\": [ {\"name\": \"S\", \"components\": [ {\"type\": \"Sequencer\", \"mode\": \"Medium\"} ]} ]}", "S: Sequencer.mode: unknown value \"Medium\" (one of: Slow, Fast)" },
-        { "{\"objects\": [ {\"name\": \"S\", \"components\": [ {\"type\": \"Recorder\", \"peer\": \"S:Sequencer\"} ]} ]}", "S: Recorder.peer: no Sequencer on \"S\"" },
+        { "{\"objects\": [\n {\"name\": \"A\",\n  \"components\": [ {\"type\": \"Nope\"} ]}]}",
+            "bad.json:3:28: A: unknown component type \"Nope\"" },
+        { "{\"objects\": [\n {\"name\": \"A\",\n  \"components\": [ {\"type\": \"Recorder\", \"tga\": \"x\"} ]}]}",
+            "bad.json:3:47: A: Recorder.tga: unknown field" },
+        { "{\"objects\": [\n {\"name\": \"A\",\n  \"components\": [ {\"type\": \"Recorder\", \"number\": \"7\"} ]}]}",
+            "bad.json:3:50: A: Recorder.number: expected a whole number" },
+        { "{\"objects\": [\n {\"name\": \"A\", \"children\": [ {\"name\": \"B\",\n  \"components\": [ {\"type\": "
+          "\"Recorder\", \"target\": \"A/C\"} ]}]}]}",
+            "bad.json:3:50: A/B: Recorder.target: no object at \"A/C\"" },
+        { "{\"objects\": [ {\"name\": \"S\", \"components\": [ {\"type\": \"Sequencer\", \"stepL\": [ {\"name\": "
+          "\"a\"}, {\"seconds\": \"x\"} ]} ]} ]}",
+            "S: Sequencer.stepL[1] > Step.seconds: expected a number" },
+        { "{\"objects\": [ {\"name\": \"S\", \"components\": [ {\"type\": \"Sequencer\", \"mode\": \"Medium\"} ]} ]}",
+            "S: Sequencer.mode: unknown value \"Medium\" (one of: Slow, Fast)" },
+        { "{\"objects\": [ {\"name\": \"S\", \"components\": [ {\"type\": \"Recorder\", \"peer\": \"S:Sequencer\"} ]} "
+          "]}",
+            "S: Recorder.peer: no Sequencer on \"S\"" },
         { "{\"objects\": [ {\"name\": \"S\", \"position\": [1]} ]}", "S: position: expected a list of 2 to 3 numbers" },
         { "{\"objects\": [ {\"nam\": \"S\"} ]}", "unknown key \"nam\"" },
         { "{\"objects\": [ {\"name\": \"S\", \"name\": \"T\"} ]}", "bad.json:1:" }, // duplicate key

@@ -1,5 +1,4 @@
 #include "TestComponents.h"
-
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Time.h"
@@ -39,10 +38,10 @@ TEST_F(SceneLifecycle, HooksRunInFileOrderAcrossASceneLoad)
     // A load asked for during a frame waits for its end; the rest of the frame's hooks still run.
     engine.FindObjectOfType<Recorder>()->onFrame = [&](Recorder&) { engine.LoadScene(1); };
     engine.Frame(1 / 60.0f);
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {
-        "a1.first", "a2.first", "a1.frame", "a2.frame",
-        "a1.disable", "a2.disable", "a1.destroy", "a2.destroy", // the switched-off object never woke up
-        "b1.create", "b1.enable" }));
+    EXPECT_EQ(TakeJournal(),
+        (std::vector<std::string> { "a1.first", "a2.first", "a1.frame", "a2.frame", "a1.disable", "a2.disable",
+            "a1.destroy", "a2.destroy", // the switched-off object never woke up
+            "b1.create", "b1.enable" }));
     EXPECT_EQ(engine.ActiveSceneIndex(), 1);
     engine.Frame(1 / 60.0f);
     EXPECT_EQ(TakeJournal(), (std::vector<std::string> { "b1.first", "b1.frame" }));
@@ -155,7 +154,7 @@ TEST_F(SceneLifecycle, InstantiateMakesADeepCopyWithReferencesIntoTheCopy)
     ASSERT_NE(rc, nullptr);
     EXPECT_NE(rc, &r);
     EXPECT_EQ(rc->number, 5);
-    EXPECT_EQ(rc->target.Get(), copy.Child(0));             // inside the copy: remapped
+    EXPECT_EQ(rc->target.Get(), copy.Child(0)); // inside the copy: remapped
     EXPECT_EQ(rc->peer.Get(), outside.GetComponent<Recorder>()); // outside: kept
 }
 

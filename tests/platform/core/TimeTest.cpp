@@ -1,12 +1,11 @@
-#include "TestComponents.h"
-
-#include "platform/log/Log.h"
 #include "platform/time/Time.h"
+
+#include "TestComponents.h"
+#include "platform/log/Log.h"
 #include "platform/time/Timers.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,7 +23,8 @@ TEST(Timers, GameTimeTimersStandStillAtTimeScaleZeroWhileRealTimeOnesFire)
     SubscriptionBag bag;
     int game = 0, real = 0;
     Timers::After(bag, 1.0f, [&] { ++game; });
-    Timers::After(bag, 1.0f, [&] { ++real; }, TimeKind::Real);
+    Timers::After(
+        bag, 1.0f, [&] { ++real; }, TimeKind::Real);
     Time::SetTimeScale(0);
     engine.Advance(5, kStep);
     EXPECT_EQ(game, 0);
@@ -53,7 +53,8 @@ TEST(Timers, RepeatingTimersTickAtOnceOrAfterTheIntervalAndCanStopAfterNTicks)
         int ticks;
         int expectedAfterNothing, expectedAfterOneSecond;
     };
-    for (Case c : { Case { false, 0, 0, 5 }, Case { true, 0, 1, 6 }, Case { true, 3, 1, 3 }, Case { false, 2, 0, 2 } }) {
+    for (Case c :
+        { Case { false, 0, 0, 5 }, Case { true, 0, 1, 6 }, Case { true, 3, 1, 3 }, Case { false, 2, 0, 2 } }) {
         Engine engine;
         SubscriptionBag bag;
         int n = 0;
@@ -322,8 +323,7 @@ TEST(Timers, MatchAPlainListOverALongUnevenRun)
     EXPECT_GT(real.size(), 50000u); // the run is not a trivial one
 }
 
-class RoutineOwner : public quilltest::Recorder {
-};
+class RoutineOwner : public quilltest::Recorder { };
 
 Routine Steps(std::vector<std::string>& log)
 {

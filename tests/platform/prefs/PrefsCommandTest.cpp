@@ -1,13 +1,12 @@
 // The QA prefs command: how VALUE is typed, the listing, reading, deleting and usage errors.
-#include "platform/log/Log.h"
 #include "platform/prefs/PrefsCommand.h"
-#include "platform/prefs/SqlitePrefs.h"
 
 #include "PrefsTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "platform/log/Log.h"
+#include "platform/prefs/SqlitePrefs.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 using namespace quill;
@@ -156,7 +155,8 @@ TEST_F(PrefsCommand, UsageErrorsExitWithTwo)
     for (const auto& args : bad) {
         Outcome run = Prefs(args);
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
+        for (const auto& a : args)
+            shown += a + " ";
         EXPECT_EQ(run.code, 2) << shown;
         EXPECT_EQ(run.err.rfind("prefs: ", 0), 0u) << shown << run.err;
         EXPECT_NE(run.err.find("usage: quillmere [--data-dir DIR] prefs"), std::string::npos) << shown;

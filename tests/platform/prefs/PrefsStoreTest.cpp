@@ -1,14 +1,13 @@
 // PrefsStore over both backends: types, defaults, type changes, key removal, refused values.
-#include "platform/log/Log.h"
-#include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/SqlitePrefs.h"
 
 #include "PrefsTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "platform/log/Log.h"
+#include "platform/prefs/MemoryPrefs.h"
+#include "platform/prefs/SqlitePrefs.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace quill;
@@ -115,7 +114,8 @@ TEST_P(PrefsStoreOn, NonFiniteFloatsAreRefusedAndTheOldValueStays)
         EXPECT_FALSE(PrefsStore::SetFloat("soundvolume", bad));
         EXPECT_FALSE(PrefsStore::SetFloat("fresh", bad));
         ASSERT_EQ(log.Errors().size(), 2u);
-        EXPECT_NE(log.Errors()[0].find("Prefs: refused to store \"soundvolume\""), std::string::npos) << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find("Prefs: refused to store \"soundvolume\""), std::string::npos)
+            << log.Errors()[0];
         EXPECT_EQ(PrefsStore::GetFloat("soundvolume"), 0.5f);
         EXPECT_FALSE(PrefsStore::HasKey("fresh"));
     }
@@ -128,7 +128,8 @@ TEST_P(PrefsStoreOn, EntriesComeSortedByKey)
     PrefsStore::SetString("c", "x");
     PrefsStore::SetInt("B", 2);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : PrefsStore::Backend().Entries()) keys.push_back(key);
+    for (const auto& [key, value] : PrefsStore::Backend().Entries())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string> { "B", "a", "b", "c" }));
 }
 

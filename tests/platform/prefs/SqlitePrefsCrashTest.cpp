@@ -2,17 +2,15 @@
 // file it leaves always passes SQLite's integrity check. The moments are counted from the
 // writer's own progress (a random number of acknowledged writes, then a random delay), so a busy
 // machine that is slow to run the writer still kills it at every stage, opening included.
+#include "PrefsTestSupport.h"
 #include "platform/prefs/SqlitePrefs.h"
 
-#include "PrefsTestSupport.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
 #include <set>
+#include <sqlite3.h>
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -44,7 +42,8 @@ std::string IntegrityCheck(const fs::path& file)
     std::string result = "cannot open";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW) {
             result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         } else {
             result = sqlite3_errmsg(db);
@@ -97,9 +96,11 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped by itself, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself, status " << status;
 
-        while (::read(fds[0], &i, sizeof i) == sizeof i) take();
+        while (::read(fds[0], &i, sizeof i) == sizeof i)
+            take();
         ::close(fds[0]);
         if (last < 0) ++killedWhileOpening;
 
@@ -110,7 +111,8 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
             ASSERT_TRUE(acknowledged.empty()) << "round " << round << ": the file is gone";
         }
         SqlitePrefs prefs(file);
-        ASSERT_TRUE(prefs.Status() == SqlitePrefs::OpenStatus::Opened || prefs.Status() == SqlitePrefs::OpenStatus::Created)
+        ASSERT_TRUE(
+            prefs.Status() == SqlitePrefs::OpenStatus::Opened || prefs.Status() == SqlitePrefs::OpenStatus::Created)
             << "round " << round << ", status " << static_cast<int>(prefs.Status());
         for (const std::string& key : acknowledged) {
             const PrefsValue* v = prefs.Find(key);

@@ -1,16 +1,15 @@
 // The SQLite preference file: persistence across reopening, write failures (read-only file or
 // folder, full disk) and unusable files kept aside.
-#include "platform/device/Device.h"
-#include "platform/log/Log.h"
 #include "platform/prefs/SqlitePrefs.h"
 
 #include "PrefsTestSupport.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
 
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace quill;
@@ -126,7 +125,8 @@ std::string CheckWritesFail(SqlitePrefs& prefs, const std::string& file)
     std::vector<std::string> errors = log.Errors();
     if (errors.size() != 4) problems += std::to_string(errors.size()) + " error lines instead of 4; ";
     for (const std::string& e : errors) {
-        if (e.rfind("Prefs: cannot ", 0) != 0 || e.find(file) == std::string::npos || e.find("readonly") == std::string::npos) {
+        if (e.rfind("Prefs: cannot ", 0) != 0 || e.find(file) == std::string::npos
+            || e.find("readonly") == std::string::npos) {
             problems += "unexpected error line: " + e + "; ";
         }
     }
@@ -138,7 +138,10 @@ TEST(SqlitePrefs, AReadOnlyFileIsLoadedAndEveryWriteFails)
     TempDir dir;
     std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
         fs::path file = dir / "prefs.sqlite3";
-        { SqlitePrefs prefs(file); prefs.Set("sound_3_1", std::int32_t(1)); }
+        {
+            SqlitePrefs prefs(file);
+            prefs.Set("sound_3_1", std::int32_t(1));
+        }
         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
         std::string problems;
         {
@@ -163,7 +166,10 @@ TEST(SqlitePrefs, AReadOnlyFolderIsLoadedAndEveryWriteFails)
     std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
         fs::path folder = dir / "data";
         fs::path file = folder / "prefs.sqlite3";
-        { SqlitePrefs prefs(file); prefs.Set("sound_3_1", std::int32_t(1)); }
+        {
+            SqlitePrefs prefs(file);
+            prefs.Set("sound_3_1", std::int32_t(1));
+        }
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         std::string problems;
         {
@@ -173,8 +179,10 @@ TEST(SqlitePrefs, AReadOnlyFolderIsLoadedAndEveryWriteFails)
         }
         // A missing store in a read-only folder: empty, nothing stored, nothing crashes.
         SqlitePrefs missing(folder / "other.sqlite3");
-        if (missing.Status() != SqlitePrefs::OpenStatus::Unavailable) problems += "a missing store did not read as unavailable; ";
-        if (missing.Set("a", std::int32_t(1)) || missing.Find("a")) problems += "a write to an unavailable store took; ";
+        if (missing.Status() != SqlitePrefs::OpenStatus::Unavailable)
+            problems += "a missing store did not read as unavailable; ";
+        if (missing.Set("a", std::int32_t(1)) || missing.Find("a"))
+            problems += "a write to an unavailable store took; ";
         return problems;
     });
     EXPECT_EQ(result, "");
@@ -217,38 +225,53 @@ struct CorruptCase {
 std::vector<CorruptCase> CorruptCases()
 {
     return {
-        { "NotADatabase", [](const fs::path& f) { WriteFile(f, "<?xml version=\"1.0\"?><prefs/>\n"); }, "not a database" },
-        { "ZeroedHeader", [](const fs::path& f) {
-             std::string bytes = ReadFile(f);
-             std::fill(bytes.begin(), bytes.begin() + 100, '\0');
-             WriteFile(f, bytes);
-         }, "not a database" },
-        { "DamagedPages", [](const fs::path& f) {
-             std::string bytes = ReadFile(f);
-             for (size_t i = 4096 + 8; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
-             WriteFile(f, bytes);
-         }, "malformed" },
+        { "NotADatabase", [](const fs::path& f) { WriteFile(f, "<?xml version=\"1.0\"?><prefs/>\n"); },
+            "not a database" },
+        { "ZeroedHeader",
+            [](const fs::path& f) {
+                std::string bytes = ReadFile(f);
+                std::fill(bytes.begin(), bytes.begin() + 100, '\0');
+                WriteFile(f, bytes);
+            },
+            "not a database" },
+        { "DamagedPages",
+            [](const fs::path& f) {
+                std::string bytes = ReadFile(f);
+                for (size_t i = 4096 + 8; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<char>(0xA5);
+                WriteFile(f, bytes);
+            },
+            "malformed" },
         { "Truncated", [](const fs::path& f) { fs::resize_file(f, 4096 + 20); }, "" },
-        { "ForeignTable", [](const fs::path& f) {
-             fs::remove(f);
-             Sql(f, "CREATE TABLE scores(name TEXT, points INTEGER); PRAGMA user_version = 1;");
-         }, "wrong schema" },
+        { "ForeignTable",
+            [](const fs::path& f) {
+                fs::remove(f);
+                Sql(f, "CREATE TABLE scores(name TEXT, points INTEGER); PRAGMA user_version = 1;");
+            },
+            "wrong schema" },
         { "UnknownVersion", [](const fs::path& f) { Sql(f, "PRAGMA user_version = 7;"); }, "wrong schema: version 7" },
-        { "ExtraTrigger", [](const fs::path& f) {
-             Sql(f, "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
-         }, "wrong schema" },
-        { "LooserTable", [](const fs::path& f) {
-             fs::remove(f);
-             Sql(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+        { "ExtraTrigger",
+            [](const fs::path& f) {
+                Sql(f, "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
+            },
+            "wrong schema" },
+        { "LooserTable",
+            [](const fs::path& f) {
+                fs::remove(f);
+                Sql(f,
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
                     "PRAGMA user_version = 1; INSERT INTO prefs VALUES('sound_0_0', NULL);");
-         }, "wrong schema" },
+            },
+            "wrong schema" },
         { "BlobValue", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('b', x'00ff');"); }, "under \"b\"" },
-        { "IntegerBeyond32Bits", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('big', 4294967296);"); }, "under \"big\"" },
-        { "FloatBeyondFloat", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('huge', 1e300);"); }, "under \"huge\"" },
+        { "IntegerBeyond32Bits", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('big', 4294967296);"); },
+            "under \"big\"" },
+        { "FloatBeyondFloat", [](const fs::path& f) { Sql(f, "INSERT INTO prefs VALUES('huge', 1e300);"); },
+            "under \"huge\"" },
     };
 }
 
-class SqlitePrefsCorrupt : public testing::TestWithParam<CorruptCase> {};
+class SqlitePrefsCorrupt : public testing::TestWithParam<CorruptCase> { };
 
 TEST_P(SqlitePrefsCorrupt, IsKeptAsideAndAnEmptyStoreStarts)
 {
@@ -256,7 +279,8 @@ TEST_P(SqlitePrefsCorrupt, IsKeptAsideAndAnEmptyStoreStarts)
     fs::path file = dir / "prefs.sqlite3";
     {
         SqlitePrefs prefs(file);
-        for (int i = 0; i < 300; ++i) prefs.Set("sound_1_" + std::to_string(i), std::int32_t(1)); // a few pages
+        for (int i = 0; i < 300; ++i)
+            prefs.Set("sound_1_" + std::to_string(i), std::int32_t(1)); // a few pages
     }
     GetParam().spoil(file);
     const std::string spoiled = ReadFile(file);
@@ -338,7 +362,8 @@ TEST(SqlitePrefs, OpeningInTheBackgroundEndsAsOpeningNowDoes)
             fs::path file = dir / "prefs.sqlite3";
             {
                 SqlitePrefs prefs(file);
-                for (int k = 0; k < 300; ++k) prefs.Set("sound_1_" + std::to_string(k), std::int32_t(1));
+                for (int k = 0; k < 300; ++k)
+                    prefs.Set("sound_1_" + std::to_string(k), std::int32_t(1));
             }
             c.spoil(file);
             LogCapture log;
@@ -350,7 +375,8 @@ TEST(SqlitePrefs, OpeningInTheBackgroundEndsAsOpeningNowDoes)
             }
             status[i] = prefs.Status();
             for (std::string line : log.Errors()) { // the same text but for the temporary folder
-                for (size_t at; (at = line.find(dir.Path().string())) != std::string::npos;) line.replace(at, dir.Path().string().size(), "<dir>");
+                for (size_t at; (at = line.find(dir.Path().string())) != std::string::npos;)
+                    line.replace(at, dir.Path().string().size(), "<dir>");
                 lines[i].push_back(line);
             }
             if (status[i] == SqlitePrefs::OpenStatus::ReplacedCorrupt) {
@@ -385,7 +411,9 @@ TEST(SqlitePrefs, ABackgroundOpeningIsWaitedForByAnyUseOrTheEndOfTheStore)
     }
     WriteFile(file, "not a store");
     LogCapture log;
-    { SqlitePrefs unused(file, SqlitePrefs::Opening::InBackground); }
+    {
+        SqlitePrefs unused(file, SqlitePrefs::Opening::InBackground);
+    }
     ASSERT_EQ(log.Errors().size(), 1u); // a store never used still says what it found
     EXPECT_NE(log.Errors()[0].find("is not a usable store"), std::string::npos) << log.Errors()[0];
     EXPECT_EQ(ReadFile(dir / "prefs.sqlite3.corrupt-1"), "not a store");

@@ -1,11 +1,11 @@
 // Tween manager: start values, eases, loops, pause, kill, from values, completion actions,
 // destroyed targets and rotation shakes.
-#include "platform/device/Random.h"
 #include "platform/tween/TweenManager.h"
 
-#include <gtest/gtest.h>
+#include "platform/device/Random.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace quill;
@@ -22,8 +22,16 @@ struct Box {
 std::unique_ptr<TweenTarget> Target(Box& box, int channels = 1, int property = 1)
 {
     return std::make_unique<FunctionTweenTarget>(
-        channels, [&box, channels](float* out) { for (int i = 0; i < channels; ++i) out[i] = box.v[i]; },
-        [&box, channels](const float* in) { for (int i = 0; i < channels; ++i) box.v[i] = in[i]; ++box.writes; },
+        channels,
+        [&box, channels](float* out) {
+            for (int i = 0; i < channels; ++i)
+                out[i] = box.v[i];
+        },
+        [&box, channels](const float* in) {
+            for (int i = 0; i < channels; ++i)
+                box.v[i] = in[i];
+            ++box.writes;
+        },
         [&box] { return box.alive; }, &box, property);
 }
 

@@ -6,12 +6,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace quill;
@@ -32,18 +31,22 @@ Pixels Take(SDL_Surface* s, bool crop = false)
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(s);
     SDL_LockSurface(argb);
-    auto at = [&](int x, int y) { return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch)[x]; };
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch)[x];
+    };
     int x0 = 0, y0 = 0, x1 = argb->w - 1, y1 = argb->h - 1;
     if (crop) {
         x0 = argb->w, y0 = argb->h, x1 = -1, y1 = -1;
         for (int y = 0; y < argb->h; ++y)
             for (int x = 0; x < argb->w; ++x)
-                if (at(x, y) >> 24) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                if (at(x, y) >> 24)
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
     if (x1 >= x0) {
         p.w = x1 - x0 + 1, p.h = y1 - y0 + 1;
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) p.argb.push_back(at(x, y));
+            for (int x = x0; x <= x1; ++x)
+                p.argb.push_back(at(x, y));
     }
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
@@ -52,7 +55,11 @@ Pixels Take(SDL_Surface* s, bool crop = false)
 
 int Alpha(const Pixels& p, int x, int y) { return static_cast<int>(p.argb[static_cast<size_t>(y) * p.w + x] >> 24); }
 
-struct Ask { FontFace face; char32_t cp; int size; };
+struct Ask {
+    FontFace face;
+    char32_t cp;
+    int size;
+};
 const Ask Asks[] = { { FontFace::Regular, U'A', 12 }, { FontFace::Bold, U'g', 24 }, { FontFace::Italic, U'Ж', 48 },
     { FontFace::BoldItalic, U'я', 96 }, { FontFace::Regular, U'.', 12 }, { FontFace::Regular, U'Щ', 96 } };
 
@@ -62,14 +69,17 @@ TEST(FontRaster, GlyphsAreWhiteCoverageCroppedToTheirInk)
 {
     ASSERT_TRUE(Font::Available());
     for (const Ask& a : Asks) {
-        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(a.cp) << std::dec << " at " << a.size);
+        SCOPED_TRACE(
+            testing::Message() << "U+" << std::hex << static_cast<unsigned>(a.cp) << std::dec << " at " << a.size);
         const Pixels p = Take(Font::RenderGlyph(a.face, a.cp, a.size));
         ASSERT_GT(p.w, 0);
         EXPECT_TRUE(std::all_of(p.argb.begin(), p.argb.end(), [](Uint32 v) { return (v & 0xFFFFFF) == 0xFFFFFF; }));
         // Every border row and column carries ink.
         int top = 0, bottom = 0, left = 0, right = 0;
-        for (int x = 0; x < p.w; ++x) top += Alpha(p, x, 0), bottom += Alpha(p, x, p.h - 1);
-        for (int y = 0; y < p.h; ++y) left += Alpha(p, 0, y), right += Alpha(p, p.w - 1, y);
+        for (int x = 0; x < p.w; ++x)
+            top += Alpha(p, x, 0), bottom += Alpha(p, x, p.h - 1);
+        for (int y = 0; y < p.h; ++y)
+            left += Alpha(p, 0, y), right += Alpha(p, p.w - 1, y);
         EXPECT_GT(top, 0);
         EXPECT_GT(bottom, 0);
         EXPECT_GT(left, 0);
@@ -93,7 +103,8 @@ TEST(FontRaster, MatchesSdlTtfWithNormalHinting)
     ASSERT_TRUE(Font::Available());
     ASSERT_EQ(TTF_Init(), 0);
     for (const Ask& a : Asks) {
-        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(a.cp) << std::dec << " at " << a.size);
+        SCOPED_TRACE(
+            testing::Message() << "U+" << std::hex << static_cast<unsigned>(a.cp) << std::dec << " at " << a.size);
         TTF_Font* ttf = TTF_OpenFont(Font::FacePath(a.face).c_str(), a.size);
         ASSERT_NE(ttf, nullptr);
         TTF_SetFontHinting(ttf, TTF_HINTING_NORMAL);
@@ -104,7 +115,8 @@ TEST(FontRaster, MatchesSdlTtfWithNormalHinting)
         ASSERT_EQ(got.h, want.h);
         int worst = 0;
         for (int y = 0; y < got.h; ++y)
-            for (int x = 0; x < got.w; ++x) worst = std::max(worst, std::abs(Alpha(got, x, y) - Alpha(want, x, y)));
+            for (int x = 0; x < got.w; ++x)
+                worst = std::max(worst, std::abs(Alpha(got, x, y) - Alpha(want, x, y)));
         EXPECT_LE(worst, 8);
     }
     TTF_Quit();

@@ -3,9 +3,8 @@
 #include "platform/ui/Font.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace quill;
@@ -19,18 +18,23 @@ std::vector<Uint32> Pixels(FontFace face, char32_t cp, int size, int& w, int& h)
     std::vector<Uint32> out(static_cast<size_t>(w) * h);
     SDL_LockSurface(s);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w], static_cast<const Uint8*>(s->pixels) + y * s->pitch, static_cast<size_t>(w) * 4);
+        std::memcpy(&out[static_cast<size_t>(y) * w], static_cast<const Uint8*>(s->pixels) + y * s->pitch,
+            static_cast<size_t>(w) * 4);
     SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
     return out;
 }
-}
+} // namespace
 
 TEST(Font, AGlyphKeepsItsPixelsWhateverSizesCameBetween)
 {
     Font::Shutdown(); // the first renders are fresh ones, whatever earlier tests asked for
     ASSERT_TRUE(Font::Available());
-    struct Ask { FontFace face; char32_t cp; int size; };
+    struct Ask {
+        FontFace face;
+        char32_t cp;
+        int size;
+    };
     const Ask asks[] = { { FontFace::Regular, U'g', 48 }, { FontFace::Bold, U'W', 96 }, { FontFace::Regular, U'g', 13 },
         { FontFace::Italic, U'Ж', 30 } };
     std::vector<std::vector<Uint32>> first;

@@ -1,6 +1,5 @@
 // Pictures: PNG loading and texel reads, fill and slice geometry, fade groups on colours.
 #include "UiFixture.h"
-
 #include "platform/log/Log.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/ImageGeometry.h"
@@ -37,7 +36,7 @@ TEST(Texture, LoadsPicturesAndReadsTexelsOnlyWhenReadable)
     ASSERT_TRUE(readable);
     EXPECT_EQ(readable->Width(), 4);
     EXPECT_TRUE(readable->Readable());
-    EXPECT_EQ(readable->TexelAlpha(0, 0), 0.0f);             // the transparent left column
+    EXPECT_EQ(readable->TexelAlpha(0, 0), 0.0f); // the transparent left column
     EXPECT_FLOAT_EQ(*readable->TexelAlpha(1, 0), 1 / 255.0f); // rows count from the bottom
     EXPECT_EQ(readable->TexelAlpha(1, 3), 1.0f);
     EXPECT_EQ(readable->TexelAlpha(9, 9), 0.0f);
@@ -94,7 +93,9 @@ TEST(ImageGeometry, FillsCoverTheRightPart)
     EXPECT_NEAR(ImageGeometry::Area(ImageGeometry::Build(Fill(FillMethod::Radial360, 3, 1))), 10000, 1);
     // The radial fill goes by angle: 0.7 from the left, clockwise, ends 252 degrees on, at -72.
     const UiMesh most = ImageGeometry::Build(Fill(FillMethod::Radial360, 3, 0.7f));
-    auto at = [](float degrees) { return Vec2 { 30 * std::cos(degrees * 3.14159265f / 180), 30 * std::sin(degrees * 3.14159265f / 180) }; };
+    auto at = [](float degrees) {
+        return Vec2 { 30 * std::cos(degrees * 3.14159265f / 180), 30 * std::sin(degrees * 3.14159265f / 180) };
+    };
     EXPECT_TRUE(ImageGeometry::Covers(most, at(-64)));
     EXPECT_FALSE(ImageGeometry::Covers(most, at(-80)));
     EXPECT_TRUE(ImageGeometry::Covers(most, at(100)));
@@ -104,7 +105,8 @@ TEST(ImageGeometry, FillsCoverTheRightPart)
 
 TEST(ImageGeometry, SlicesKeepTheirBordersAndStretchTheMiddle)
 {
-    auto texture = Texture::FromSurface(SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32), "t", false);
+    auto texture
+        = Texture::FromSurface(SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32), "t", false);
     auto sprite = Sprite::Create(texture, { 0, 0, 30, 30 }, { 10, 10, 10, 10 });
     ImageShape s;
     s.rect = { 0, 0, 300, 60 };

@@ -1,7 +1,6 @@
 // Label components: geometry rebuilt only when something changed, companions told each time,
 // links under screen points of a scaled canvas.
 #include "UiFixture.h"
-
 #include "platform/ui/LabelCompanion.h"
 #include "platform/ui/RichLabel.h"
 
@@ -66,7 +65,8 @@ TEST_F(UiWorld, RichLabelFindsTheLinkUnderAScreenPoint)
     EXPECT_EQ(label.LinkAt({ -100, -100 }), std::nullopt);
 
     // A plain label shows the same markup as text.
-    auto& plain = MakeRect("Plain", { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 800, 300 }).Object().AddComponent<Label>();
+    auto& plain
+        = MakeRect("Plain", { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 800, 300 }).Object().AddComponent<Label>();
     plain.SetText("<link=x>y</link>");
     EXPECT_EQ(plain.ScreenGlyphs().size(), 16u);
 }

@@ -1,7 +1,6 @@
 // Rectangle layout on a scaled canvas, and conversions between screen pixels and local
 // coordinates.
 #include "UiFixture.h"
-
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/LineRenderer.h"
 
@@ -50,7 +49,8 @@ TEST_F(UiWorld, StretchedAndPivotedRectangles)
     EXPECT_EQ(panel.Size(), (Vec2 { 880, 1720 }));
 
     // Anchored to the panel's top-left corner with its pivot there, 20 units in.
-    RectTransform& corner = MakeRect("Corner", { 0, 1 }, { 0, 1 }, { 20, -20 }, { 200, 100 }, { 0, 1 }, &panel.Object());
+    RectTransform& corner
+        = MakeRect("Corner", { 0, 1 }, { 0, 1 }, { 20, -20 }, { 200, 100 }, { 0, 1 }, &panel.Object());
     ExpectCorners(corner, { 60, 910 - 10 - 50, 100, 50 }); // the panel's top is at 910
     EXPECT_EQ(corner.LocalRect(), (Rect { 0, -100, 200, 100 }));
 
@@ -152,7 +152,7 @@ TEST_F(UiWorld, NestedCanvasesDrawWithTheirParentOrByTheirOwnSorting)
         bool overrideSorting;
         bool enabled;
         std::vector<std::vector<std::string>> items; // graphics of each canvas item, in order
-        std::string hit;                             // what a tap on the shared spot reaches
+        std::string hit; // what a tap on the shared spot reaches
     };
     const Case cases[] = {
         { "in its parent's order", false, true, { { "A", "P", "B" }, { "C" } }, "C" },
@@ -180,7 +180,8 @@ TEST_F(UiWorld, NestedCanvasesDrawWithTheirParentOrByTheirOwnSorting)
         for (const DrawItem& item : UiSystem::DrawList(engine)) {
             ASSERT_EQ(item.kind, DrawItem::Kind::Canvas);
             seen.emplace_back();
-            for (const Graphic* g : item.graphics) seen.back().push_back(g->Object().Name());
+            for (const Graphic* g : item.graphics)
+                seen.back().push_back(g->Object().Name());
         }
         EXPECT_EQ(seen, c.items);
         const Graphic* hit = PointerDispatcher::HitTest(engine, Screen({ 0, 0 }));

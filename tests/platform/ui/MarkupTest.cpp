@@ -11,8 +11,7 @@ std::string Visible(const MarkupText& t)
 {
     std::string out;
     for (const auto& c : t.chars)
-        if (!c.markup)
-            out += Markup::EncodeUtf8(c.codepoint);
+        if (!c.markup) out += Markup::EncodeUtf8(c.codepoint);
     return out;
 }
 
@@ -35,11 +34,11 @@ TEST(Markup, StylesAndTagCharacters)
 
 TEST(Markup, ColoursNestAndClose)
 {
-    const MarkupText t = Markup::Parse("<color=#FF0000>r<color=#00FF0080>g</color>R</color>n<color=blue>b<COLOR=\"white\">w");
+    const MarkupText t
+        = Markup::Parse("<color=#FF0000>r<color=#00FF0080>g</color>R</color>n<color=blue>b<COLOR=\"white\">w");
     std::vector<const MarkupChar*> v;
     for (const auto& c : t.chars)
-        if (!c.markup)
-            v.push_back(&c);
+        if (!c.markup) v.push_back(&c);
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[0]->color, (Color { 1, 0, 0, 1 }));
     EXPECT_NEAR(v[1]->color.a, 128 / 255.0f, 1e-6);
@@ -57,17 +56,11 @@ TEST(Markup, BrokenOrUnknownMarkupIsText)
         const char* visible;
     };
     const Case cases[] = {
-        { "<color=#12>x", "<color=#12>x" },
-        { "<color=#GGHHII>x", "<color=#GGHHII>x" },
-        { "<color=mauve>x", "<color=mauve>x" },
-        { "<b", "<b" },
-        { "a < b > c", "a < b > c" },
-        { "<<b>x", "<x" },
-        { "<>", "<>" },
-        { "</u>", "</u>" },
-        { "<link=x>y</link>", "<link=x>y</link>" },  // not a link in a plain label
-        { "<#ff0000>z</color>", "<#ff0000>z" },      // nor the shorthand; </color> still closes
-        { "</b></i></color>t", "t" },                // closing tags with nothing open do nothing
+        { "<color=#12>x", "<color=#12>x" }, { "<color=#GGHHII>x", "<color=#GGHHII>x" },
+        { "<color=mauve>x", "<color=mauve>x" }, { "<b", "<b" }, { "a < b > c", "a < b > c" }, { "<<b>x", "<x" },
+        { "<>", "<>" }, { "</u>", "</u>" }, { "<link=x>y</link>", "<link=x>y</link>" }, // not a link in a plain label
+        { "<#ff0000>z</color>", "<#ff0000>z" }, // nor the shorthand; </color> still closes
+        { "</b></i></color>t", "t" }, // closing tags with nothing open do nothing
     };
     for (const auto& c : cases)
         EXPECT_EQ(Visible(Markup::Parse(c.source)), c.visible) << c.source;
@@ -115,8 +108,8 @@ TEST(Markup, CountsCodePointsAndReplacesBadBytes)
     const std::string bad = std::string("a\xC3") + "b\xE2\x82" + "\xF8\xC0\xAF" + "\xED\xA0\x80";
     const auto cps = Markup::DecodeUtf8(bad);
     // a, (C3 cut short), b, (E2 82 cut short, one each), F8, overlong C0 AF, surrogate ED A0 80
-    const std::vector<char32_t> expected { U'a', 0xFFFD, U'b', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
-        0xFFFD, 0xFFFD, 0xFFFD };
+    const std::vector<char32_t> expected { U'a', 0xFFFD, U'b', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
+        0xFFFD };
     EXPECT_EQ(cps, expected);
     EXPECT_EQ(Markup::StripTags("<i>é</i>"), "é");
 }

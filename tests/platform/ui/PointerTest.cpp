@@ -1,6 +1,5 @@
 // Hit testing and the down / drag / up / click rules, driven through the input service.
 #include "UiFixture.h"
-
 #include "platform/ui/Button.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/HitTestFilter.h"
@@ -42,8 +41,9 @@ struct Journal {
 TEST_F(UiWorld, HitTestingFollowsDrawingOrderSwitchesAndFilters)
 {
     Image& back = ImageAt("Back", { 0, 0 }, { 600, 600 });
-    Image& front = ImageAt("Front", { 0, 0 }, { 300, 300 });    // later sibling: on top
-    Image& child = ImageAt("Child", { 100, 0 }, { 50, 50 }, &back.Object()); // below Front: Back's child is drawn before Front
+    Image& front = ImageAt("Front", { 0, 0 }, { 300, 300 }); // later sibling: on top
+    Image& child
+        = ImageAt("Child", { 100, 0 }, { 50, 50 }, &back.Object()); // below Front: Back's child is drawn before Front
     auto hit = [&](Vec2 p) { return PointerDispatcher::HitTest(engine, Screen(p)); };
 
     EXPECT_EQ(hit({ 0, 0 }), &front);

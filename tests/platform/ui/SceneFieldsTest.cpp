@@ -1,7 +1,6 @@
 // Widgets configured from scene files: every registered field reaches the component, and a bad
 // picture reference fails the load naming the file, line and field.
 #include "UiFixture.h"
-
 #include "platform/ui/Button.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/LineRenderer.h"
@@ -126,6 +125,7 @@ TEST_F(SceneFields, AMissingPictureFailsTheLoadWithItsPlace)
     EXPECT_NE(r.error.find("images/nope"), std::string::npos) << r.error;
     EXPECT_EQ(engine.Find("Canvas"), nullptr);
 
-    const LoadResult bad = Load("{ \"objects\": [ { \"name\": \"C\", \"components\": [ { \"type\": \"Image\", \"imageType\": \"Tiled\" } ] } ] }");
+    const LoadResult bad = Load("{ \"objects\": [ { \"name\": \"C\", \"components\": [ { \"type\": \"Image\", "
+                                "\"imageType\": \"Tiled\" } ] } ] }");
     EXPECT_FALSE(bad.ok);
 }

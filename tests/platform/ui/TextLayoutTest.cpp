@@ -2,9 +2,8 @@
 // quads at the pen, wrapping, alignment, link boxes over wrapped links, and glyph rendering.
 #include "platform/ui/TextLayout.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace quill;
 
@@ -28,8 +27,7 @@ float RightEdge(const TextMesh& mesh, int line)
 {
     float r = -1e9f;
     for (const auto& q : mesh.quads)
-        if (q.line == line && q.glyph)
-            r = std::max(r, q.corners[2].x);
+        if (q.line == line && q.glyph) r = std::max(r, q.corners[2].x);
     return r;
 }
 
@@ -37,8 +35,7 @@ float LeftEdge(const TextMesh& mesh, int line)
 {
     float l = 1e9f;
     for (const auto& q : mesh.quads)
-        if (q.line == line && q.glyph)
-            l = std::min(l, q.corners[0].x);
+        if (q.line == line && q.glyph) l = std::min(l, q.corners[0].x);
     return l;
 }
 

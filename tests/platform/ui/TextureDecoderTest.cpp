@@ -1,20 +1,20 @@
 // Pictures decoded on worker threads: the size read from the header at once, the same pixels
 // and the same errors as a load on the spot, and scene loads that wait for their pictures and
 // report the first failure of the file whether it came from a picture or from the text.
+#include "platform/ui/TextureDecoder.h"
+
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Texture.h"
-#include "platform/ui/TextureDecoder.h"
 
 #include <SDL_image.h>
-#include <gtest/gtest.h>
-#include <png.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -38,14 +38,16 @@ bool SamePixels(const fs::path& file, const Texture& texture)
     bool same = expected && got && expected->w == got->w && expected->h == got->h;
     for (int y = 0; same && y < got->h; ++y) {
         same = std::memcmp(static_cast<const char*>(expected->pixels) + y * expected->pitch,
-                   static_cast<const char*>(got->pixels) + y * got->pitch, static_cast<size_t>(got->w) * 4) == 0;
+                   static_cast<const char*>(got->pixels) + y * got->pitch, static_cast<size_t>(got->w) * 4)
+            == 0;
     }
     SDL_FreeSurface(expected);
     return same;
 }
 
 // A 2x1 PNG in the given libpng format, written by libpng itself.
-std::string WritePng(png_uint_32 format, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& colormap = {})
+std::string WritePng(
+    png_uint_32 format, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& colormap = {})
 {
     png_image image {};
     image.version = PNG_IMAGE_VERSION;
@@ -123,7 +125,8 @@ TEST(TextureDecoder, EveryPngColourTypeComesOutAsRgbaAndFailuresPrintNothing)
         std::vector<std::uint8_t> pixels, colormap, rgba;
     } cases[] = {
         { "grey", PNG_FORMAT_GRAY, { 0x00, 0x80 }, {}, { 0, 0, 0, 255, 0x80, 0x80, 0x80, 255 } },
-        { "grey and alpha", PNG_FORMAT_GA, { 0x40, 0x00, 0xC0, 0x80 }, {}, { 0x40, 0x40, 0x40, 0, 0xC0, 0xC0, 0xC0, 0x80 } },
+        { "grey and alpha", PNG_FORMAT_GA, { 0x40, 0x00, 0xC0, 0x80 }, {},
+            { 0x40, 0x40, 0x40, 0, 0xC0, 0xC0, 0xC0, 0x80 } },
         { "colour", PNG_FORMAT_RGB, { 1, 2, 3, 250, 251, 252 }, {}, { 1, 2, 3, 255, 250, 251, 252, 255 } },
         { "colour and alpha", PNG_FORMAT_RGBA, { 1, 2, 3, 4, 5, 6, 7, 8 }, {}, { 1, 2, 3, 4, 5, 6, 7, 8 } },
         { "palette with transparency", PNG_FORMAT_RGBA_COLORMAP, { 1, 0 }, { 10, 20, 30, 255, 200, 100, 50, 0 },
@@ -267,7 +270,8 @@ protected:
 std::string Scene(std::initializer_list<std::string> objects)
 {
     std::string text = "{ \"objects\": [\n";
-    for (const std::string& o : objects) text += (text.back() == '\n' ? "" : ",\n") + o;
+    for (const std::string& o : objects)
+        text += (text.back() == '\n' ? "" : ",\n") + o;
     return text + "\n] }";
 }
 
@@ -280,8 +284,8 @@ std::string Picture(const std::string& name, const std::string& sprite)
 
 TEST_F(ScenePictures, ALoadWaitsForEveryPictureOfTheFile)
 {
-    const LoadResult r = Load(Scene({ Picture("A", "\"ui/alpha4\""), Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"),
-        Picture("C", "\"ui/alpha4\"") }));
+    const LoadResult r = Load(Scene({ Picture("A", "\"ui/alpha4\""),
+        Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"), Picture("C", "\"ui/alpha4\"") }));
     ASSERT_TRUE(r.ok) << r.error;
     for (const char* name : { "A", "B", "C" }) {
         const auto& texture = engine.Find(name)->GetComponent<Image>()->sprite->GetTexture();
@@ -304,11 +308,16 @@ TEST_F(ScenePictures, TheFirstFailureInTheFileIsReportedWhetherPictureOrText)
         const char* where; // file:line of the reported error
         const char* what;
     } cases[] = {
-        { "a broken picture", Scene({ good, damaged }), "pictures.json:3:", "Damaged: Image.sprite: Texture: cannot read '" },
-        { "a broken picture before a bad key", Scene({ damaged, good, unknownKey }), "pictures.json:2:", "Texture: cannot read '" },
-        { "a broken picture before a bad reference", Scene({ damaged, badReference }), "pictures.json:2:", "Texture: cannot read '" },
-        { "a bad key before a broken picture", Scene({ good, unknownKey, damaged }), "pictures.json:3:", "unknown key \"colour\"" },
-        { "a broken object form", Scene({ Picture("Sheet", "{ \"texture\": \"ui/truncated\", \"border\": [1, 1, 1, 1] }") }),
+        { "a broken picture", Scene({ good, damaged }),
+            "pictures.json:3:", "Damaged: Image.sprite: Texture: cannot read '" },
+        { "a broken picture before a bad key", Scene({ damaged, good, unknownKey }),
+            "pictures.json:2:", "Texture: cannot read '" },
+        { "a broken picture before a bad reference", Scene({ damaged, badReference }),
+            "pictures.json:2:", "Texture: cannot read '" },
+        { "a bad key before a broken picture", Scene({ good, unknownKey, damaged }),
+            "pictures.json:3:", "unknown key \"colour\"" },
+        { "a broken object form",
+            Scene({ Picture("Sheet", "{ \"texture\": \"ui/truncated\", \"border\": [1, 1, 1, 1] }") }),
             "pictures.json:2:", "Sheet: Image.sprite: Texture: cannot read '" },
     };
     for (const Case& c : cases) {

@@ -33,7 +33,8 @@ protected:
 
     // A rectangle under parent (the canvas by default): anchors, anchored position, size delta, pivot.
     quill::RectTransform& MakeRect(const std::string& name, quill::Vec2 anchorMin, quill::Vec2 anchorMax,
-        quill::Vec2 position, quill::Vec2 size, quill::Vec2 pivot = { 0.5f, 0.5f }, quill::SceneObject* parent = nullptr)
+        quill::Vec2 position, quill::Vec2 size, quill::Vec2 pivot = { 0.5f, 0.5f },
+        quill::SceneObject* parent = nullptr)
     {
         quill::SceneObject& o = engine.CreateObject(name, parent ? parent : canvasObject);
         auto& rt = o.AddComponent<quill::RectTransform>();
@@ -43,7 +44,8 @@ protected:
         rt.SetAnchoredPosition(position);
         return rt;
     }
-    quill::Image& ImageAt(const std::string& name, quill::Vec2 centre, quill::Vec2 size, quill::SceneObject* parent = nullptr)
+    quill::Image& ImageAt(
+        const std::string& name, quill::Vec2 centre, quill::Vec2 size, quill::SceneObject* parent = nullptr)
     {
         auto& rt = MakeRect(name, { 0.5f, 0.5f }, { 0.5f, 0.5f }, centre, size, { 0.5f, 0.5f }, parent);
         return rt.Object().AddComponent<quill::Image>();

@@ -1,6 +1,5 @@
 // Widget tweens through the engine's frames: game time, destroyed targets, shakes.
 #include "UiFixture.h"
-
 #include "platform/device/Random.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tweens.h"
