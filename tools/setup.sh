@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev libpng-dev
   libpugixml-dev libsqlite3-dev libjsoncpp-dev libtweeny-dev libcli11-dev
   fonts-dejavu-core fonts-dejavu-extra

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a plain build, once under ASan + UBSan; then the
-# threaded parts under ThreadSanitizer.
+# Sets up, checks the formatting, builds and runs every test: once in a plain build, once under
+# ASan + UBSan; then the threaded parts under ThreadSanitizer. QUILL_JOBS sets the build and test
+# parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-jobs=$(nproc)
+jobs=${QUILL_JOBS:-$(nproc)}
+
+# Formatting first: a difference from the committed .clang-format fails before anything builds.
+bash tools/check-format.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
