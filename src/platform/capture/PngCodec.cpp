@@ -4,9 +4,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace quill {
 
@@ -69,6 +73,40 @@ PngResult PngCodec::Encode(const RgbaImage& image)
     return result;
 }
 
+namespace {
+// The partial files of a target are "<file>.<pid>.<n>.partial": never taken for the picture.
+std::string PartialPrefix(const std::filesystem::path& file) { return file.filename().string() + "."; }
+
+// A writer killed mid-write leaves its partial file behind; the next write of the same target
+// by another process clears them away.
+void RemoveStalePartials(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::string prefix = PartialPrefix(file);
+    const std::string mine = prefix + std::to_string(::getpid()) + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > prefix.size() + 8 && name.compare(0, prefix.size(), prefix) == 0 && name.ends_with(".partial")
+            && name.compare(0, mine.size(), mine) != 0) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
 PngResult PngCodec::EncodeToFile(const RgbaImage& image, const std::filesystem::path& file)
 {
     PngResult result = Encode(image);
@@ -76,12 +114,30 @@ PngResult PngCodec::EncodeToFile(const RgbaImage& image, const std::filesystem::
     if (!result.ok) return result;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(result.bytes.data()), static_cast<std::streamsize>(result.bytes.size()));
-    out.close();
-    if (!out) {
+    RemoveStalePartials(file);
+
+    // Written whole under a partial name, flushed, then renamed over the target: a reader (or a
+    // crash) sees the old file or the new one, never half of one.
+    static std::atomic<unsigned> counter { 0 };
+    std::filesystem::path partial = file;
+    partial += "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".partial";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && WriteAll(fd, result.bytes.data(), result.bytes.size()) && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (ok && ::rename(partial.c_str(), file.c_str()) != 0) ok = false;
+    if (!ok) {
+        const std::string reason = std::strerror(errno);
+        std::filesystem::remove(partial, ec);
         result.ok = false;
-        result.error = "cannot write '" + file.string() + "'";
+        result.error = "cannot write '" + file.string() + "': " + reason;
+        return result;
+    }
+    if (file.has_parent_path()) { // the rename itself survives a power cut
+        const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return result;
 }

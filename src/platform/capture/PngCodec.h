@@ -27,7 +27,9 @@ struct PngDecodeResult {
 class PngCodec {
 public:
     static PngResult Encode(const RgbaImage& image);
-    // Encodes and writes the file (its folder is created). The bytes are kept in the result.
+    // Encodes and writes the file (its folder is created): written whole under a partial name
+    // beside it, flushed, then renamed over the target, so the target is never half a picture.
+    // The bytes are kept in the result.
     static PngResult EncodeToFile(const RgbaImage& image, const std::filesystem::path& file);
     static PngDecodeResult Decode(const std::vector<std::uint8_t>& bytes, const std::string& name = "PNG data");
     static PngDecodeResult DecodeFile(const std::filesystem::path& file);
