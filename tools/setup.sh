@@ -14,6 +14,11 @@ PACKAGES=(
 if [[ "${QUILL_SETUP_FUZZ:-0}" == 1 ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
 fi
+# Only to redraw the pictures or remake the sounds (tools/make-app-images.py, tools/make-sounds.sh);
+# their outputs are committed, so the build and the tests never need these.
+if [[ "${QUILL_SETUP_ASSETS:-0}" == 1 ]]; then
+  PACKAGES+=(librsvg2-bin python3-pil sox libsox-fmt-all espeak-ng tuxpaint-stamps-default tuxpaint-data)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
