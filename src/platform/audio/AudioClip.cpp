@@ -2,6 +2,7 @@
 #include "platform/audio/AudioClip.h"
 
 #include "platform/audio/WavLoader.h"
+#include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -51,13 +52,31 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view resourcePath)
     return clip;
 }
 
+namespace {
+// "sound/phrase_0" -> "sound/ru/phrase_0": the Russian recording of a clip sits in a "ru" folder
+// beside the clip it replaces.
+std::string RussianVariant(std::string_view resourcePath)
+{
+    const std::size_t slash = resourcePath.rfind('/');
+    const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(resourcePath.substr(0, name)) + "ru/" + std::string(resourcePath.substr(name));
+}
+} // namespace
+
 std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, std::string& error)
 {
+    // The device language at load time picks the recording; a clip loaded earlier in another
+    // language stays what it was for whoever holds it.
+    std::string filePath(resourcePath);
+    if (Device::Language() == SystemLanguage::Russian && !resourcePath.empty()) {
+        std::string variant = RussianVariant(resourcePath);
+        if (Resources::Find(variant, { ".wav" })) filePath = std::move(variant);
+    }
     auto& loaded = Loaded();
-    if (auto it = loaded.find(resourcePath); it != loaded.end()) {
+    if (auto it = loaded.find(filePath); it != loaded.end()) {
         if (auto clip = it->second.lock()) return clip;
     }
-    auto file = Resources::Find(resourcePath, { ".wav" });
+    auto file = Resources::Find(filePath, { ".wav" });
     if (!file) {
         error = "no sound resource at '" + std::string(resourcePath) + "' (looked for "
             + (Resources::Root() / (std::string(resourcePath) + ".wav")).string() + ")";
@@ -69,7 +88,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, s
         return nullptr;
     }
     result.clip->_resourcePath = std::string(resourcePath);
-    loaded[std::string(resourcePath)] = result.clip;
+    loaded[filePath] = result.clip;
     return result.clip;
 }
 

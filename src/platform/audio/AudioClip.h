@@ -15,7 +15,8 @@ class AudioClip {
 public:
     // Loads "sound/click" from the assets folder (sound/click.wav). A missing, broken or
     // unsupported file gives none and one error line naming the file and what is wrong.
-    // While a loaded clip is in use, loading its path again gives that same clip.
+    // While a loaded clip is in use, loading its path again gives that same clip. When the
+    // device language is Russian, "sound/ru/click.wav" is taken first where it exists.
     static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
     // The same without the error line: what is wrong goes to error.
     static std::shared_ptr<AudioClip> LoadQuiet(std::string_view resourcePath, std::string& error);

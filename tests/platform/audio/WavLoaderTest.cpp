@@ -1,6 +1,7 @@
 #include "platform/audio/WavLoader.h"
 
 #include "AudioTestUtil.h"
+#include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -190,6 +191,34 @@ TEST(AudioClip, LoadsByResourcePathAndNamesTheFileOnFailure)
     EXPECT_NE(errors[0].find("sound/broken.wav"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("too short"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("'sound/missing'"), std::string::npos) << errors[1];
+    Resources::SetRoot(QUILL_SOURCE_ASSETS);
+}
+
+TEST(AudioClip, ARussianDeviceTakesTheRussianRecordingWhereOneExists)
+{
+    auto dir = TempDir() / "assets-lang";
+    std::filesystem::create_directories(dir / "sound" / "ru");
+    WriteFile(dir / "sound" / "hello.wav", Wav16({ 0.5f }, 22050));
+    WriteFile(dir / "sound" / "ru" / "hello.wav", Wav16({ 0.25f, 0.25f }, 22050));
+    WriteFile(dir / "sound" / "only.wav", Wav16({ 0.5f, 0.5f, 0.5f }, 22050));
+    Resources::SetRoot(dir);
+
+    Device::SetLanguage(SystemLanguage::Russian);
+    AudioClipPtr ru = AudioClip::Load("sound/hello");
+    AudioClipPtr only = AudioClip::Load("sound/only"); // no Russian file: the common one
+    Device::SetLanguage(SystemLanguage::English);
+    AudioClipPtr en = AudioClip::Load("sound/hello");
+    Device::SetLanguage(SystemLanguage::German);
+    AudioClipPtr de = AudioClip::Load("sound/hello");
+    Device::Reset();
+
+    ASSERT_TRUE(ru && en && de && only);
+    EXPECT_EQ(ru->Samples(), 2);
+    EXPECT_EQ(en->Samples(), 1);
+    EXPECT_EQ(de, en); // every other language shares the common recording
+    EXPECT_EQ(only->Samples(), 3);
+    EXPECT_EQ(ru->Name(), en->Name()); // the same clip name either way
+    EXPECT_EQ(ru->ResourcePath(), "sound/hello");
     Resources::SetRoot(QUILL_SOURCE_ASSETS);
 }
 
