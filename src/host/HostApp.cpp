@@ -1,6 +1,7 @@
 // Start-up, the frame loop and shut-down of the desktop host.
 #include "host/HostApp.h"
 
+#include "host/AppScriptCommands.h"
 #include "host/HostScriptWorld.h"
 #include "host/ScriptRunner.h"
 #include "platform/audio/AudioSystem.h"
@@ -216,6 +217,7 @@ int HostApp::RunScript(const HostOptions& options)
     HostScriptWorld world(*this);
     ScriptRunner runner(world, TakeStartLog());
     world.AddServiceCommands(runner);
+    AppScriptCommands::Add(runner, world);
     ScriptOutcome outcome = runner.RunFile(options.script);
     if (outcome.exitCode != 0) {
         Log::Error(outcome.message);

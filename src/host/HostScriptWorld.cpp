@@ -39,6 +39,7 @@ void HostScriptWorld::AddServiceCommands(ScriptRunner& runner)
 
 void HostScriptWorld::StepFrame()
 {
+    if (_app.QuitRequested()) return; // the app has ended: what is left of the script sees it as it was
     const float step = ScriptRunner::FrameStep;
     const Uint64 begin = SDL_GetPerformanceCounter();
     _app.StepFrame(step);
@@ -69,12 +70,39 @@ void HostScriptWorld::SetBackKey(bool down)
 std::vector<SceneObject*> HostScriptWorld::Matches(const std::string& target) const
 {
     std::vector<SceneObject*> out;
-    const bool isPath = target.find('/') != std::string::npos;
-    for (SceneObject* o : _app.GetEngine().AllObjects(true)) {
+    const size_t slash = target.find('/');
+    const bool isPath = slash != std::string::npos;
+    std::vector<SceneObject*> all = _app.GetEngine().AllObjects(true);
+    for (SceneObject* o : all) {
         if (o->IsDestroying()) continue;
         if (isPath ? o->Path() == target : o->Name() == target) out.push_back(o);
     }
-    return out;
+    if (!isPath || !out.empty()) return out;
+
+    // A path may also start at an object that is the only one of its name ("ModeButton0/lock"):
+    // each further step is a child of that name.
+    const std::string first = target.substr(0, slash);
+    SceneObject* start = nullptr;
+    for (SceneObject* o : all) {
+        if (o->IsDestroying() || o->Name() != first) continue;
+        if (start) return {}; // the first step must name one object
+        start = o;
+    }
+    if (!start) return {};
+    std::vector<SceneObject*> level { start };
+    size_t from = slash + 1;
+    while (!level.empty() && from <= target.size()) {
+        const size_t next = std::min(target.find('/', from), target.size());
+        const std::string step = target.substr(from, next - from);
+        std::vector<SceneObject*> below;
+        for (SceneObject* o : level) {
+            for (SceneObject* c : o->Children())
+                if (!c->IsDestroying() && c->Name() == step) below.push_back(c);
+        }
+        level = std::move(below);
+        from = next + 1;
+    }
+    return level;
 }
 
 TargetInfo HostScriptWorld::FindTarget(const std::string& target)

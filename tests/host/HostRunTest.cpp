@@ -1,12 +1,16 @@
 // The host run headless on the gallery scene, driven by scripts as a person would: taps and
 // drags through the engine's pointer, expectations on the live scene, screenshots of the frame.
+#include "host/AppScriptCommands.h"
 #include "host/HostApp.h"
 #include "host/HostScriptWorld.h"
 #include "host/ScriptRunner.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 
 #include <filesystem>
@@ -39,6 +43,7 @@ protected:
         world = std::make_unique<HostScriptWorld>(app);
         runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
         world->AddServiceCommands(*runner);
+        AppScriptCommands::Add(*runner, *world);
     }
     void TearDown() override
     {
@@ -156,6 +161,80 @@ TEST_F(GalleryRun, BackPrefsAndLanguage)
     EXPECT_EQ(out.exitCode, 0) << out.message;
     EXPECT_EQ(Device::Language(), SystemLanguage::Russian);
     EXPECT_TRUE(app.QuitRequested());
+}
+
+TEST_F(GalleryRun, PathsMayStartAtAUniquelyNamedObject)
+{
+    EXPECT_EQ(Run("expect text CounterButton/Text \"Tap me\"\n"
+                  "expect text Panel/ToastButton/Text \"Toast\"\n"
+                  "tap Panel/CounterButton\n"
+                  "expect text CounterLabel \"Taps: 1\"\n")
+                  .exitCode,
+        0);
+    EXPECT_EQ(Run("tap Text/Nothing").message, "gallery.script:1: tap Text/Nothing: no object 'Text/Nothing'");
+    EXPECT_EQ(Run("tap Panel/Missing").message, "gallery.script:1: tap Panel/Missing: no object 'Panel/Missing'");
+}
+
+TEST_F(GalleryRun, AppExpectationsReadSoundsToastsPrefsAndTime)
+{
+    SceneObject* panel = app.GetEngine().Find("Canvas/Panel");
+    ASSERT_NE(panel, nullptr);
+    AudioSource& source = panel->AddComponent<AudioSource>();
+    source.SetClip(AudioClip::Load("sound/squeak"));
+    source.SetLoop(true);
+    source.SetPitch(2.75f);
+    source.SetVolume(0.5f);
+    source.Play();
+    PrefsStore::SetInt("version", 2);
+
+    ScriptOutcome out = Run("frames 1\n"
+                            "expect sound Panel playing pitch 2.75 volume 0.5\n"
+                            "expect sound Canvas/Panel playing volume 0.5004\n"
+                            "tap ToastButton\n"
+                            "expect toast \"Hello from the gallery\"\n"
+                            "expect no-pref item3\n"
+                            "expect time-scale 1\n"
+                            "expect listener-volume 1\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+
+    source.Stop();
+    Time::SetTimeScale(0);
+    AudioListener::SetVolume(0.25f);
+    struct Case {
+        const char* script;
+        const char* seen;
+    } cases[] = {
+        { "expect sound Panel stopped", "" },
+        { "expect sound Panel playing", "it is stopped" },
+        { "expect sound Panel stopped pitch 2.7", "expected pitch 2.7, saw 2.75" },
+        { "expect sound Panel stopped volume 0.502", "expected volume 0.502, saw 0.5" },
+        { "expect sound Background stopped", "'Background' has no audio source" },
+        { "expect toast \"Hello from the gallery\"", "no toast since the last check" }, // taken by the last check
+        { "expect no-pref version", "'version' holds 2" },
+        { "expect time-scale 0", "" },
+        { "expect time-scale 1", "expected time scale 1, saw 0" },
+        { "expect listener-volume 0.25", "" },
+        { "expect quit", "the app has not quit" },
+    };
+    for (const Case& c : cases) {
+        out = Run(c.script);
+        const std::string expected = *c.seen ? std::string("gallery.script:1: ") + c.script + ": " + c.seen : "";
+        EXPECT_EQ(out.message, expected) << c.script;
+    }
+    Time::SetTimeScale(1);
+    AudioListener::SetVolume(1);
+
+    for (const char* bad : { "expect sound Panel loud", "expect sound Panel playing pitch",
+             "expect sound Panel playing pitch x", "expect sound Panel playing speed 1",
+             "expect sound Panel playing pitch 1 pitch 2", "expect time-scale fast" })
+        EXPECT_EQ(Run(bad).exitCode, 2) << bad;
+}
+
+TEST_F(GalleryRun, AfterTheAppQuitsNoFrameRuns)
+{
+    ScriptOutcome out = Run("back\nexpect quit\nwait 1\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(app.FramesRun(), 1); // the frame of the key press; none after it
 }
 
 TEST_F(GalleryRun, AScreenshotDecodesToTheFrameAndRunsRepeatExactly)

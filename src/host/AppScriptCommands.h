@@ -1,0 +1,20 @@
+// Script expectations on the app's own services: what an audio source plays, which toasts were
+// raised, absent preference keys, the game's time scale and the listener's volume. Added to a
+// runner next to the built-in commands; they read the live engine through the host's world.
+#pragma once
+
+namespace quill {
+
+class HostScriptWorld;
+class ScriptRunner;
+
+class AppScriptCommands {
+public:
+    // expect sound TARGET playing|stopped [pitch P] [volume V], expect toast "TEXT",
+    // expect no-pref KEY, expect time-scale V, expect listener-volume V, expect quit.
+    static void Add(ScriptRunner& runner, HostScriptWorld& world);
+
+    static constexpr float Tolerance = 1e-3f; // for pitch, volume, time scale and listener volume
+};
+
+} // namespace quill
