@@ -11,12 +11,15 @@
 #include "platform/prefs/PrefsText.h"
 
 #include <cfloat>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -27,6 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int SchemaVersion = 1;
+// How long an opening waits for another process's opening, and a statement for a busy file.
+constexpr auto OpeningWait = std::chrono::seconds(5);
+constexpr int BusyTimeoutMs = 5000;
 constexpr const char* SchemaSql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 
 bool IsCorruptCode(int code)
@@ -65,6 +71,37 @@ void SyncFolder(const fs::path& folder)
     ::close(fd);
 }
 
+// Holds an exclusive lock on the store's folder while it lives, so that the openings of several
+// processes (checking the file, creating it, keeping a bad one aside) run one after the other.
+// Waits a bounded time for another process's opening; past that, or where the folder cannot be
+// locked, the opening goes on unlocked: its reads and its creation are still single transactions.
+class OpeningLock {
+public:
+    explicit OpeningLock(const fs::path& folder)
+    {
+        _fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (_fd < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + OpeningWait;
+        while (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(_fd);
+                _fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~OpeningLock()
+    {
+        if (_fd >= 0) ::close(_fd); // closing the only descriptor releases the lock
+    }
+    OpeningLock(const OpeningLock&) = delete;
+    OpeningLock& operator=(const OpeningLock&) = delete;
+
+private:
+    int _fd = -1;
+};
+
 fs::path WithSuffix(const fs::path& file, std::string_view suffix)
 {
     fs::path out = file;
@@ -73,6 +110,54 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix)
 }
 
 std::string Shown(const fs::path& file) { return file.string(); }
+
+// What sits at `path` when it is there but is not a regular file (a symlink counts as what it
+// points to); empty for a regular file or nothing at all. SQLite would block on a FIFO and fail
+// on the others every time the store is opened.
+std::string NotRegularKind(const fs::path& path)
+{
+    std::error_code ec;
+    fs::file_status own = fs::symlink_status(path, ec);
+    if (own.type() == fs::file_type::not_found || own.type() == fs::file_type::regular) return {};
+    if (ec) return {}; // unreadable: the opening says why
+    std::string prefix;
+    fs::file_status target = own;
+    if (own.type() == fs::file_type::symlink) {
+        target = fs::status(path, ec);
+        if (target.type() == fs::file_type::regular) return {};
+        if (target.type() == fs::file_type::not_found) return "a symlink to nothing";
+        prefix = "a symlink to ";
+    }
+    switch (target.type()) {
+    case fs::file_type::directory:
+        return prefix + "a directory";
+    case fs::file_type::fifo:
+        return prefix + "a FIFO";
+    case fs::file_type::socket:
+        return prefix + "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return prefix + "a device";
+    default:
+        return prefix + "not a regular file";
+    }
+}
+
+bool Present(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// The first free "<path>.corrupt-N" (looked at without following symlinks), empty if none.
+fs::path FreeAsideName(const fs::path& path)
+{
+    for (int n = 1; n <= 10000; ++n) {
+        fs::path aside = WithSuffix(path, ".corrupt-" + std::to_string(n));
+        if (!Present(aside) && !Present(WithSuffix(aside, "-wal"))) return aside;
+    }
+    return {};
+}
 
 const char* WhyNotWritable(SqlitePrefs::OpenStatus status)
 {
@@ -262,13 +347,42 @@ void SqlitePrefs::Open()
     if (!ec) _file = absolute;
     fs::path folder = _file.parent_path();
     if (fs::create_directories(folder, ec)) SyncFolder(folder.parent_path());
+    OpeningLock lock(folder);
 
     // Anything but a clear "not there" (a permission error included) counts as an existing file.
-    const bool existing = fs::symlink_status(_file, ec).type() != fs::file_type::not_found;
+    bool existing = Present(_file);
     bool blank = true;
     bool withoutLog = false;
     std::string corruption;
     bool checkedWritable = false;
+    // What is not a regular file can hold no store: it is kept aside as a corrupt file is, and
+    // so is a log or journal beside a store that is not a regular file.
+    if (std::string kind = NotRegularKind(_file); !kind.empty()) {
+        std::string moveError;
+        if (!KeepAside(moveError)) {
+            Report("Prefs: " + Shown(_file) + " is not a usable store (" + kind
+                + ", not a regular file) and could not be moved aside (" + moveError
+                + "); running with an empty store that is not saved");
+            return;
+        }
+        corruption = kind + ", not a regular file";
+        existing = false;
+    }
+    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+        fs::path side = WithSuffix(_file, suffix);
+        std::string kind = NotRegularKind(side);
+        if (kind.empty()) continue;
+        fs::path aside = FreeAsideName(side);
+        if (!aside.empty()) fs::rename(side, aside, ec);
+        if (aside.empty() || ec) {
+            Report("Prefs: " + Shown(side) + " is " + kind + ", not a regular file, and could not be moved aside ("
+                + (aside.empty() ? std::string("no free name") : ec.message())
+                + "); running with an empty store that is not saved");
+            return;
+        }
+        SyncFolder(folder);
+        Report("Prefs: " + Shown(side) + " is " + kind + ", not a regular file; kept it as " + Shown(aside));
+    }
     if (existing) {
         // Closed cleanly (no log or journal beside it): reading the file writes nothing to it,
         // so one connection does. Otherwise (a crash, another process at work) a read-only
@@ -312,7 +426,7 @@ void SqlitePrefs::Open()
     if (writable.outcome == Outcome::Ok) writable = Configure();
     // What was read past the log may be behind the file's last commits: read it again properly.
     if (writable.outcome == Outcome::Ok && withoutLog && corruption.empty()) writable = CheckAndLoad(blank);
-    if (writable.outcome == Outcome::Ok && blank) writable = CreateSchema();
+    if (writable.outcome == Outcome::Ok && blank) writable = CreateSchema(blank);
     std::string message;
     if (writable.outcome == Outcome::Ok && !PrepareStatements(message)) writable = { Outcome::Inaccessible, message };
     if (writable.outcome == Outcome::Ok) {
@@ -377,7 +491,7 @@ SqlitePrefs::Attempt SqlitePrefs::Connect(bool readOnly, bool immutable)
         return failure;
     }
     sqlite3_extended_result_codes(_db, 1);
-    sqlite3_busy_timeout(_db, 2000);
+    sqlite3_busy_timeout(_db, BusyTimeoutMs);
     return {};
 }
 
@@ -398,7 +512,18 @@ bool SqlitePrefs::HasLogOrJournal() const
     return false;
 }
 
+// All of it reads one snapshot, so that a creation another process commits meanwhile is seen
+// whole or not at all, never as a half-made store.
 SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool& blank)
+{
+    Attempt attempt = Run("BEGIN");
+    if (attempt.outcome != Outcome::Ok) return attempt;
+    attempt = CheckAndLoadInTransaction(blank);
+    if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+    return attempt;
+}
+
+SqlitePrefs::Attempt SqlitePrefs::CheckAndLoadInTransaction(bool& blank)
 {
     std::vector<std::string> rows;
     Attempt attempt = Run("PRAGMA integrity_check", &rows);
@@ -469,10 +594,18 @@ SqlitePrefs::Attempt SqlitePrefs::CheckAndLoad(bool& blank)
     return attempt;
 }
 
-SqlitePrefs::Attempt SqlitePrefs::CreateSchema()
+// Creates the table unless another process did since the file was checked: then that store is
+// checked and loaded as it is, never created over.
+SqlitePrefs::Attempt SqlitePrefs::CreateSchema(bool& blank)
 {
     Attempt attempt = Run("BEGIN IMMEDIATE");
     if (attempt.outcome != Outcome::Ok) return attempt;
+    std::vector<std::string> rows;
+    if ((attempt = Run("SELECT count(*) FROM sqlite_schema", &rows)).outcome != Outcome::Ok
+        || (rows.size() == 1 && rows[0] != "0")) {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return attempt.outcome == Outcome::Ok ? CheckAndLoad(blank) : attempt;
+    }
     std::string version = "PRAGMA user_version = " + std::to_string(SchemaVersion);
     if ((attempt = Run(SchemaSql)).outcome == Outcome::Ok && (attempt = Run(version.c_str())).outcome == Outcome::Ok
         && (attempt = Run("COMMIT")).outcome == Outcome::Ok) {
@@ -510,14 +643,10 @@ bool SqlitePrefs::PrepareStatements(std::string& message)
 bool SqlitePrefs::KeepAside(std::string& message)
 {
     std::error_code ec;
-    fs::path aside;
-    for (int n = 1;; ++n) {
-        aside = WithSuffix(_file, ".corrupt-" + std::to_string(n));
-        if (!fs::exists(aside, ec) && !fs::exists(WithSuffix(aside, "-wal"), ec)) break;
-        if (n == 10000) {
-            message = "no free name";
-            return false;
-        }
+    fs::path aside = FreeAsideName(_file);
+    if (aside.empty()) {
+        message = "no free name";
+        return false;
     }
     fs::rename(_file, aside, ec);
     if (ec) {
@@ -526,7 +655,7 @@ bool SqlitePrefs::KeepAside(std::string& message)
     }
     for (const char* suffix : { "-wal", "-shm", "-journal" }) {
         fs::path side = WithSuffix(_file, suffix);
-        if (!fs::exists(side, ec)) continue;
+        if (!Present(side)) continue;
         fs::rename(side, WithSuffix(aside, suffix), ec);
         if (ec) fs::remove(side, ec);
         if (ec) {

@@ -5,8 +5,11 @@
 // write that returned true survives a crash, a kill or a power loss; a read-only or full disk
 // (the write returns false, logs one error line and the value in memory stays as it was); a
 // corrupt, foreign or non-database file (moved aside as "<file>.corrupt-N", never overwritten,
-// and an empty store starts); opening on a worker thread while the app starts. Not supported:
-// several processes writing the same file while the app runs (each keeps its own copy in
+// and an empty store starts), or anything that is not a regular file in its place or its log's
+// (kept aside the same way); opening on a worker thread while the app starts; several processes
+// opening or creating the same store at once (one after the other, under a lock on the folder,
+// waited for up to a few seconds), and writing it (each write waits for the file while it is
+// busy). Not supported: seeing another process's writes while open (each keeps its own copy in
 // memory), NaN and infinite floats (refused).
 #pragma once
 
@@ -87,7 +90,8 @@ private:
     Attempt Configure();
     bool HasLogOrJournal() const; // anything there but a clear "not there" counts
     Attempt CheckAndLoad(bool& blank);
-    Attempt CreateSchema();
+    Attempt CheckAndLoadInTransaction(bool& blank);
+    Attempt CreateSchema(bool& blank);
     Attempt Run(const char* sql, std::vector<std::string>* firstColumn = nullptr);
     Attempt Failure(int code) const;
     bool PrepareStatements(std::string& message);

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <sqlite3.h>
+#include <vector>
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -126,6 +127,59 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
     RecordProperty("acknowledged", static_cast<int>(acknowledged.size()));
     RecordProperty("awaited", static_cast<int>(awaited));
     RecordProperty("killedWhileOpening", killedWhileOpening);
+}
+
+// Several processes open a store in a fresh folder at the same moment, as two `prefs set` or the
+// app and a `prefs set` may: every write that returned true is in the file afterwards, nothing is
+// kept aside, and no writer is left unable to write.
+TEST(SqlitePrefsCrash, ConcurrentCreatorsLoseNothing)
+{
+    prefs_test::TempDir dir;
+    int lost = 0;
+    int failed = 0;
+    for (int writers : { 2, 4 }) {
+        const int rounds = writers == 2 ? 120 : 60;
+        for (int round = 0; round < rounds; ++round) {
+            const fs::path folder = dir / ("w" + std::to_string(writers) + "-" + std::to_string(round));
+            const fs::path file = folder / "prefs.sqlite3";
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::vector<pid_t> children;
+            for (int w = 0; w < writers; ++w) {
+                pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    ::close(start[1]);
+                    char go;
+                    if (::read(start[0], &go, 1) != 0) ::_exit(5); // all start when the pipe closes
+                    SqlitePrefs prefs(file);
+                    ::_exit(prefs.Set("key_" + std::to_string(w), std::int32_t(w)) ? 0 : 3);
+                }
+                children.push_back(pid);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            std::vector<bool> acknowledged;
+            for (pid_t pid : children) {
+                int status = 0;
+                ::waitpid(pid, &status, 0);
+                acknowledged.push_back(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                if (!acknowledged.back()) ++failed;
+            }
+            SqlitePrefs prefs(file);
+            ASSERT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Opened) << "round " << round;
+            for (int w = 0; w < writers; ++w) {
+                const PrefsValue* v = prefs.Find("key_" + std::to_string(w));
+                if (acknowledged[w] && !(v && *v == PrefsValue(std::int32_t(w)))) ++lost;
+            }
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                ASSERT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos)
+                    << entry.path() << " kept aside in round " << round << " of " << writers;
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0) << "acknowledged values lost";
+    EXPECT_EQ(failed, 0) << "writers that could not write";
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quill;
 using prefs_test::TempDir;
@@ -429,6 +431,63 @@ TEST(SqlitePrefs, AnEmptyFileFromACutShortCreationIsTakenAsANewStore)
     EXPECT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Created);
     EXPECT_TRUE(log.Errors().empty());
     EXPECT_TRUE(prefs.Set("a", std::int32_t(1)));
+}
+
+// An entry that is not a regular file where the store or its log belongs: refused with one line
+// naming it and kept aside, never blocked on, and the store that starts saves.
+struct OddEntryCase {
+    const char* name;
+    const char* entry; // suffix of the store's name
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+};
+
+TEST(SqlitePrefs, WhatIsNotARegularFileIsKeptAsideAndTheStoreSaves)
+{
+    const std::vector<OddEntryCase> cases = {
+        { "fifo", "", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO" },
+        { "directory", "", [](const fs::path& p) { fs::create_directory(p); }, "a directory" },
+        { "dangling symlink", "", [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); },
+            "a symlink to nothing" },
+        { "directory log", "-wal", [](const fs::path& p) { fs::create_directory(p); }, "a directory" },
+        { "fifo shared memory", "-shm", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO" },
+        { "dangling symlink log", "-wal", [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); },
+            "a symlink to nothing" },
+    };
+    ::alarm(60); // a blocking open would hang the suite: end it instead
+    for (const OddEntryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "prefs.sqlite3";
+        const bool sideFile = *c.entry != '\0';
+        if (sideFile) {
+            SqlitePrefs first(file);
+            ASSERT_TRUE(first.Set("kept", std::int32_t(1)));
+        }
+        const fs::path odd = file.string() + c.entry;
+        c.make(odd);
+        {
+            LogCapture log;
+            SqlitePrefs prefs(file);
+            ASSERT_EQ(log.Errors().size(), 1u);
+            const std::string line = log.Errors()[0];
+            EXPECT_NE(line.find(odd.string()), std::string::npos) << line;
+            EXPECT_NE(line.find(std::string(c.kind) + ", not a regular file"), std::string::npos) << line;
+            EXPECT_EQ(
+                prefs.Status(), sideFile ? SqlitePrefs::OpenStatus::Opened : SqlitePrefs::OpenStatus::ReplacedCorrupt);
+            if (sideFile) {
+                EXPECT_NE(prefs.Find("kept"), nullptr);
+            }
+            EXPECT_TRUE(prefs.Set("fresh", std::int32_t(2)));
+        }
+        EXPECT_TRUE(fs::symlink_status(odd.string() + ".corrupt-1").type() != fs::file_type::not_found
+            || fs::symlink_status(file.string() + ".corrupt-1" + c.entry).type() != fs::file_type::not_found)
+            << "the odd entry was not kept";
+        SqlitePrefs reopened(file);
+        EXPECT_EQ(reopened.Status(), SqlitePrefs::OpenStatus::Opened);
+        EXPECT_NE(reopened.Find("fresh"), nullptr);
+    }
+    ::alarm(0);
 }
 
 } // namespace
