@@ -1,5 +1,7 @@
 #include "platform/scene/ComponentRegistry.h"
 
+#include "platform/scene/Engine.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -172,6 +174,13 @@ std::string LoadContext::FieldPath() const
 
 SceneObject* LoadContext::ResolvePath(std::string_view path) const
 {
+    // A template's root: a deep copy of it is what the component makes at run time.
+    constexpr std::string_view templatePrefix = "template:";
+    if (path.starts_with(templatePrefix)) {
+        Engine* engine = Engine::TryCurrent();
+        if (!engine) return nullptr;
+        return const_cast<SceneObject*>(engine->LoadTemplate(path.substr(templatePrefix.size())));
+    }
     size_t slash = path.find('/');
     std::string_view rootName = path.substr(0, slash);
     for (SceneObject* r : roots) {
@@ -186,6 +195,7 @@ Component* FindComponentByPath(const LoadContext& ctx, std::string_view path, st
 {
     size_t colon = path.rfind(':');
     if (colon == std::string_view::npos) return nullptr;
+    if (path.starts_with("template:") && colon == std::string_view("template").size()) return nullptr; // no type named
     std::string_view objectPath = path.substr(0, colon);
     std::string_view typeName = path.substr(colon + 1);
     SceneObject* o = ctx.ResolvePath(objectPath);

@@ -9,7 +9,8 @@
 // Field types: bool, int, float, double, std::string, Vec2, Vec3, Color, Rect, registered enums
 // (RegisterEnum), registered records (RegisterRecord: plain structs such as State or Frame),
 // std::vector of any of these, and Handle<SceneObject> / Handle<SomeComponent> (references by
-// path: "Canvas/Menu/PlayButton", "Canvas/Menu/PlayButton:Button"). A service adds its own field
+// path: "Canvas/Menu/PlayButton", "Canvas/Menu/PlayButton:Button"; "template:items/Icon" names
+// the root of a template file (only its root), loaded once and kept by the engine). A service adds its own field
 // types (a sprite, a sound clip) by specialising FieldCodec<T>.
 #pragma once
 
@@ -380,6 +381,34 @@ template <class T> struct FieldCodec<std::vector<T>> {
         for (size_t i = 0; i < from.size(); ++i)
             FieldCodec<T>::Copy(from[i], to[i], ctx);
     }
+};
+
+// std::vector<bool> packs its elements, so it gets its own codec: a list of true and false.
+template <> struct FieldCodec<std::vector<bool>> {
+    static void Read(const Json::Value& v, std::vector<bool>& out, LoadContext& ctx)
+    {
+        if (!v.isArray()) ctx.Fail(v, "expected a list");
+        out.assign(v.size(), false);
+        for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+            ctx.PushField("[" + std::to_string(i) + "]");
+            if (!v[i].isBool()) {
+                FieldError e("expected true or false", v[i].getOffsetStart());
+                e.field = ctx.FieldPath();
+                ctx.PopField();
+                throw e;
+            }
+            out[i] = v[i].asBool();
+            ctx.PopField();
+        }
+    }
+    static Json::Value Write(const std::vector<bool>& list, DumpContext&)
+    {
+        Json::Value a(Json::arrayValue);
+        for (bool b : list)
+            a.append(b);
+        return a;
+    }
+    static void Copy(const std::vector<bool>& from, std::vector<bool>& to, CopyContext&) { to = from; }
 };
 
 Component* FindComponentByPath(const LoadContext& ctx, std::string_view path, std::string& error);

@@ -131,4 +131,36 @@ TEST(SceneFile, TemplatesLoadOnceAndMissingOnesGiveNoneWithAnErrorLine)
     EXPECT_TRUE(log.Contains("template 'nothing/here' not loaded"));
 }
 
+TEST(SceneFile, ListsOfFlagsAndReferencesToTemplates)
+{
+    Engine engine;
+    Resources::SetRoot(QUILL_TEST_DATA);
+    const char* text
+        = R"({"objects": [ {"name": "S", "components": [ {"type": "Sequencer", "flags": [true, false, true],
+        "targetL": ["template:scenes/references", null]} ]} ]})";
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    LoadResult r = SceneFile::LoadText(engine, text, "t.json", roots);
+    ASSERT_TRUE(r.ok) << r.error;
+    auto* seq = roots[0]->GetComponent<Sequencer>();
+    EXPECT_EQ(seq->flags, (std::vector<bool> { true, false, true }));
+    const SceneObject* tmpl = engine.LoadTemplate("scenes/references");
+    ASSERT_EQ(seq->targetL.size(), 2u);
+    EXPECT_EQ(seq->targetL[0].Get(), tmpl);
+    EXPECT_TRUE(tmpl->IsTemplate());
+
+    const std::pair<const char*, const char*> bad[] = {
+        { R"({"objects": [ {"name": "S", "components": [ {"type": "Sequencer", "flags": [true, 1]} ]} ]})",
+            "Sequencer.flags[1]: expected true or false" },
+        { R"({"objects": [ {"name": "S", "components": [ {"type": "Sequencer", "targetL": ["template:nope"]} ]} ]})",
+            "no object at \"template:nope\"" },
+    };
+    for (auto [badText, expected] : bad) {
+        LogCapture log;
+        std::vector<std::unique_ptr<SceneObject>> none;
+        LoadResult failed = SceneFile::LoadText(engine, badText, "bad.json", none);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_NE(failed.error.find(expected), std::string::npos) << failed.error;
+    }
+}
+
 } // namespace

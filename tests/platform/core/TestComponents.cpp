@@ -24,6 +24,7 @@ static const bool registered = [] {
         t.Field("tint", &Sequencer::tint);
         t.Field("size", &Sequencer::size);
         t.Field("targetL", &Sequencer::targetL);
+        t.Field("flags", &Sequencer::flags);
     });
     return true;
 }();

@@ -68,6 +68,7 @@ public:
     quill::Color tint {};
     quill::Vec2 size {};
     std::vector<quill::Handle<quill::SceneObject>> targetL;
+    std::vector<bool> flags;
 };
 
 } // namespace quilltest
