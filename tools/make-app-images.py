@@ -382,8 +382,9 @@ def voice_scan():
         body += circle(d / 2, d / 2 + 10, r, BERRY_SHADE, line=False)
         body += circle(d / 2, d / 2 + (8 if held else 0), r, BERRY if not held else "#E8447A", line=False)
         body += circle(d / 2, d / 2 + (8 if held else 0), r - 12, "none", line=f'stroke="{WHITE}" stroke-width="6" opacity="0.5"')
-        body += group(mic(100, 96, 80, WHITE, WHITE).replace(f'stroke="{INK}"', f'stroke="{INK}"'),
-                      f"translate({d / 2 - 100 * 1.05},{d / 2 - 96 * 1.05 + (8 if held else 0) - 4}) scale(1.05)")
+        k = 1.6
+        body += group(mic(100, 96, 80, WHITE, WHITE),
+                      f"translate({d / 2 - 100 * k},{d / 2 - 92 * k + (8 if held else 0)}) scale({k})")
         render(name, d, d, body)
     # Rings drawn by fill amount: a full thick ring; the engine cuts it radially.
     s = 300
@@ -842,7 +843,7 @@ def ads():
 def app_icon():
     s = 512
     body = linear("g", [(0, LILAC), (1, NIGHT)], x2=1, y2=1)
-    body += rect(0, 0, s, s, 0, "url(#g)", line=False)
+    body += rect(0, 0, s, s, 112, "url(#g)", line=False)  # a launcher's rounded square
     body += circle(256, 268, 210, WHITE, line=False, extra='opacity="0.08"')
     body += circle(256, 268, 160, WHITE, line=False, extra='opacity="0.08"')
     body += group(waves(0, 0, 150, SUN, 2, 1, 18) + waves(0, 0, 150, SUN, 2, -1, 18), "translate(256,262) scale(1.0)")
