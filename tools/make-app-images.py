@@ -589,11 +589,14 @@ def music_icons():
 
 
 def funny_icons():
-    # Whoopee cushion: a pink cushion with a puff.
-    g = ellipse(92, 120, 70, 52, GUM) + path("M150,104 q24,-6 34,6 q-10,18 -34,10 z", fill=GUM_SHADE)
-    g += ellipse(76, 104, 30, 14, WHITE, line=False, extra='opacity="0.5"')
-    g += path("M172,74 q10,-10 20,-2 M160,60 q6,-16 20,-14", line=stroke(LEAF_DARK, 6))
-    g += circle(178, 92, 8, LEAF, line=stroke(INK, 4))
+    # Whoopee cushion: a flat pink cushion, its crimped neck and three puffs of air.
+    g = ellipse(86, 130, 72, 44, GUM_SHADE)
+    g += ellipse(86, 122, 72, 40, GUM)
+    g += path("M150,112 q16,-4 24,-16 l10,8 q-8,16 -28,22 z", fill=GUM)
+    g += path("M172,92 l14,12", line=stroke(INK, 5)) + path("M178,88 l12,10", line=stroke(INK, 4))
+    g += ellipse(62, 106, 30, 12, WHITE, line=False, extra='opacity="0.5"')
+    for cx, cy, r in ((160, 60, 14), (140, 38, 10), (178, 34, 8)):
+        g += circle(cx, cy, r, LAVENDER, line=stroke(INK, 4))
     sticker("item_2_0", g)
     # Spring: a coil with bounce marks.
     g = ""
