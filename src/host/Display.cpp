@@ -36,13 +36,31 @@ void* MapScreen(size_t bytes, size_t& mapped)
     return reinterpret_cast<void*>(aligned);
 }
 
-bool DisplayAvailable()
+// The video drivers that can show a window here, for SDL_HINT_VIDEODRIVER: the user's own choice
+// (SDL_VIDEODRIVER), else the desktop's, from its variables. Empty: there is no display. SDL's
+// fallbacks (offscreen, dummy) open windows nobody sees, so they are used only when named.
+// `where` says what was tried, for the line that reports a failure.
+std::string WindowDrivers(std::string& where)
 {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
-    return (x && *x) || (wayland && *wayland) || (driver && *driver);
+    if (driver && *driver) {
+        const std::string named(driver);
+        if (named == "dummy" || named == "offscreen") return {};
+        where = "SDL_VIDEODRIVER=" + named;
+        return named;
+    }
+    std::string drivers;
+    if (x && *x) {
+        drivers = "x11";
+        where = std::string("DISPLAY=") + x;
+    }
+    if (wayland && *wayland) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+        where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    }
+    return drivers;
 }
 } // namespace
 
@@ -59,12 +77,14 @@ bool Display::Open(const DisplayConfig& config)
     }
     if (!config.headless) {
         bool ok = false;
-        if (!config.videoDriver.empty()) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, config.videoDriver.c_str());
+        std::string where = config.videoDriver;
+        const std::string drivers = config.videoDriver.empty() ? WindowDrivers(where) : config.videoDriver;
+        std::string why; // empty while there is no display at all
+        if (!drivers.empty()) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
             ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!ok) why = SDL_GetError();
             SDL_ResetHint(SDL_HINT_VIDEODRIVER); // for this window only
-        } else {
-            ok = DisplayAvailable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         }
         if (ok) {
             _videoStarted = true;
@@ -88,6 +108,7 @@ bool Display::Open(const DisplayConfig& config)
             }
             ok = _window && _renderer && _screen;
             if (!ok) {
+                why = SDL_GetError();
                 if (_screen) SDL_DestroyTexture(_screen);
                 if (_renderer) SDL_DestroyRenderer(_renderer);
                 if (_window) SDL_DestroyWindow(_window);
@@ -96,7 +117,12 @@ bool Display::Open(const DisplayConfig& config)
                 _window = nullptr;
             }
         }
-        if (!ok) Log::Info("no display: running headless");
+        if (!ok && drivers.empty()) Log::Info("no display: running headless");
+        if (!ok && !drivers.empty()) {
+            // A display that is named but does not answer (a stale DISPLAY, a server not up yet).
+            Log::Info("no window could be opened on " + where + " (" + (why.empty() ? "no reason given" : why)
+                + "): running headless");
+        }
     }
     if (!_window) {
         const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;

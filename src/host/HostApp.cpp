@@ -3,6 +3,7 @@
 
 #include "host/AppScriptCommands.h"
 #include "host/HostScriptWorld.h"
+#include "host/HostSignals.h"
 #include "host/ScriptRunner.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/capture/ScreenCapture.h"
@@ -45,6 +46,8 @@ bool HostApp::Start(const HostOptions& options)
     _scripted = !options.script.empty();
     _frames = 0;
     _quit = false;
+    _windowClosed = false;
+    _escapeStop = false;
 
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("Host: cannot start SDL events: ") + SDL_GetError());
@@ -92,6 +95,12 @@ bool HostApp::Start(const HostOptions& options)
     LoadResult first = _engine->LoadSceneNow(0);
     if (!first) return fail(first.error);
     PrefsStore::Backend().WaitOpen();
+    if (_display.Headless() && !_scripted && options.frames == 0) {
+        // Nothing shows and nothing ends the run by itself: say how to end it, and where it keeps
+        // what it stores.
+        Log::Info("Host: running headless until interrupted (Ctrl-C stops it); preferences are stored in "
+            + (Device::DataFolder() / SqlitePrefs::DefaultFileName).string());
+    }
     _lastFrameTicks = SDL_GetPerformanceCounter();
     return true;
 }
@@ -115,6 +124,20 @@ void HostApp::Stop()
 
 bool HostApp::QuitRequested() const { return _quit || Device::QuitRequested(); }
 
+std::string HostApp::StopReason() const
+{
+    if (const int signal = HostSignals::Pending()) return "interrupted by " + HostSignals::Name(signal);
+    if (_windowClosed) return "interrupted: the window was closed";
+    if (_escapeStop) return "interrupted: Escape was pressed";
+    return {};
+}
+
+int HostApp::StopCode() const
+{
+    if (const int signal = HostSignals::Pending()) return HostSignals::ExitCode(signal);
+    return _windowClosed || _escapeStop ? 130 : 0; // the user stopped it, as Ctrl-C would
+}
+
 void HostApp::PumpEvents()
 {
     SDL_Event e;
@@ -122,15 +145,19 @@ void HostApp::PumpEvents()
         switch (e.type) {
         case SDL_QUIT:
             _quit = true;
+            _windowClosed = _display.Window() != nullptr;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat
-                && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
-                    || e.key.keysym.sym == SDLK_BACKSPACE)
-                && !_scripted) {
+            if (e.key.repeat) break;
+            // A script owns the input, and its back key is the "back" command: Escape pressed
+            // by the person watching stops the run instead. Without a script it is the back key.
+            if (_scripted) {
+                if (e.key.keysym.sym == SDLK_ESCAPE) _escapeStop = true;
+            } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
+                || e.key.keysym.sym == SDLK_BACKSPACE) {
                 Input::QueueBack();
             }
             break;
@@ -194,7 +221,7 @@ int HostApp::RunLoop(const HostOptions& options)
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const float step = 1.0f / 60.0f;
     unsigned long long previous = SDL_GetPerformanceCounter();
-    while (!QuitRequested() && (options.frames == 0 || _frames < options.frames)) {
+    while (!QuitRequested() && HostSignals::Pending() == 0 && (options.frames == 0 || _frames < options.frames)) {
         float delta = step;
         if (paced && options.frames == 0) {
             const unsigned long long now = SDL_GetPerformanceCounter();
@@ -208,6 +235,10 @@ int HostApp::RunLoop(const HostOptions& options)
             const double spent = (SDL_GetPerformanceCounter() - begin) / frequency;
             if (spent < step) SDL_Delay(static_cast<Uint32>((step - spent) * 1000.0));
         }
+    }
+    if (const int signal = HostSignals::Pending()) {
+        Log::Info("Host: " + StopReason() + " after " + std::to_string(_frames) + " frames, stopping");
+        return HostSignals::ExitCode(signal);
     }
     return 0;
 }
@@ -256,12 +287,17 @@ int HostApp::DumpScene(const HostOptions& options, std::ostream& out, std::ostre
 
 int HostApp::Run(const HostOptions& options)
 {
+    // Our handlers, not SDL's: SDL would only post a quit event, which a script does not read.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    HostSignals::Install();
     if (!Start(options)) {
         Stop();
+        HostSignals::Restore();
         return 1;
     }
     const int code = options.script.empty() ? RunLoop(options) : RunScript(options);
     Stop();
+    HostSignals::Restore();
     return code;
 }
 

@@ -34,6 +34,10 @@ public:
     void Stop();
     void StepFrame(float seconds); // desktop events, one engine frame, present
     bool QuitRequested() const;
+    // Why the run must stop now, as the user asked (a signal, the window's close button, Escape
+    // while a script plays); empty when it goes on. StopCode is the exit code it ends with.
+    std::string StopReason() const;
+    int StopCode() const;
 
     Engine& GetEngine() { return *_engine; }
     Display& GetDisplay() { return _display; }
@@ -59,6 +63,8 @@ private:
     bool _fpsOverlay = false;
     bool _scripted = false;
     bool _quit = false;
+    bool _windowClosed = false;
+    bool _escapeStop = false; // Escape during a script: the keyboard is not the app's then
     bool _started = false;
     bool _eventsStarted = false;
     double _fps = 0;

@@ -158,6 +158,12 @@ std::optional<std::string> HostScriptWorld::Pref(const std::string& key, std::st
     return std::get<std::string>(*value);
 }
 
+ScriptInterruption HostScriptWorld::Interrupted()
+{
+    const int code = _app.StopCode();
+    return code == 0 ? ScriptInterruption {} : ScriptInterruption { code, _app.StopReason() };
+}
+
 int HostScriptWorld::SceneIndex() { return _app.GetEngine().ActiveSceneIndex(); }
 
 bool HostScriptWorld::Screenshot(const std::filesystem::path& file, std::string& error)

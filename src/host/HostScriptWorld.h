@@ -30,6 +30,7 @@ public:
     int SceneIndex() override;
     bool Screenshot(const std::filesystem::path& file, std::string& error) override;
     bool SetLanguage(const std::string& code, std::string& error) override;
+    ScriptInterruption Interrupted() override; // a signal, the window closed, Escape
 
     // Every object (switched off ones too) that a target names: a path from a scene root when
     // it holds '/', else a name.

@@ -111,10 +111,20 @@ ScriptOutcome ScriptRunner::Run(const Script& script)
         outcome.message = problem;
         return outcome;
     }
+    _interruption = {};
     for (const ScriptLine& line : script.lines) {
         std::string name;
         const Command* command = Find(line, name);
-        std::string seen = command->run(line, _world);
+        if (_interruption.exitCode == 0) _interruption = _world.Interrupted();
+        std::string seen = _interruption.exitCode ? std::string() : command->run(line, _world);
+        if (_interruption.exitCode) {
+            // An interrupted run has not passed: it ends here, whatever the command was doing.
+            outcome.exitCode = _interruption.exitCode;
+            outcome.line = line.number;
+            outcome.message = script.name + ":" + std::to_string(line.number) + ": " + line.text + ": "
+                + _interruption.reason + " after " + std::to_string(_frames - framesAtStart) + " frames";
+            break;
+        }
         if (!seen.empty()) {
             outcome.exitCode = 1;
             outcome.line = line.number;
@@ -140,9 +150,10 @@ ScriptOutcome ScriptRunner::RunFile(const std::filesystem::path& file)
 
 void ScriptRunner::Step(int frames)
 {
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && _interruption.exitCode == 0; ++i) {
         _world.StepFrame();
         ++_frames;
+        _interruption = _world.Interrupted();
     }
 }
 

@@ -16,7 +16,9 @@
 namespace quill {
 
 struct ScriptOutcome {
-    int exitCode = 0; // 0 ran to the end, 1 a command failed, 2 the script is not valid
+    // 0 ran to the end, 1 a command failed, 2 the script is not valid; interrupted: the world's
+    // code (128 + the signal for a signal)
+    int exitCode = 0;
     int line = 0; // the failing line, 0 when none
     std::string message; // "<file>:<line>: <command>: <what was seen>"
     int frames = 0; // frames stepped
@@ -64,6 +66,7 @@ private:
     Vec2 _pointer;
     bool _pointerDown = false;
     int _frames = 0;
+    ScriptInterruption _interruption; // set once a run is interrupted: no frame steps after it
 };
 
 } // namespace quill

@@ -20,6 +20,12 @@ struct TargetInfo {
     std::string detail; // ambiguous: the paths that matched
 };
 
+// The person running a script stopped it (Ctrl-C, a closed window): the run ends with exitCode.
+struct ScriptInterruption {
+    int exitCode = 0; // 0: not interrupted
+    std::string reason; // "interrupted by SIGINT"
+};
+
 class ScriptWorld {
 public:
     virtual ~ScriptWorld() = default;
@@ -40,6 +46,8 @@ public:
     virtual bool Screenshot(const std::filesystem::path& file, std::string& error)
         = 0; // whole screen, written when it returns
     virtual bool SetLanguage(const std::string& code, std::string& error) = 0;
+    // Asked between frames and before each command; the run stops at the first that says so.
+    virtual ScriptInterruption Interrupted() { return {}; }
 };
 
 } // namespace quill

@@ -1,7 +1,9 @@
 // The host in a real window, on SDL's offscreen video driver: mouse clicks in window points
 // reach the widgets through the letterbox, and clicks on the bars reach nothing.
 #include "host/HostApp.h"
+#include "host/HostScriptWorld.h"
 #include "host/SceneQuery.h"
+#include "host/ScriptRunner.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
@@ -94,4 +96,42 @@ TEST_F(HostWindow, MouseClicksReachTheButtonUnderThemThroughTheLetterbox)
     EXPECT_EQ(Counter(), "Taps: 1");
     Click(centre);
     EXPECT_EQ(Counter(), "Taps: 2");
+}
+
+TEST_F(HostWindow, ClosingTheWindowOrEscapeStopsAScriptAndEscapeIsTheBackKeyOtherwise)
+{
+    // While a script plays, the keyboard is not the app's: Escape stops the run, as the close
+    // button does. Without a script Escape is the back key (the gallery quits on it).
+    struct Case {
+        Uint32 type;
+        const char* reason;
+    } cases[] = {
+        { SDL_QUIT, "interrupted: the window was closed after 1 frames" },
+        { SDL_KEYDOWN, "interrupted: Escape was pressed after 1 frames" },
+    };
+    for (const Case& c : cases) {
+        options.script = "stop.script";
+        ASSERT_TRUE(app.Start(options));
+        ASSERT_FALSE(app.GetDisplay().Headless());
+        HostScriptWorld world(app);
+        ScriptRunner runner(world);
+        SDL_Event e {};
+        e.type = c.type;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        ScriptOutcome out = runner.Run(ScriptParser::Parse("frames 1000000\n", "stop.script").script);
+        EXPECT_EQ(out.exitCode, 130);
+        EXPECT_EQ(out.message, std::string("stop.script:1: frames 1000000: ") + c.reason);
+        EXPECT_FALSE(app.GetEngine().Find("Canvas") == nullptr);
+        app.Stop();
+    }
+    options.script.clear();
+    ASSERT_TRUE(app.Start(options));
+    SDL_Event e {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+    app.StepFrame(1.0f / 60.0f);
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_EQ(app.StopCode(), 0);
 }

@@ -79,6 +79,13 @@ public:
         language = code;
         return true;
     }
+    // Interrupted once this many frames have run (-1: never).
+    int interruptAfter = -1;
+    ScriptInterruption Interrupted() override
+    {
+        if (interruptAfter < 0 || static_cast<int>(frames.size()) < interruptAfter) return {};
+        return { 130, "interrupted by SIGINT" };
+    }
 };
 
 ScriptOutcome RunText(ScriptRunner& runner, const char* text)
@@ -238,4 +245,31 @@ TEST(ScriptRunner, AcceptsCommandsAddedByOtherServices)
     EXPECT_EQ(RunText(runner, "mic voice.wav\nmic off").exitCode, 0);
     EXPECT_EQ(fed, (std::vector<std::string> { "voice.wav", "off" }));
     EXPECT_EQ(RunText(runner, "mic broken.wav").message, "t.script:1: mic broken.wav: 'broken.wav' is not a WAV file");
+}
+
+TEST(ScriptRunner, AnInterruptionStopsTheRunInTheFrameItCameIn)
+{
+    // Mid-command (a long wait, a drag), in a command's last frame (nothing after it runs), and
+    // before the first frame.
+    struct Case {
+        const char* script;
+        int after;
+        size_t frames;
+        const char* message;
+    } cases[] = {
+        { "frames 2\nwait 1000\nframes 5", 10, 10, "t.script:2: wait 1000: interrupted by SIGINT after 10 frames" },
+        { "drag 1,1 5 5 1\ntap 1,1", 4, 4, "t.script:1: drag 1,1 5 5 1: interrupted by SIGINT after 4 frames" },
+        { "frames 3\nscreenshot a.png", 3, 3, "t.script:1: frames 3: interrupted by SIGINT after 3 frames" },
+        { "frames 3", 0, 0, "t.script:1: frames 3: interrupted by SIGINT after 0 frames" },
+    };
+    for (const Case& c : cases) {
+        RecordingWorld world;
+        world.interruptAfter = c.after;
+        ScriptRunner runner(world);
+        ScriptOutcome out = RunText(runner, c.script);
+        EXPECT_EQ(out.exitCode, 130) << c.script;
+        EXPECT_EQ(out.message, c.message);
+        EXPECT_EQ(world.frames.size(), c.frames) << c.script;
+        EXPECT_TRUE(world.screenshots.empty()) << c.script;
+    }
 }
