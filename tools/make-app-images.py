@@ -858,6 +858,17 @@ def app_icon():
         picture.save(os.path.join(ROOT, "assets", "icon.png"), optimize=True)
 
 
+def slider():
+    # The squeak player's pitch slider: a lavender track, a sunny fill and a white knob.
+    body = rect(2, 2, 236, 44, 16, LAVENDER, line=False)
+    render("slider_bar", 240, 48, body, border=[20, 20, 20, 20])
+    body = rect(2, 2, 236, 44, 16, SUN, line=False)
+    render("slider_fill", 240, 48, body, border=[20, 20, 20, 20])
+    body = circle(48, 54, 42, LAVENDER, line=False) + circle(48, 46, 42, WHITE, line=False)
+    body += circle(48, 46, 16, SUN, line=stroke(INK, 4))
+    render("slider_handle", 96, 100, body)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     backgrounds()
@@ -867,6 +878,7 @@ def main():
     lock_icon()
     modes()
     voice_scan()
+    slider()
     menu_icons()
     tab_icons()
     farm_icons()

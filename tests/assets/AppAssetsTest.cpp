@@ -123,6 +123,8 @@ TEST_F(AppAssets, StretchingPicturesAreFlatWhereTheirBordersSayTheyStretch)
         { "panel_toast", 60, 60, 60, 60 },
         { "text_panel", 60, 70, 60, 60 },
         { "graph_bg", 56, 56, 56, 56 },
+        { "slider_bar", 20, 20, 20, 20 },
+        { "slider_fill", 20, 20, 20, 20 },
     };
     for (const Sliced& p : sliced) {
         auto texture = Texture::Load(std::string("images/app/") + p.name);
