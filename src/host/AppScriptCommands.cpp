@@ -2,6 +2,8 @@
 #include "host/AppScriptCommands.h"
 
 #include "foundation/VToast.h"
+#include "host/HostApp.h"
+#include "host/HostPermissions.h"
 #include "host/HostScriptWorld.h"
 #include "host/ScriptRunner.h"
 #include "platform/audio/AudioListener.h"
@@ -130,6 +132,22 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
              ScriptParser::ReadFloat(Args(l)[0], wanted);
              return Near("listener volume", AudioListener::Volume(), wanted);
          } });
+    runner.AddCommand("permission",
+        { 1, 1, "permission grant|deny|reset",
+            [](const ScriptLine& l) {
+                HostPermissions::State state;
+                if (l.words[1] == "ask" || !HostPermissions::ParseState(l.words[1], state))
+                    return "'" + l.words[1] + "' is not grant, deny or reset";
+                return std::string();
+            },
+            [host](const ScriptLine& l, ScriptWorld&) -> std::string {
+                HostPermissions* permissions = host->App().Permissions();
+                if (!permissions) return "the host has no permission service";
+                HostPermissions::State state = HostPermissions::State::Ask;
+                HostPermissions::ParseState(l.words[1], state);
+                permissions->Set(HostPermissions::Microphone, state);
+                return {};
+            } });
     runner.AddCommand("expect quit", { 0, 0, "expect quit", nullptr, [](const ScriptLine&, ScriptWorld&) {
                                           return Device::QuitRequested() ? std::string()
                                                                          : std::string("the app has not quit");

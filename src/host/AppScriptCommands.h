@@ -1,4 +1,4 @@
-// Script expectations on the app's own services: what an audio source plays, which toasts were
+// Script commands on the app's own services: what an audio source plays, which toasts were
 // raised, absent preference keys, the game's time scale and the listener's volume. Added to a
 // runner next to the built-in commands; they read the live engine through the host's world.
 #pragma once
@@ -11,7 +11,8 @@ class ScriptRunner;
 class AppScriptCommands {
 public:
     // expect sound TARGET playing|stopped [pitch P] [volume V], expect toast "TEXT",
-    // expect no-pref KEY, expect time-scale V, expect listener-volume V, expect quit.
+    // expect no-pref KEY, expect time-scale V, expect listener-volume V, expect quit, and
+    // permission grant|deny|reset (the microphone permission, as the user would answer it).
     static void Add(ScriptRunner& runner, HostScriptWorld& world);
 
     static constexpr float Tolerance = 1e-3f; // for pitch, volume, time scale and listener volume

@@ -77,6 +77,8 @@ bool Display::Open(const DisplayConfig& config)
     }
     if (!config.headless) {
         bool ok = false;
+        // The screensaver is the app's to keep off (its screen sleep setting), not SDL's.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         std::string where = config.videoDriver;
         const std::string drivers = config.videoDriver.empty() ? WindowDrivers(where) : config.videoDriver;
         std::string why; // empty while there is no display at all

@@ -2,6 +2,7 @@
 #include "host/HostApp.h"
 
 #include "host/AppScriptCommands.h"
+#include "host/HostPermissions.h"
 #include "host/HostScriptWorld.h"
 #include "host/HostSignals.h"
 #include "host/ScriptRunner.h"
@@ -9,6 +10,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
+#include "platform/device/Permissions.h"
 #include "platform/device/Random.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
@@ -88,6 +90,11 @@ bool HostApp::Start(const HostOptions& options)
     _engine = std::make_unique<Engine>();
     _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
     _started = true;
+    auto permissions = std::make_unique<HostPermissions>(*_engine, Device::DataFolder());
+    _permissions = permissions.get();
+    if (HostPermissions::State state; HostPermissions::ParseState(options.permission, state))
+        _permissions->Set(HostPermissions::Microphone, state);
+    Permissions::SetService(std::move(permissions));
 
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
@@ -108,6 +115,14 @@ bool HostApp::Start(const HostOptions& options)
 void HostApp::Stop()
 {
     if (!_started && !_eventsStarted) return;
+    if (_permissions) {
+        Permissions::Reset();
+        _permissions = nullptr;
+    }
+    if (_screenSaverOff) {
+        SDL_EnableScreenSaver();
+        _screenSaverOff = false;
+    }
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);
         _engine.reset();
@@ -203,6 +218,16 @@ void HostApp::StepFrame(float seconds)
 {
     PumpEvents();
     _engine->Frame(seconds);
+    // "Keep the screen awake": the desktop's screensaver stays off while the app asks for it.
+    const bool awake = Device::SleepTimeoutSetting() == SleepTimeout::NeverSleep;
+    if (awake != _screenSaverOff && _display.Window()) {
+        if (awake) {
+            SDL_DisableScreenSaver();
+        } else {
+            SDL_EnableScreenSaver();
+        }
+        _screenSaverOff = awake;
+    }
     AudioSystem::Step(seconds);
     _display.Present();
     ++_frames;

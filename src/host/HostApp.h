@@ -17,6 +17,8 @@
 
 namespace quill {
 
+class HostPermissions;
+
 class HostApp {
 public:
     // --dump-scene N: prints that scene of the build order and returns the exit code.
@@ -46,6 +48,7 @@ public:
     bool Scripted() const { return _scripted; }
     std::unique_ptr<LogCapture> TakeStartLog() { return std::move(_startLog); } // lines since Start
     void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
+    HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -58,6 +61,8 @@ private:
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<SceneRenderer> _renderer;
     std::unique_ptr<LogCapture> _startLog;
+    HostPermissions* _permissions = nullptr; // owned by Permissions
+    bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;
     bool _fpsOverlay = false;

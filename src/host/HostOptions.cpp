@@ -88,6 +88,10 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(PositiveValue);
     app.add_option("--safe-area", safe, "Safe area x,y,w,h in screen pixels, origin bottom left");
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");
+    app.add_option("--permission", permission,
+           "The microphone permission: grant, deny, or ask (forget the answer, so the app asks); remembered in the "
+           "data folder")
+        ->check(CLI::IsMember({ "grant", "deny", "ask" }));
     app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")
         ->check(WholeNumber);
 

@@ -27,6 +27,7 @@ public:
     float dpi = 420;
     std::optional<Rect> safeArea; // screen pixels, origin bottom left
     bool fpsOverlay = false;
+    std::string permission; // the microphone permission to start with: grant, deny or ask; empty: as remembered
     int dumpScene = -1; // build index of the scene to print; -1: none
     std::string videoDriver; // not an option: tests open windows on SDL's "offscreen" driver
 

@@ -35,6 +35,7 @@ public:
     // Every object (switched off ones too) that a target names: a path from a scene root when
     // it holds '/', else a name.
     std::vector<SceneObject*> Matches(const std::string& target) const;
+    HostApp& App() const { return _app; }
 
 private:
     HostApp& _app;

@@ -1,0 +1,165 @@
+// The desktop's permission dialog and its record in the data folder, driven as a person would:
+// a request shows the dialog, Allow or Deny answers it, the answer is remembered for the next
+// run, and --permission and the script command set it.
+#include "host/HostPermissions.h"
+
+#include "host/AppScriptCommands.h"
+#include "host/HostApp.h"
+#include "host/HostScriptWorld.h"
+#include "host/ScriptRunner.h"
+#include "platform/device/Device.h"
+#include "platform/device/Permissions.h"
+#include "platform/log/Log.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+using namespace quill;
+
+namespace {
+const std::string Mic = HostPermissions::Microphone;
+
+class PermissionRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device::Reset();
+        dir = std::filesystem::temp_directory_path()
+            / ("quill_perm_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        options.headless = true;
+        options.dataDir = dir.string();
+    }
+    void TearDown() override
+    {
+        Stop();
+        std::filesystem::remove_all(dir);
+        Device::Reset();
+    }
+    void Start()
+    {
+        ASSERT_TRUE(app.Start(options));
+        world = std::make_unique<HostScriptWorld>(app);
+        runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
+        AppScriptCommands::Add(*runner, *world);
+        answers.clear();
+        subscription = Permissions::Answered().Subscribe([this](const PermissionAnswer& a) {
+            answers.push_back(a.permission + (a.granted ? " granted" : " denied"));
+        });
+    }
+    void Stop()
+    {
+        subscription.Cancel();
+        runner.reset();
+        world.reset();
+        app.Stop();
+    }
+    ScriptOutcome Run(const std::string& text)
+    {
+        ScriptParseResult parsed = ScriptParser::Parse(text, "perm.script");
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        return runner->Run(parsed.script);
+    }
+    std::string Record() const
+    {
+        std::ifstream in(dir / "permissions");
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path dir;
+    HostOptions options;
+    HostApp app;
+    std::unique_ptr<HostScriptWorld> world;
+    std::unique_ptr<ScriptRunner> runner;
+    std::vector<std::string> answers;
+    Subscription subscription;
+};
+} // namespace
+
+TEST_F(PermissionRun, TheDialogAsksAndTheAnswerIsRememberedForTheNextRun)
+{
+    Start();
+    EXPECT_FALSE(Permissions::IsGranted(Mic));
+    Permissions::Request(Mic);
+    ScriptOutcome out = Run("frames 1\n"
+                            "expect visible PermissionDialog\n"
+                            "expect text PermissionDialog/Panel/Question \"Allow Quillmere to record audio?\"\n"
+                            "expect text PermissionDeny/Label \"Deny\"\n"
+                            "tap PermissionDeny\n"
+                            "frames 1\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(answers, (std::vector<std::string> { Mic + " denied" }));
+    EXPECT_FALSE(Permissions::IsGranted(Mic));
+    EXPECT_EQ(Record(), Mic + " denied\n");
+
+    // Denied is asked again on the next request; Allow grants it.
+    Permissions::Request(Mic);
+    out = Run("frames 1\ntap PermissionAllow\nframes 2\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(answers, (std::vector<std::string> { Mic + " denied", Mic + " granted" }));
+    EXPECT_TRUE(Permissions::IsGranted(Mic));
+    EXPECT_TRUE(world->Matches("PermissionDialog").empty());
+    Stop();
+
+    Start(); // a new run on the same data folder: granted without asking
+    EXPECT_TRUE(Permissions::IsGranted(Mic));
+    Permissions::Request(Mic);
+    EXPECT_EQ(Run("frames 1\n").exitCode, 0);
+    EXPECT_TRUE(world->Matches("PermissionDialog").empty());
+    EXPECT_EQ(answers, (std::vector<std::string> { Mic + " granted" }));
+}
+
+TEST_F(PermissionRun, TheOptionAndTheScriptCommandSetTheAnswer)
+{
+    options.permission = "grant";
+    Start();
+    EXPECT_TRUE(Permissions::IsGranted(Mic));
+    Stop();
+    options.permission = "ask"; // forgets: the next request asks again
+    Start();
+    EXPECT_FALSE(Permissions::IsGranted(Mic));
+    Permissions::Request(Mic);
+    // The command answers an open dialog as its button would.
+    ScriptOutcome out = Run("frames 1\nexpect visible PermissionAllow\npermission grant\nframes 1\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+    EXPECT_EQ(answers, (std::vector<std::string> { Mic + " granted" }));
+    EXPECT_TRUE(world->Matches("PermissionDialog").empty());
+    EXPECT_EQ(Run("permission deny").exitCode, 0);
+    EXPECT_FALSE(Permissions::IsGranted(Mic));
+    EXPECT_EQ(Record(), Mic + " denied\n");
+    EXPECT_EQ(Run("permission reset").exitCode, 0);
+    EXPECT_EQ(Record(), "");
+    EXPECT_EQ(Run("permission maybe").exitCode, 2);
+}
+
+TEST_F(PermissionRun, ARussianDeviceIsAskedInRussian)
+{
+    options.language = SystemLanguage::Russian;
+    Start();
+    Permissions::Request(Mic);
+    ScriptOutcome out
+        = Run("frames 1\n"
+              "expect text PermissionDialog/Panel/Question \"Разрешить приложению Quillmere записывать аудио?\"\n"
+              "expect text PermissionAllow/Label \"Разрешить\"\n");
+    EXPECT_EQ(out.exitCode, 0) << out.message;
+}
+
+TEST_F(PermissionRun, ABrokenRecordKeepsItsGoodLinesAndSaysWhichLineIsNot)
+{
+    std::ofstream(dir / "permissions") << "android.permission.CAMERA maybe\n" << Mic << " granted\n";
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(Permissions::IsGranted(Mic));
+    EXPECT_FALSE(Permissions::IsGranted("android.permission.CAMERA"));
+    bool named = false;
+    for (const std::string& e : log.Errors())
+        named |= e.find("permissions' line 1") != std::string::npos;
+    EXPECT_TRUE(named);
+}
