@@ -22,7 +22,12 @@ int main(int argc, char** argv)
         return quill::RunPrefsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
     }
     if (options.subcommand == "policy") return RunPolicyCommand(options.subcommandArgs, std::cout, std::cerr);
-    if (options.subcommand == "dict") return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
+    if (options.subcommand == "dict") {
+        // --lang is a global option: it may stand before "dict" as well as after it.
+        if (!options.lang.empty())
+            options.subcommandArgs.insert(options.subcommandArgs.end(), { "--lang", options.lang });
+        return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
+    }
     if (options.dumpScene >= 0) return quill::HostApp::DumpScene(options, std::cout, std::cerr);
     quill::HostApp app;
     return app.Run(options);

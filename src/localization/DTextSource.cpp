@@ -189,6 +189,26 @@ const std::map<quill::SystemLanguage, std::string>& DTextSource::LanguageTable()
     return table;
 }
 
+std::optional<quill::SystemLanguage> DTextSource::LanguageFromCode(std::string_view code)
+{
+    if (code.empty()) return std::nullopt;
+    const quill::SystemLanguage device = quill::Device::LanguageFromLocale(code);
+    if (device != quill::SystemLanguage::Unknown) return device;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (const auto& [language, column] : LanguageTable()) {
+        if (column.size() == code.size()
+            && std::equal(column.begin(), column.end(), code.begin(), [&](char a, char b) { return a == upper(b); }))
+            return language;
+    }
+    return std::nullopt;
+}
+
+std::string DTextSource::CodeFor(quill::SystemLanguage language)
+{
+    auto it = LanguageTable().find(language);
+    return it != LanguageTable().end() ? it->second : DEFAULT_LANGUAGE_CODE;
+}
+
 DTextSource::DTextSource()
     : _SystemLanguagesToCodes(LanguageTable())
 {

@@ -78,6 +78,12 @@ public:
     }
     bool Inited() const { return inited; }
     static const std::map<quill::SystemLanguage, std::string>& LanguageTable(); // the six rows
+    // What a person may type for a language, the same everywhere (options, scripts, tools): a
+    // device code ("ja", "zh-CN", "pt_BR") or a column code of the table ("JP", "cn"). None when
+    // it is neither.
+    static std::optional<quill::SystemLanguage> LanguageFromCode(std::string_view code);
+    // The table's column for a device language, or DEFAULT_LANGUAGE_CODE when it has no row.
+    static std::string CodeFor(quill::SystemLanguage language);
 
     // Set in the scene.
     std::string resource;

@@ -6,7 +6,6 @@
 #include "platform/resources/JsonText.h"
 #include "platform/resources/Resources.h"
 
-#include <cctype>
 #include <json/json.h>
 #include <memory>
 
@@ -66,49 +65,41 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
-    quill::LogToStream logToErr(err);
-    auto load = [&](const std::string& language) {
-        auto d = std::make_unique<DTools::DTextSource>();
-        d->runtimeLanguageDefinition = false;
-        d->language = language;
-        return d->InitFromText(*text, file) ? std::move(d) : nullptr;
-    };
-    std::unique_ptr<DTools::DTextSource> loaded = load(code);
-    if (!loaded) return 1;
-    if (loaded->language != code) {
-        // People type "ru" for the RU column: take a column that differs only in case.
-        auto lower = [](std::string v) {
-            for (char& c : v)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return v;
-        };
-        for (const std::string& column : loaded->LanguageCodes()) {
-            if (lower(column) != lower(code)) continue;
-            if (auto again = load(column); again && again->language == column) {
-                code = column;
-                loaded = std::move(again);
-            }
-            break;
-        }
+    // The same codes as everywhere else: a device code (ja, zh-CN) through the language table,
+    // or one of the table's columns (JP, cn).
+    const std::optional<quill::SystemLanguage> language = DTools::DTextSource::LanguageFromCode(code);
+    if (!language) {
+        err << "dict: unknown language code '" << code
+            << "' (a device code such as en, ru, ja, zh-CN, or a column: EN RU CN JP DE PT)\n";
+        return 2;
     }
-    DTools::DTextSource& dictionary = *loaded;
-    if (dictionary.language != code) {
-        err << "dict: '" << code << "' is no language column of '" << file << "'; showing " << dictionary.language
+    const std::string column = DTools::DTextSource::CodeFor(*language);
+
+    quill::LogToStream logToErr(err);
+    auto dictionary = std::make_unique<DTools::DTextSource>();
+    dictionary->runtimeLanguageDefinition = false;
+    dictionary->language = column;
+    if (!dictionary->InitFromText(*text, file)) return 1;
+    if (!DTools::DTextSource::LanguageTable().contains(*language)) {
+        err << "dict: " << quill::Device::LanguageName(*language) << " has no column in the language table; showing "
+            << dictionary->language << "\n";
+    } else if (dictionary->language != column) {
+        err << "dict: " << column << " is no language column of '" << file << "'; showing " << dictionary->language
             << "\n";
     }
 
     Json::Value root(Json::objectValue);
     root["file"] = file;
-    root["language"] = dictionary.language;
-    root["languageCodes"] = List(dictionary.LanguageCodes());
-    root["extraKeys"] = List(dictionary.ExtraKeys());
-    root["keysTotal"] = dictionary.KeysTotal();
+    root["language"] = dictionary->language;
+    root["languageCodes"] = List(dictionary->LanguageCodes());
+    root["extraKeys"] = List(dictionary->ExtraKeys());
+    root["keysTotal"] = dictionary->KeysTotal();
     if (keys.empty()) {
         Json::Value entries(Json::arrayValue);
-        for (const auto& entry : dictionary.EntriesInLoadOrder()) {
+        for (const auto& entry : dictionary->EntriesInLoadOrder()) {
             Json::Value e(Json::objectValue);
             e["key"] = List(entry.key.Parts());
-            e["text"] = std::string(dictionary.TextOf(entry));
+            e["text"] = std::string(dictionary->TextOf(entry));
             entries.append(e);
         }
         root["entries"] = entries;
@@ -119,7 +110,7 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
             std::vector<std::string> more(parts.begin() + 1, parts.end());
             Json::Value e(Json::objectValue);
             e["key"] = List(parts);
-            e["text"] = dictionary.GetLocalText(parts.front(), more);
+            e["text"] = dictionary->GetLocalText(parts.front(), more);
             texts.append(e);
         }
         root["texts"] = texts;

@@ -1,6 +1,8 @@
 // The host's command line: every option read into its field, and one clear message for bad values.
 #include "host/HostOptions.h"
 
+#include "platform/device/Device.h"
+
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -74,17 +76,25 @@ TEST(HostOptions, RejectsBadValuesWithOneMessage)
     EXPECT_NE(out.find("--script"), std::string::npos);
 }
 
-TEST(HostOptions, HandsToolArgumentsOverWhole)
+TEST(HostOptions, TakesGlobalOptionsOnEitherSideOfASubCommand)
 {
     struct Case {
         std::vector<const char*> args;
         const char* tool;
         std::vector<std::string> rest;
+        const char* dataDir;
+        const char* lang;
     } cases[] = {
-        { { "--data-dir", "/tmp/q", "prefs", "set", "--text", "k", "3" }, "prefs", { "set", "--text", "k", "3" } },
-        { { "dict", "Localization.xml", "--lang", "ru", "header_text" }, "dict",
-            { "Localization.xml", "--lang", "ru", "header_text" } },
-        { { "policy", "page.html" }, "policy", { "page.html" } },
+        { { "--data-dir", "/tmp/q", "prefs", "set", "--text", "k", "3" }, "prefs", { "set", "--text", "k", "3" },
+            "/tmp/q", "" },
+        { { "prefs", "--data-dir", "/tmp/q", "list" }, "prefs", { "list" }, "/tmp/q", "" },
+        { { "prefs", "list", "--data-dir=/tmp/q" }, "prefs", { "list" }, "/tmp/q", "" },
+        // After "--" everything is the tool's, options or not.
+        { { "prefs", "set", "--", "k", "--data-dir" }, "prefs", { "set", "--", "k", "--data-dir" }, "", "" },
+        { { "dict", "Localization.xml", "--lang", "ja", "header_text" }, "dict", { "Localization.xml", "header_text" },
+            "", "ja" },
+        { { "--lang", "JP", "dict", "Localization.xml" }, "dict", { "Localization.xml" }, "", "JP" },
+        { { "policy", "page.html", "--assets", "/a" }, "policy", { "page.html" }, "", "" },
     };
     for (const Case& c : cases) {
         HostOptions o;
@@ -92,5 +102,60 @@ TEST(HostOptions, HandsToolArgumentsOverWhole)
         ASSERT_EQ(Parse(o, c.args, out, err), -1) << err;
         EXPECT_EQ(o.subcommand, c.tool);
         EXPECT_EQ(o.subcommandArgs, c.rest);
+        EXPECT_EQ(o.dataDir, c.dataDir);
+        EXPECT_EQ(o.lang, c.lang);
+    }
+    HostOptions o;
+    std::string out, err;
+    EXPECT_EQ(Parse(o, { "prefs", "list", "--lang", "xx" }, out, err), 2);
+    EXPECT_NE(err.find("--lang: unknown language code 'xx'"), std::string::npos) << err;
+}
+
+TEST(HostOptions, LanguagesAreDeviceCodesOrDictionaryColumns)
+{
+    struct Case {
+        const char* code;
+        std::optional<SystemLanguage> language;
+    } cases[] = {
+        { "ja", SystemLanguage::Japanese },
+        { "JP", SystemLanguage::Japanese },
+        { "jp", SystemLanguage::Japanese },
+        { "zh-CN", SystemLanguage::ChineseSimplified },
+        { "CN", SystemLanguage::ChineseSimplified },
+        { "zh-TW", SystemLanguage::ChineseTraditional },
+        { "ko", SystemLanguage::Korean },
+        { "RU", SystemLanguage::Russian },
+        { "xx", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostOptions::ParseLanguage(c.code), c.language) << c.code;
+}
+
+TEST(HostOptions, HelpSaysDefaultsRangesAndEachSubCommandsCommands)
+{
+    HostOptions o;
+    std::string out, err;
+    ASSERT_EQ(Parse(o, { "--help" }, out, err), 0);
+    for (const std::string& wanted : std::vector<std::string> { std::string("(default ") + QUILL_SOURCE_ASSETS + ")",
+             "(default " + Device::DataFolder().string() + ")", "each side 16 to 16384", "--help\" lists" })
+        EXPECT_NE(out.find(wanted), std::string::npos) << wanted << "\n" << out;
+
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<const char*> wanted;
+    } cases[] = {
+        { { "prefs", "--help" },
+            { "list ", "get KEY", "set [--text] KEY VALUE", "delete --all", "Examples:", "quillmere prefs get " } },
+        { { "--data-dir", "/d", "prefs", "-h" }, { "Usage: quillmere prefs" } },
+        { { "policy", "--help" }, { "Usage: quillmere policy FILE", "PolicyTextCache.json", "Examples:" } },
+        { { "dict", "x.xml", "--help" }, { "--lang CODE", "zh-CN", "JP", "Examples:" } },
+    };
+    for (const Case& c : cases) {
+        HostOptions tool;
+        std::string toolOut, toolErr;
+        ASSERT_EQ(Parse(tool, c.args, toolOut, toolErr), 0) << toolErr;
+        for (const char* wanted : c.wanted)
+            EXPECT_NE(toolOut.find(wanted), std::string::npos) << wanted << "\n" << toolOut;
     }
 }

@@ -24,7 +24,7 @@ namespace {
 // its environment and `env` added ("NAME=value").
 class Child {
 public:
-    Child(std::vector<std::string> args, const std::vector<std::string>& env = {})
+    Child(std::vector<std::string> args, const std::vector<std::string>& env = {}, const std::string& outFile = "")
     {
         int fds[2];
         if (::pipe(fds) != 0) return;
@@ -47,7 +47,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(
+            &actions, 1, outFile.empty() ? "/dev/null" : outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         // Signals at their defaults, whatever the test runner inherited (a background job
         // ignores SIGINT).
@@ -173,4 +174,23 @@ TEST(HostProcess, HeadlessWithNothingToRunSaysHowToStopAndWhereItStores)
     child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(), 130) << child.Stderr();
     EXPECT_NE(child.Stderr().find("Host: interrupted by SIGINT after"), std::string::npos) << child.Stderr();
+}
+
+TEST(HostProcess, SubCommandsTakeGlobalOptionsOnEitherSide)
+{
+    const fs::path dir = TempDir("tools");
+    const std::string data = (dir / "data").string(), out = (dir / "out.txt").string();
+    auto run = [&](std::vector<std::string> args) {
+        Child child(std::move(args), {}, out);
+        EXPECT_TRUE(child.Started());
+        EXPECT_EQ(child.Wait(), 0) << child.Stderr();
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    run({ "prefs", "--data-dir", data, "set", "volume", "3" });
+    EXPECT_EQ(run({ "prefs", "list", "--data-dir", data }), "volume\tint\t3\n");
+    EXPECT_EQ(run({ "--data-dir", data, "prefs", "get", "volume" }), "3\n");
+    // The device code before the sub-command picks the dictionary's JP column.
+    const std::string file = QUILL_TEST_DATA "/localization/Languages.xml";
+    EXPECT_NE(run({ "--lang", "ja", "dict", file, "hello" }).find("\"language\" : \"JP\""), std::string::npos);
 }

@@ -155,6 +155,7 @@ TEST_F(GalleryRun, BackPrefsAndLanguage)
     PrefsStore::SetFloat("volume", 0.25f);
     ScriptOutcome out = Run("expect pref sound_1_2 1\n"
                             "expect pref volume 0.25\n"
+                            "lang jp                    # a dictionary column, as the device code ja\n"
                             "lang ru\n"
                             "back\n"
                             "expect log \"Gallery: back pressed\"\n");

@@ -59,7 +59,7 @@ TEST(DictCommand, UnknownColumnFallsBackToEnglish)
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.json["language"].asString(), "EN");
     EXPECT_EQ(r.json["texts"][0]["text"].asString(), "Title");
-    EXPECT_NE(r.err.find("'JP' is no language column"), std::string::npos);
+    EXPECT_NE(r.err.find("JP is no language column of"), std::string::npos) << r.err;
 }
 
 TEST(DictCommand, FailsClearlyOnBadFilesAndUsage)
@@ -83,10 +83,34 @@ TEST(DictCommand, FailsClearlyOnBadFilesAndUsage)
     }
 }
 
-TEST(DictCommand, TakesALanguageCodeInAnyCase)
+TEST(DictCommand, TakesDeviceCodesThroughTheLanguageTableAndColumnCodesInAnyCase)
 {
-    Outcome r = Dict({ kData + "ExtraKeys.xml", "--lang", "ru" });
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.json["language"].asString(), "RU");
-    EXPECT_EQ(r.err.find("is no language column"), std::string::npos) << r.err;
+    struct {
+        const char* code;
+        const char* column;
+        const char* note; // on err; "" for none
+    } cases[] = {
+        { "ja", "JP", "" },
+        { "JP", "JP", "" },
+        { "jp", "JP", "" },
+        { "zh-CN", "CN", "" },
+        { "cn", "CN", "" },
+        { "ru_RU.UTF-8", "RU", "" },
+        { "ko", "EN", "dict: Korean has no column in the language table; showing EN" },
+        { "zh-TW", "EN", "dict: ChineseTraditional has no column in the language table; showing EN" },
+    };
+    for (const auto& c : cases) {
+        Outcome r = Dict({ kData + "Languages.xml", "--lang", c.code });
+        ASSERT_EQ(r.code, 0) << c.code << ": " << r.err;
+        EXPECT_EQ(r.json["language"].asString(), c.column) << c.code;
+        if (*c.note) {
+            EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << c.code;
+        }
+    }
+    Outcome bad = Dict({ kData + "Languages.xml", "--lang", "xx" });
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("dict: unknown language code 'xx'"), std::string::npos) << bad.err;
+    EXPECT_TRUE(bad.json.isNull());
 }
