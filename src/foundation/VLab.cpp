@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 using namespace quill;
 
@@ -42,14 +44,41 @@ std::string WholeNumber(double v, int minDigits)
 
 std::string TwoDigits(double v) { return WholeNumber(v, 2); }
 
-// The general number format of the device's culture: shortest round-trip digits, with a decimal
-// comma in the languages that write one.
+// The general number format of the device's culture: the shortest digits that read back as the
+// same float, written out plainly for decimal exponents from -5 (exclusive) to 9 (exclusive), in
+// scientific notation with a signed two-digit exponent ("1E+09", "1E-05") beyond them, and with a
+// decimal comma in the languages that write one.
 std::string GeneralNumber(float v)
 {
     if (!std::isfinite(v)) return WholeNumber(v, 1);
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    std::string out(buf, end);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view sci(buf, std::size_t(end - buf)); // [-]d[.ddd]e(+|-)xx
+    std::string out;
+    if (sci.front() == '-') {
+        out = "-";
+        sci.remove_prefix(1);
+    }
+    std::size_t ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    if (exponent > -5 && exponent < 9) {
+        if (exponent < 0) {
+            out += "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+        } else if (digits.size() <= std::size_t(exponent) + 1) {
+            out += digits + std::string(std::size_t(exponent) + 1 - digits.size(), '0');
+        } else {
+            out += digits.substr(0, std::size_t(exponent) + 1) + "." + digits.substr(std::size_t(exponent) + 1);
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        out += std::string("E") + (exponent < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+    }
     switch (Device::Language()) {
     case SystemLanguage::Russian:
     case SystemLanguage::German:
@@ -66,9 +95,6 @@ std::string GeneralNumber(float v)
         break;
     default:
         break;
-    }
-    for (char& c : out) {
-        if (c == 'e') c = 'E';
     }
     return out;
 }

@@ -4,10 +4,10 @@
 #include "platform/audio/Microphone.h"
 #include "platform/log/Log.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/time/Time.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <string>
 
 namespace {
 const bool registered = quill::RegisterComponent<MicrophoneInput>(
@@ -18,6 +18,7 @@ void MicrophoneInput::OnCreate() { SetFrameUpdates(true); }
 
 void MicrophoneInput::Record()
 {
+    _waitingForSample = false;
     audio = quill::Handle<quill::AudioSource>(GetComponent<quill::AudioSource>());
     if (!audio) {
         quill::Log::Error("MicrophoneInput: '" + Object().Path() + "' has no audio source to play the capture");
@@ -26,31 +27,44 @@ void MicrophoneInput::Record()
         return;
     }
     quill::AudioClipPtr clip = quill::Microphone::Start("", true, CAPTURE_SECONDS, CAPTURE_FREQUENCY);
-    audio->SetClip(clip);
-    audio->SetLoop(true);
-    // The first samples arrive within a device buffer or two; a microphone that never delivers
-    // must not hold the frame for long.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(RECORD_WAIT_SECONDS);
-    while (clip && !(quill::Microphone::GetPosition("") > 0)) {
-        if (Clock::now() >= deadline) {
-            quill::Log::Error("MicrophoneInput: the microphone delivered nothing within 1 s; recording is off");
-            isRecord = false;
-            loudness = 0.0f;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     if (!clip) {
         isRecord = false;
         loudness = 0.0f;
         return;
     }
-    audio->Play();
+    audio->SetClip(clip);
+    audio->SetLoop(true);
     isRecord = true;
+    if (quill::Microphone::GetPosition("") > 0) {
+        StartPlaying();
+        return;
+    }
+    // The first samples arrive within a device buffer or two; the frames go on meanwhile and each
+    // one looks again, so a microphone that never delivers costs one error line, not a frozen frame.
+    _waitingForSample = true;
+    _waitDeadline = quill::Time::RealTime() + RECORD_WAIT_SECONDS;
+    loudness = 0.0f;
 }
 
-void MicrophoneInput::StopRecord() { isRecord = false; }
+void MicrophoneInput::StartPlaying()
+{
+    _waitingForSample = false;
+    audio->Play();
+}
+
+void MicrophoneInput::GiveUp(const char* why)
+{
+    _waitingForSample = false;
+    quill::Log::Error(std::string("MicrophoneInput: ") + why);
+    isRecord = false;
+    loudness = 0.0f;
+}
+
+void MicrophoneInput::StopRecord()
+{
+    isRecord = false;
+    _waitingForSample = false;
+}
 
 float MicrophoneInput::GetAveragedVolume()
 {
@@ -64,5 +78,19 @@ float MicrophoneInput::GetAveragedVolume()
 
 void MicrophoneInput::OnFrame()
 {
+    if (_waitingForSample) {
+        if (!isRecord) { // released before the first sample: nothing to wait for
+            _waitingForSample = false;
+            return;
+        }
+        if (!audio) return GiveUp("the audio source went away before the microphone delivered");
+        if (quill::Microphone::GetPosition("") > 0) {
+            StartPlaying();
+        } else {
+            if (quill::Time::RealTime() >= _waitDeadline)
+                GiveUp("the microphone delivered nothing within 1 s; recording is off");
+            return;
+        }
+    }
     if (isRecord) loudness = GetAveragedVolume() * sensitivity;
 }

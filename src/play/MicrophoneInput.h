@@ -14,7 +14,7 @@ class MicrophoneInput : public quill::Component {
 public:
     static constexpr int CAPTURE_SECONDS = 1;
     static constexpr int CAPTURE_FREQUENCY = 44100;
-    static constexpr double RECORD_WAIT_SECONDS = 1.0; // real time Record waits for the first sample
+    static constexpr double RECORD_WAIT_SECONDS = 1.0; // real time the meter waits for the first sample
 
     float sensitivity = 100;
     quill::FloatReactive loudness;
@@ -22,8 +22,10 @@ public:
     bool isRecord = false;
     std::array<float, 256> data {};
 
-    // Blocks until the capture has delivered its first sample, at most RECORD_WAIT_SECONDS;
-    // when nothing comes: one error line, the meter stays off and loudness reads 0.
+    // Starts the capture and sets isRecord at once; the source starts playing on the first frame
+    // that finds a sample delivered (loudness reads 0 until then). Nothing blocks: when no sample
+    // comes within RECORD_WAIT_SECONDS of real time, one error line, isRecord goes false and
+    // loudness reads 0. Clearing isRecord while waiting drops the wait.
     void Record();
     void StopRecord();
     float GetAveragedVolume(); // mean absolute value of the source's latest 256 output samples
@@ -31,4 +33,11 @@ public:
 protected:
     void OnCreate() override;
     void OnFrame() override;
+
+private:
+    void StartPlaying();
+    void GiveUp(const char* why);
+
+    bool _waitingForSample = false;
+    double _waitDeadline = 0; // Time::RealTime() at which the wait gives up
 };

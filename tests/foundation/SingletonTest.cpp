@@ -158,31 +158,31 @@ TEST(Singleton, SetParentMakesTheNamedObjectWhenMissingAndKeepsLocalPlacement)
 
 TEST(Singleton, CallbackListsTakeChangesFromManyThreads)
 {
+    // Four threads add 200 listeners each and remove every other one again at once: a lost
+    // update shows as a kept listener missing or a removed one still called.
+    constexpr int Threads = 4, PerThread = 200;
+    std::vector<std::atomic<int>> calls(Threads * PerThread);
     std::vector<std::thread> threads;
-    std::atomic<int> added { 0 };
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) {
-                int id = Placed::OnActivated.Add([](bool) {});
-                if (i % 2)
-                    Placed::OnActivated.Remove(id);
-                else
-                    ++added;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < PerThread; ++i) {
+                int slot = t * PerThread + i;
+                int id = Placed::OnActivated.Add([&calls, slot](bool) { ++calls[std::size_t(slot)]; });
+                if (i % 2) Placed::OnActivated.Remove(id);
             }
         });
     }
     for (auto& th : threads)
         th.join();
-    int count = 0;
-    Placed::OnActivated.Add([&](bool) { ++count; });
-    // Count the listeners by calling them all once.
-    int calls = 0;
-    Placed::OnActivated.Add([&](bool) { ++calls; });
     Placed::OnActivated.Invoke(true);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(count, 1);
     Placed::OnActivated.Clear();
-    EXPECT_EQ(added.load(), 400);
+    int kept = 0;
+    for (int slot = 0; slot < Threads * PerThread; ++slot) {
+        int expected = slot % 2 ? 0 : 1;
+        EXPECT_EQ(calls[std::size_t(slot)].load(), expected) << "listener " << slot;
+        kept += calls[std::size_t(slot)].load();
+    }
+    EXPECT_EQ(kept, Threads * PerThread / 2);
 }
 
 } // namespace

@@ -51,6 +51,17 @@ TEST(VLab, TimeStringFormats)
         { 3600, 1, "60:00" },
         { 6000, 1, "100:00" },
         { 75.25f, 3, "75.25" },
+        // The general format writes numbers out plainly between the exponents -5 and 9, and in
+        // scientific notation with a two-digit exponent beyond them.
+        { 100000, 3, "100000" },
+        { 0.0001f, 3, "0.0001" },
+        { 123456790.0f, 3, "123456790" },
+        { -0.25f, 3, "-0.25" },
+        { 0, 3, "0" },
+        { 1e9f, 3, "1E+09" },
+        { 1.5e-5f, 3, "1.5E-05" },
+        { -3e20f, 3, "-3E+20" },
+        { 1e-30f, 3, "1E-30" },
         // Beyond any integer and the non-numbers: still formatted, never an overflow.
         { 1e20f, 0, "100000002004087734272" },
         { std::numeric_limits<float>::quiet_NaN(), 2, "NaN:NaN:NaN" },

@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,30 @@ struct HungDevice : CaptureSource {
     std::string Name() const override { return "hung"; }
     bool Begin(AudioMixer&, std::uint32_t, int) override { return true; }
     void Finish() override { }
+};
+
+// Delivers a steady level once it has been pumped a number of times, as a slow microphone.
+struct LateDevice : CaptureSource {
+    explicit LateDevice(int pumpsBefore)
+        : CaptureSource(1)
+        , before(pumpsBefore)
+    {
+    }
+    std::string Name() const override { return "late"; }
+    bool Begin(AudioMixer& mixer, std::uint32_t session, int) override
+    {
+        Open(mixer, session);
+        return true;
+    }
+    void Finish() override { Close(); }
+    void Pump(int outputFrames, int) override
+    {
+        if (pumps++ < before) return;
+        std::vector<float> level(std::size_t(outputFrames), 0.5f);
+        Deliver(level.data(), outputFrames);
+    }
+    int before;
+    int pumps = 0;
 };
 
 struct MeterFixture : ::testing::Test {
@@ -130,18 +155,66 @@ TEST_F(MeterFixture, ARecordedVoiceRisesAboveTheThresholdAndSilenceStaysBelow)
     EXPECT_LT(Run(1.5f), 0.5f);
 }
 
-TEST_F(MeterFixture, AMicrophoneThatNeverDeliversGivesUpAfterItsBound)
+TEST_F(MeterFixture, AMicrophoneThatNeverDeliversKeepsFramesComingAndGivesUpAfterItsBound)
 {
     Microphone::SetSource(std::make_unique<HungDevice>());
     meter->loudness = 7.0f;
     LogCapture log;
+    auto began = std::chrono::steady_clock::now();
     meter->Record();
+    auto longest = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(meter->isRecord); // on, waiting
+    EXPECT_EQ(meter->loudness.Value(), 0.0f); // a hold meanwhile reads as silent
+    int frames = 0;
+    while (meter->isRecord && frames < 120) {
+        auto start = std::chrono::steady_clock::now();
+        engine.Frame(1.0f / 60.0f);
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        ++frames;
+        if (meter->isRecord) {
+            EXPECT_TRUE(log.Errors().empty()) << "gave up early, frame " << frames;
+        }
+    }
+    EXPECT_LT(longest, std::chrono::milliseconds(50));
     EXPECT_FALSE(meter->isRecord);
+    EXPECT_GE(frames, 59); // 1 s of real time in frames of 1/60 s, give or take rounding
+    EXPECT_LE(frames, 61);
     EXPECT_EQ(meter->loudness.Value(), 0.0f); // the hold then fails like a silent one
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("within 1 s"), std::string::npos);
     Run(0.1f);
     EXPECT_EQ(meter->loudness.Value(), 0.0f);
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+TEST_F(MeterFixture, ALateFirstSampleStartsTheMeterOnTheFrameThatSeesIt)
+{
+    auto late = std::make_unique<LateDevice>(20);
+    LateDevice* device = late.get();
+    Microphone::SetSource(std::move(late));
+    LogCapture log;
+    meter->Record();
+    EXPECT_TRUE(meter->isRecord);
+    EXPECT_FALSE(meter->audio->IsPlaying());
+    EXPECT_EQ(Run(0.2f), 0.0f);
+    EXPECT_FALSE(meter->audio->IsPlaying());
+    Run(0.5f);
+    EXPECT_GT(device->pumps, 20);
+    EXPECT_TRUE(meter->audio->IsPlaying());
+    EXPECT_NEAR(meter->loudness.Value(), 50.0f, 1.0f); // 0.5 times sensitivity 100
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(MeterFixture, AReleaseWhileWaitingDropsTheWaitWithoutAnError)
+{
+    Microphone::SetSource(std::make_unique<HungDevice>());
+    LogCapture log;
+    meter->Record();
+    Run(0.2f);
+    meter->isRecord = false; // as the play screen does on release
+    Run(1.5f);
+    EXPECT_FALSE(meter->isRecord);
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(MeterFixture, WithoutAnAudioSourceRecordSaysSoAndStaysOff)
