@@ -10,10 +10,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev
+  clang libclang-rt-14-dev
 )
-if [[ "${QUILL_SETUP_FUZZ:-0}" == 1 ]]; then
-  PACKAGES+=(clang libclang-rt-14-dev)
-fi
 # Only to redraw the pictures or remake the sounds (tools/make-app-images.py, tools/make-sounds.sh);
 # their outputs are committed, so the build and the tests never need these.
 if [[ "${QUILL_SETUP_ASSETS:-0}" == 1 ]]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, builds and runs every test: once in a plain build, once under
-# ASan + UBSan; then the threaded parts under ThreadSanitizer. QUILL_JOBS sets the build and test
-# parallelism (default: every core).
+# ASan + UBSan; then the threaded parts under ThreadSanitizer; then compiles the fuzz targets.
+# QUILL_JOBS sets the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -10,19 +10,27 @@ jobs=${QUILL_JOBS:-$(nproc)}
 # Formatting first: a difference from the committed .clang-format fails before anything builds.
 bash tools/check-format.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+# The builds are the presets of CMakePresets.json; every one fails on a compiler warning.
+cmake --preset plain >/dev/null
+cmake --build --preset plain -j"$jobs"
+ctest --preset plain -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON -DQUILL_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
 
-# Under ThreadSanitizer: the main-thread dispatcher (many threads post while frames drain), and
-# the host's tests, which run the drawing threads, picture decoding, the store opening in the
-# background and screenshot encoding.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TSAN=ON -DQUILL_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_platform_core test_host
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_platform_core --gtest_filter='MainThreadDispatcher.*'
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_host
+# Under ThreadSanitizer: the main-thread dispatcher (many threads post while frames drain); the
+# audio tests (the device thread renders while the main thread queues commands, the capture
+# thread delivers); the microphone meter; and the host's tests, which run the drawing threads,
+# picture decoding, the store opening in the background and screenshot encoding.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs" --target test_platform_core test_platform_audio test_play test_host
+export TSAN_OPTIONS=halt_on_error=1
+build-tsan/tests/test_platform_core --gtest_filter='MainThreadDispatcher.*'
+build-tsan/tests/test_platform_audio
+build-tsan/tests/test_play
+build-tsan/tests/test_host
+
+# The fuzz targets are compiled, not run, so they keep building (docs/fuzzing.md runs them).
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"

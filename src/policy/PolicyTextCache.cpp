@@ -11,9 +11,9 @@
 std::unique_ptr<PolicyTextCache> PolicyTextCache::m_instance;
 bool PolicyTextCache::_loaded = false;
 
-PolicyTextCache::PolicyTextCache(std::string lastUpdateTime, std::string textData, std::string origin)
-    : lastUpdateTime(std::move(lastUpdateTime))
-    , textData(std::move(textData))
+PolicyTextCache::PolicyTextCache(std::string updateTime, std::string text, std::string origin)
+    : lastUpdateTime(std::move(updateTime))
+    , textData(std::move(text))
     , _origin(std::move(origin))
 {
 }

@@ -181,8 +181,10 @@ TEST_P(PainterModes, ADeferredClearHappensOnceWhetherOrNotTheFirstFillCoversTheT
     SDL_DestroyTexture(white.texture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Painter, PainterModes, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "DrawnIntoTheSurface" : "ThroughSdl"; });
+INSTANTIATE_TEST_SUITE_P(
+    Painter, PainterModes, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& instance) {
+        return instance.param ? "DrawnIntoTheSurface" : "ThroughSdl";
+    });
 
 TEST(PainterBands, ABatchDrawnInStripsOnSeveralThreadsEqualsOneDrawnAlone)
 {

@@ -283,5 +283,7 @@ TEST_P(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blitters, Rendered, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "DrawnIntoTheSurface" : "ThroughSdl"; });
+INSTANTIATE_TEST_SUITE_P(
+    Blitters, Rendered, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& instance) {
+        return instance.param ? "DrawnIntoTheSurface" : "ThroughSdl";
+    });

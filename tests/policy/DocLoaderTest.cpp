@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterText,
         TextCase { "LinkWithoutHrefStaysPlain", "", "<p><a class=\"x\">plain</a></p>", "plain" },
         TextCase { "LinkIsColoured", "", "<p><span>See </span><a href=\"https://a.example/\">here</a></p>",
             "See <color=#0000FFFF>here</color>" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PolicyTest, SplitsHeaderAtFirstLineFeed)
 {
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterFault,
         FaultCase { "BadDeclarations", Page(".b{font-weight:700;oops;;x}.c{y}", "<p>Title</p><p class=\"b\">x</p>"),
             true, "<b>x</b>",
             "DocLoader: the style declaration 'oops' at page.html:1:74 has no ':'; skipped (and 2 more)" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(DocLoaderStandalone, DeepNestingEndsAtTheFirstMissingEndTag)
 {

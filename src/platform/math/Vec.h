@@ -25,8 +25,8 @@ struct Vec3 {
 // Colour with float channels 0..1.
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(Color a, Color b) = default;
-    friend Color operator*(Color a, Color b) { return { a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a }; }
+    friend bool operator==(Color p, Color q) = default;
+    friend Color operator*(Color p, Color q) { return { p.r * q.r, p.g * q.g, p.b * q.b, p.a * q.a }; }
 };
 
 // Axis-aligned rectangle: x, y of the lower-left (minimum) corner, width and height.

@@ -65,6 +65,7 @@ void Engine::Frame(float realDelta)
     RunFrameHooks();
     ResumeRoutines(false);
     Timers::Step();
+    RunPhase(FramePhase::Tweens);
     RunPhase(FramePhase::Late);
     RunPhase(FramePhase::Render);
     ResumeRoutines(true);

@@ -25,7 +25,8 @@
 
 namespace quill {
 
-enum class FramePhase { Input, Late, Render, EndOfFrame };
+// Tweens runs after the routines and timers, Late after the tweens (widget layout sees their values).
+enum class FramePhase { Input, Late, Render, EndOfFrame, Tweens };
 
 struct LoadResult {
     bool ok = true;

@@ -2,7 +2,9 @@
 #include "platform/tween/Tweens.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
@@ -70,9 +72,43 @@ std::unique_ptr<TweenTarget> Make(T& target, TweenProperty property, typename Ha
 
 } // namespace
 
+namespace {
+
+struct Stepping {
+    const Engine* engine = nullptr;
+    std::weak_ptr<int> alive; // expires with the engine's callbacks
+};
+
+Stepping& Installed()
+{
+    static Stepping stepping;
+    return stepping;
+}
+
+} // namespace
+
+void Tweens::Install(Engine& engine)
+{
+    if (IsInstalled(engine)) return;
+    auto token = std::make_shared<int>(0);
+    Installed() = { &engine, token };
+    TweenManager::Main().KillAll(); // tweens of an earlier engine's objects
+    engine.AddPhaseCallback(
+        FramePhase::Tweens, [token] { TweenManager::Main().Step(Time::DeltaTime(), Time::RealDeltaTime()); });
+}
+
+bool Tweens::IsInstalled(const Engine& engine)
+{
+    const Stepping& s = Installed();
+    return s.engine == &engine && !s.alive.expired();
+}
+
 TweenManager& Tweens::Manager()
 {
-    UiSystem::EnsureInstalled();
+    if (Engine* engine = Engine::TryCurrent()) {
+        Install(*engine);
+        UiSystem::Install(*engine); // the layout after the tweens picks up what they wrote
+    }
     return TweenManager::Main();
 }
 

@@ -12,6 +12,7 @@
 
 namespace quill {
 
+class Engine;
 class FadeGroup;
 class SceneObject;
 class Graphic;
@@ -29,7 +30,11 @@ public:
     static Tween ShakeRotation(SceneObject& object, float duration, Vec3 strength, int vibrato = 10,
         float randomness = 90.0f, bool fadeOut = true);
 
-    static TweenManager& Manager(); // the engine's; installs the widget frame wiring when needed
+    // The engine's manager; steps it in the current engine's tween phase (game time) and installs
+    // the widget frame wiring when needed.
+    static TweenManager& Manager();
+    static void Install(Engine& engine); // steps the manager in this engine's frames (once per engine)
+    static bool IsInstalled(const Engine& engine);
     static int KillTweensOf(const void* target, bool complete = false); // a component or object
 };
 

@@ -2,8 +2,6 @@
 #include "platform/ui/UiSystem.h"
 
 #include "platform/scene/Engine.h"
-#include "platform/time/Time.h"
-#include "platform/tween/TweenManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -91,17 +89,13 @@ void UiSystem::Install(Engine& engine)
     if (IsInstalled(engine)) return;
     auto token = std::make_shared<int>(0);
     Installed() = { &engine, token };
-    TweenManager::Main().KillAll(); // tweens of an earlier engine's objects
     PointerDispatcher::Reset();
     Engine* e = &engine;
     engine.AddPhaseCallback(FramePhase::Input, [e, token] {
         UpdateLayout(*e);
         PointerDispatcher::ProcessFrame(*e);
     });
-    engine.AddPhaseCallback(FramePhase::Late, [e, token] {
-        TweenManager::Main().Step(Time::DeltaTime(), Time::RealDeltaTime());
-        UpdateLayout(*e);
-    });
+    engine.AddPhaseCallback(FramePhase::Late, [e, token] { UpdateLayout(*e); });
 }
 
 void UiSystem::EnsureInstalled()

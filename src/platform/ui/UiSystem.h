@@ -1,7 +1,6 @@
-// Wires the widgets into the engine's frame: before pointer input and after tweens it lays out
-// every rectangle, refreshes button tints and rebuilds stale label geometry; in the input phase
-// it dispatches pointer events; in the late phase it steps the tween manager in game time.
-// Also gives the renderer the drawing order.
+// Wires the widgets into the engine's frame: before pointer input and after tweens (the late
+// phase) it lays out every rectangle, refreshes button tints and rebuilds stale label geometry;
+// in the input phase it dispatches pointer events. Also gives the renderer the drawing order.
 #pragma once
 
 #include <vector>
@@ -25,7 +24,7 @@ struct DrawItem {
 
 class UiSystem {
 public:
-    // Adds the phase callbacks to the engine (once per engine). Widgets and tweens call
+    // Adds the phase callbacks to the engine (once per engine). Widgets and widget tweens call
     // EnsureInstalled on the current engine themselves; hosts may call Install up front.
     static void Install(Engine& engine);
     static void EnsureInstalled();

@@ -134,7 +134,7 @@ TEST_P(PrefsStoreOn, EntriesComeSortedByKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrefsStoreOn, testing::Values(Kind::Memory, Kind::Sqlite),
-    [](const testing::TestParamInfo<Kind>& info) { return info.param == Kind::Memory ? "Memory" : "Sqlite"; });
+    [](const testing::TestParamInfo<Kind>& instance) { return instance.param == Kind::Memory ? "Memory" : "Sqlite"; });
 
 TEST(PrefsStore, StartsInMemoryAndUseOfNullGivesAFreshEmptyStore)
 {

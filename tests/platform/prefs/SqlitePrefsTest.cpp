@@ -307,7 +307,7 @@ TEST_P(SqlitePrefsCorrupt, IsKeptAsideAndAnEmptyStoreStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SqlitePrefsCorrupt, testing::ValuesIn(CorruptCases()),
-    [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CorruptCase>& instance) { return std::string(instance.param.name); });
 
 TEST(SqlitePrefs, CorruptFilesTakeTheNextFreeNameAndTheirLogGoesWithThem)
 {
