@@ -208,8 +208,8 @@ void HostPermissions::ShowDialog(const std::string& permission)
         button.onClick
             .Subscribe([this, allow](const Unit&) {
                 if (_asking.empty()) return;
-                const std::string permission = _asking;
-                _states[permission] = allow ? State::Granted : State::Denied;
+                const std::string asked = _asking;
+                _states[asked] = allow ? State::Granted : State::Denied;
                 Save();
                 Close(allow);
             })
