@@ -18,6 +18,7 @@ inline quill::HostOptions HeadlessOptions(const std::string& dataName)
     options.headless = true;
     options.seed = 1;
     options.dataDir = (std::filesystem::temp_directory_path() / dataName).string();
+    options.startScene = "gallery"; // the fixture, wherever it sits in the build order
     return options;
 }
 

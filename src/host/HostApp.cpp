@@ -19,6 +19,7 @@
 #include "platform/scene/SceneFile.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -46,6 +47,7 @@ bool HostApp::Start(const HostOptions& options)
     ApplyDevice(options);
     _fpsOverlay = options.fpsOverlay;
     _scripted = !options.script.empty();
+    _startScene = options.startScene;
     _frames = 0;
     _quit = false;
     _windowClosed = false;
@@ -99,7 +101,14 @@ bool HostApp::Start(const HostOptions& options)
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
     if (_engine->SceneCount() == 0) return fail("the build order lists no scene");
-    LoadResult first = _engine->LoadSceneNow(0);
+    int firstIndex = 0;
+    if (!_startScene.empty()) {
+        const auto& order = _engine->BuildOrder();
+        auto it = std::find(order.begin(), order.end(), _startScene);
+        if (it == order.end()) return fail("no scene '" + _startScene + "' in the build order");
+        firstIndex = static_cast<int>(it - order.begin());
+    }
+    LoadResult first = _engine->LoadSceneNow(firstIndex);
     if (!first) return fail(first.error);
     PrefsStore::Backend().WaitOpen();
     if (_display.Headless() && !_scripted && options.frames == 0) {

@@ -66,6 +66,7 @@ private:
     int _renderCallback = -1;
     int _frames = 0;
     bool _fpsOverlay = false;
+    std::string _startScene; // a scene of the build order to start at instead of the first
     bool _scripted = false;
     bool _quit = false;
     bool _windowClosed = false;

@@ -39,7 +39,9 @@ protected:
         options.headless = true;
         options.dataDir = dir.string();
         options.seed = 7;
+        options.startScene = "gallery"; // a fixture of the build order, not its first scene
         ASSERT_TRUE(app.Start(options));
+        gallery = std::to_string(app.GetEngine().ActiveSceneIndex());
         world = std::make_unique<HostScriptWorld>(app);
         runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
         world->AddServiceCommands(*runner);
@@ -60,6 +62,7 @@ protected:
     }
 
     std::filesystem::path dir;
+    std::string gallery; // the gallery's build index
     HostOptions options;
     HostApp app;
     std::unique_ptr<HostScriptWorld> world;
@@ -77,7 +80,8 @@ TEST_F(GalleryRun, TapsGoThroughThePointerToTheButton)
                             "up\n"
                             "expect text Canvas/Panel/CounterLabel \"Taps: 3\"\n"
                             "expect log \"Gallery: tapped 3 times\"\n"
-                            "expect scene 0\n");
+                            "expect scene "
+        + gallery + "\n");
     EXPECT_EQ(out.exitCode, 0) << out.message;
     EXPECT_EQ(out.frames, 2 + 2 + 2 + 2 + 1 + 1);
 }
@@ -127,7 +131,7 @@ TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
         { "expect text Background \"x\"", 1,
             "gallery.script:1: expect text Background \"x\": 'Background' has no text label" },
         { "expect pref volume 1", 1, "gallery.script:1: expect pref volume 1: no value stored under 'volume'" },
-        { "expect scene 1", 1, "gallery.script:1: expect scene 1: expected scene 1, saw scene 0" },
+        { "expect scene 9", 1, "gallery.script:1: expect scene 9: expected scene 9, saw scene GALLERY" },
         { "mic /nonexistent.wav", 1,
             "gallery.script:1: mic /nonexistent.wav: cannot feed '/nonexistent.wav' to the microphone" },
     };
@@ -135,7 +139,9 @@ TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
         ScriptOutcome out = Run(c.script);
         EXPECT_EQ(out.exitCode, 1) << c.script;
         EXPECT_EQ(out.line, c.line) << c.script;
-        EXPECT_EQ(out.message, c.message);
+        std::string message = c.message;
+        if (auto at = message.find("GALLERY"); at != std::string::npos) message.replace(at, 7, gallery);
+        EXPECT_EQ(out.message, message);
     }
     SceneObject* panel = app.GetEngine().Find("Canvas/Panel");
     ASSERT_NE(panel, nullptr);
@@ -309,6 +315,7 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
         options.headless = true;
         options.seed = 1;
         options.dataDir = (dir / "data").string();
+        options.startScene = "gallery";
         options.script = c.script;
         HostApp app;
         EXPECT_EQ(app.Run(options), c.exitCode) << c.script;
@@ -324,8 +331,9 @@ TEST(HostApp, DumpsASceneOfTheBuildOrderWithoutRunningIt)
     options.dumpScene = 0;
     std::ostringstream out, err;
     EXPECT_EQ(HostApp::DumpScene(options, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("\"CounterButton\""), std::string::npos);
-    EXPECT_NE(out.str().find("\"GalleryDemo\""), std::string::npos);
+    // Scene 0 is the start-up policy popup.
+    EXPECT_NE(out.str().find("\"PolicyWindowPortrait\""), std::string::npos);
+    EXPECT_NE(out.str().find("\"PolicyManager\""), std::string::npos);
     options.dumpScene = 99;
     std::ostringstream out2, err2;
     EXPECT_EQ(HostApp::DumpScene(options, out2, err2), 2);

@@ -93,3 +93,18 @@ TEST_F(HostStart, TheStoresLinesAreInTheStartLogAheadOfTheHosts)
     EXPECT_NE(errors[1].find("Host: "), std::string::npos) << errors[1];
     EXPECT_NE(errors[1].find("broken.json:1:"), std::string::npos) << errors[1];
 }
+
+TEST_F(HostStart, StartsAtTheFirstSceneOrTheOneNamed)
+{
+    ASSERT_TRUE(app.Start(options));
+    EXPECT_EQ(app.GetEngine().ActiveSceneIndex(), 0);
+    options.startScene = "gallery";
+    ASSERT_TRUE(app.Start(options));
+    const auto& order = app.GetEngine().BuildOrder();
+    EXPECT_EQ(order.at(app.GetEngine().ActiveSceneIndex()), "gallery");
+    options.startScene = "nowhere";
+    EXPECT_FALSE(app.Start(options));
+    std::vector<std::string> errors = StartErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no scene 'nowhere' in the build order"), std::string::npos) << errors[0];
+}

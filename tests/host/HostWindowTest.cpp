@@ -30,6 +30,7 @@ protected:
         options.videoDriver = "offscreen";
         options.dataDir = dir.string();
         options.seed = 1;
+        options.startScene = "gallery";
         // SDL's own software renderer: the same on every machine, with no GL driver behind it.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     }

@@ -51,6 +51,14 @@ public:
     }
     void OnNext() requires std::is_same_v<T, Unit> { OnNext(Unit {}); }
 
+    // Ends every current subscription (a button's "remove all listeners"); safe inside OnNext.
+    void UnsubscribeAll()
+    {
+        for (auto& slot : _core->slots)
+            slot->alive = false;
+        if (_core->depth == 0) _core->Compact();
+    }
+
     int SubscriberCount() const
     {
         int n = 0;

@@ -286,6 +286,30 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
     return {};
 }
 
+LoadResult SceneFile::LoadAssetFields(
+    const std::filesystem::path& file, const std::vector<FieldInfo>& fields, void* owner, std::string_view type)
+{
+    constexpr std::uintmax_t maxBytes = 1 << 20; // a data asset is a handful of fields
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > maxBytes) return LoadResult::Fail(file.string() + ": larger than 1 MB, not a data asset");
+    auto text = Resources::ReadFile(file);
+    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
+    Json::Value root;
+    std::string errs;
+    if (!ParseJson(*text, root, errs)) return LoadResult::Fail(FormatSyntaxError(file.string(), errs));
+    LoadContext ctx;
+    try {
+        ReadFields(fields, owner, root, ctx, type);
+        for (auto& c : ctx.TakeChecks())
+            c.fn();
+        if (!ctx.TakeDeferred().empty()) ctx.Fail(root, "a data asset cannot refer to scene objects");
+    } catch (const FieldError& e) {
+        return LoadResult::Fail(Format(file.string(), *text, e.offset, "", e.field, e.message));
+    }
+    return {};
+}
+
 LoadResult SceneFile::ReadBuildOrder(const std::filesystem::path& file, std::vector<std::string>& names)
 {
     auto text = Resources::ReadFile(file);

@@ -2,6 +2,7 @@
 // into detached object trees, copying trees (Instantiate), and the readable debug dump.
 #pragma once
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 
 #include <filesystem>
@@ -21,6 +22,16 @@ public:
     static LoadResult LoadText(Engine& engine, std::string_view text, const std::string& fileName,
         std::vector<std::unique_ptr<SceneObject>>& roots);
     static LoadResult ReadBuildOrder(const std::filesystem::path& file, std::vector<std::string>& names);
+
+    // A data asset: one JSON object holding the fields of a registered record, read with the
+    // rules and the error form of scene files ("file:line:column: Type.field: what is wrong").
+    // Pictures in it are loaded; references to scene objects are not allowed.
+    template <class R> static LoadResult LoadAsset(const std::filesystem::path& file, R& out)
+    {
+        return LoadAssetFields(file, RecordFields<R>::List(), &out, RecordFields<R>::Name());
+    }
+    static LoadResult LoadAssetFields(
+        const std::filesystem::path& file, const std::vector<FieldInfo>& fields, void* owner, std::string_view type);
 
     static std::unique_ptr<SceneObject> CloneTree(Engine& engine, const SceneObject& original);
 

@@ -76,6 +76,25 @@ TEST(EventStream, FirstResultOnlySubscriptionTakesOneEvent)
     EXPECT_EQ(s.SubscriberCount(), 0);
 }
 
+TEST(EventStream, UnsubscribeAllEndsEverySubscriptionAlsoFromInsideANotification)
+{
+    EventStream<int> s;
+    std::vector<std::string> seen;
+    Subscription a = s.Subscribe([&](const int& v) {
+        seen.push_back("a" + std::to_string(v));
+        if (v == 1) s.UnsubscribeAll();
+    });
+    Subscription b = s.Subscribe([&](const int& v) { seen.push_back("b" + std::to_string(v)); });
+    s.OnNext(1); // b is already ended when its turn comes
+    s.OnNext(2);
+    EXPECT_EQ(seen, (std::vector<std::string> { "a1" }));
+    EXPECT_FALSE(a.IsActive());
+    EXPECT_FALSE(b.IsActive());
+    Subscription c = s.Subscribe([&](const int& v) { seen.push_back("c" + std::to_string(v)); });
+    s.OnNext(3); // the stream stays usable
+    EXPECT_EQ(seen.back(), "c3");
+}
+
 TEST(SubscriptionBag, ClearFromInsideItsOwnCallbackAndDisposeCancelsLaterAdds)
 {
     EventStream<Unit> s;
