@@ -11,10 +11,14 @@ using namespace quill;
 void LocalizeText::OnCreate()
 {
     if (Device::Language() != SystemLanguage::Russian) return;
-    std::string text = text_ru;
     static const std::string marker = "[enter]";
-    for (size_t at = 0; (at = text.find(marker, at)) != std::string::npos; ++at)
-        text.replace(at, marker.size(), "\n");
+    std::string text;
+    size_t from = 0;
+    for (size_t at; (at = text_ru.find(marker, from)) != std::string::npos; from = at + marker.size()) {
+        text.append(text_ru, from, at - from);
+        text += '\n';
+    }
+    text.append(text_ru, from, std::string::npos);
     for (Label* l : Object().GetComponents<Label>()) {
         if (!dynamic_cast<RichLabel*>(l)) {
             l->SetText(std::move(text));
