@@ -103,10 +103,10 @@ bool HostApp::Start(const HostOptions& options)
     if (_engine->SceneCount() == 0) return fail("the build order lists no scene");
     int firstIndex = 0;
     if (!_startScene.empty()) {
-        const auto& order = _engine->BuildOrder();
-        auto it = std::find(order.begin(), order.end(), _startScene);
-        if (it == order.end()) return fail("no scene '" + _startScene + "' in the build order");
-        firstIndex = static_cast<int>(it - order.begin());
+        const auto& names = _engine->BuildOrder();
+        auto it = std::find(names.begin(), names.end(), _startScene);
+        if (it == names.end()) return fail("no scene '" + _startScene + "' in the build order");
+        firstIndex = static_cast<int>(it - names.begin());
     }
     LoadResult first = _engine->LoadSceneNow(firstIndex);
     if (!first) return fail(first.error);
