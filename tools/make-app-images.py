@@ -268,11 +268,11 @@ def panels():
 
 
 def tabs():
-    for name, fill, shade in (("tab", WHITE, LAVENDER), ("tab_selected", SUN, SUN_SHADE)):
+    # The plain tab is white on a pale lavender lip, so that a Sun tint (a button's disabled colour)
+    # turns it into the selected look: a sunny face on an amber lip, as tab_selected is drawn.
+    for name, fill, shade in (("tab", WHITE, "#DCC8FF"), ("tab_selected", SUN, SUN_SHADE)):
         body = rect(3, 3, 174, 150, 40, shade, line=False)
-        body += rect(3, 3, 174, 140, 40, fill, line=False, extra='opacity="0.95"' if name == "tab" else "")
-        if name == "tab":
-            body += rect(3, 3, 174, 140, 40, LILAC, line=False, extra='opacity="0.10"')
+        body += rect(3, 3, 174, 140, 40, fill, line=False)
         render(name, 180, 156, body, border=[50, 60, 50, 50])
 
 
@@ -869,6 +869,15 @@ def slider():
     render("slider_handle", 96, 100, body)
 
 
+def bonus_gift():
+    # The sound board's bonus element: a wrapped gift with a sunny ribbon and sparkles.
+    g = rect(34, 88, 132, 96, 12, BERRY) + rect(24, 62, 152, 38, 12, BERRY_SHADE)
+    g += rect(86, 62, 28, 122, 0, SUN) + line(86, 62, 86, 184, INK, 4) + line(114, 62, 114, 184, INK, 4)
+    g += path("M100,62 q-46,-54 -62,-16 q0,16 62,16 q46,-54 62,-16 q0,16 -62,16", fill=SUN)
+    g += sparkle(24, 30, 14, SUN) + sparkle(182, 120, 10, WHITE) + sparkle(176, 28, 8, MINT)
+    render("bonus_gift", 200, 200, g)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     backgrounds()
@@ -886,6 +895,7 @@ def main():
     funny_icons()
     wild_icons()
     squeak_icons()
+    bonus_gift()
     squeak_toggles()
     results()
     ads()
