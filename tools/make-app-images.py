@@ -21,6 +21,7 @@ OUT = os.path.join(ROOT, "assets", "images", "app")
 INK = "#2B1450"
 MUTED = "#5E4B85"
 NIGHT = "#3D1E8F"
+DEEP_NIGHT = "#2E1670"  # behind the policy link's fixed blue #0099FF: 4.8:1
 GRAPE = "#5B2DCC"
 LILAC = "#7B4DFF"
 LAVENDER = "#B9A4FF"
@@ -245,7 +246,7 @@ def panels():
     render("panel_share", size, size, body.replace(CREAM, WHITE), border=[edge, edge, edge, edge])
     render("panel_policy_light", size, size, body, border=[edge, edge, edge, edge])
     dark = shadow_filter("s", 10, 8, 0.45)
-    dark += rect(pad, pad - 6, size - 2 * pad, size - 2 * pad, r, NIGHT, line=False, extra='filter="url(#s)"')
+    dark += rect(pad, pad - 6, size - 2 * pad, size - 2 * pad, r, DEEP_NIGHT, line=False, extra='filter="url(#s)"')
     dark += rect(pad + 3, pad - 3, size - 2 * pad - 6, size - 2 * pad - 6, r - 3, "none",
                  line=f'stroke="{LILAC}" stroke-width="5"')
     render("panel_policy_dark", size, size, dark, border=[edge, edge, edge, edge])
