@@ -462,8 +462,9 @@ void DocLoader::FollowRedirect(const std::string& divConverted)
     _redirectedFrom.push_back(divConverted);
     bool again = std::find(_redirectedFrom.begin(), _redirectedFrom.end(), DIV_ID) != _redirectedFrom.end();
     if (again || _redirectedFrom.size() > static_cast<std::size_t>(MAX_REDIRECTS)) {
-        quill::Log::Error("DocLoader: " + _sourceName + ": the redirect notice leads back to <div id=\"" + DIV_ID
-            + "\">" + (again ? "" : " after too many redirects") + "; nothing converted");
+        _failure = _sourceName + ": the redirect notice leads back to <div id=\"" + DIV_ID + "\">"
+            + (again ? "" : " after too many redirects");
+        quill::Log::Error("DocLoader: " + _failure + "; nothing converted");
         m_Result = false;
         return;
     }
@@ -480,29 +481,46 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
     _sourceName = std::string(sourceName);
     _fault.reset();
     isRedirect = false;
+    _failure.clear();
     auto report = [&](const char* outcome) {
         if (_fault) quill::Log::Error("DocLoader: " + *_fault + "; " + outcome);
+    };
+    auto fail = [&] {
+        report("nothing converted");
+        _failure = _fault ? *_fault : _sourceName + ": not converted";
+        m_Result = false;
     };
 
     std::string_view page = htmlText;
     Tag div = Tag::Create(0, Tag::DIV, { Parameter::Create(Parameter::ID, DIV_ID) });
     std::optional<std::string_view> body = InsideTag(page, div);
     if (!body) {
-        report("nothing converted");
-        m_Result = false;
+        fail();
         return;
     }
     TagScan first = NextTag(*body);
     Tag style = Tag::Create(0, Tag::STYLE, { Parameter::CssStyleParameter() });
     if (!first.tag || !(*first.tag == style)) {
-        report("nothing converted");
+        if (_fault) {
+            fail();
+            return;
+        }
+        // A page of the accepted shape that is no policy page: no fault to log, but the reason is
+        // kept for the tools, as the page's writer needs it.
+        if (first.tag) {
+            std::string seen = first.tag->ToString();
+            if (seen.size() > 80) seen = seen.substr(0, 77) + "...";
+            _failure = "the body begins with " + seen + ", not " + style.ToString() + " at "
+                + PlaceOf(body->substr(first.at));
+        } else {
+            _failure = "the body at " + PlaceOf(*body) + " holds no tag; it must begin with " + style.ToString();
+        }
         m_Result = false;
         return;
     }
     std::optional<std::string_view> css = InsideTag(*body, *first.tag, first.at);
     if (!css) {
-        report("nothing converted");
-        m_Result = false;
+        fail();
         return;
     }
     std::vector<std::string_view> skipped;
@@ -655,11 +673,12 @@ void DocLoader::ParseParagraph(std::string_view content, Chain& parents, std::st
                 // A link in the first element makes it a redirect notice: the link's text goes,
                 // and so does the rest of this level.
                 isRedirect = true;
-                redirectUrl = href->value;
+                redirectUrl = HtmlEntities::DecodeAttribute(href->value);
                 out.resize(mark);
                 return;
             }
-            hrefValues.push_back(href->value);
+            // The address the page means: its references decoded, as a browser reads the attribute.
+            hrefValues.push_back(HtmlEntities::DecodeAttribute(href->value));
             out += CloseHrefColorTag();
         }
         if (_fault) return;

@@ -157,6 +157,7 @@ public:
     const std::string& LoadedHeader() const { return m_LoadedHeader; }
     const std::string& LoadedText() const { return m_LoadedText; }
     const std::string& TextUrl() const { return textUrl; }
+    const std::string& FailureReason() const { return _failure; } // why Result is false; else empty
     const std::deque<std::string>& HrefValues() const { return hrefValues; }
     const CssData& Css() const { return cssData; }
 
@@ -210,6 +211,7 @@ private:
     std::string_view _document; // the page being converted, for the places of faults
     std::string _sourceName; // what fault lines call it
     std::optional<std::string> _fault; // the first fault of this conversion, with its place
+    std::string _failure; // why the last conversion left Result false
     std::vector<std::string> _redirectedFrom; // divs converted in this chain of redirect notices
     bool _following = false; // Init is following a redirect notice
 };

@@ -61,7 +61,7 @@ std::size_t ReadNumeric(std::string_view text, std::size_t i, std::string& out)
 }
 
 // Reads a named reference at text[i] == '&'. Returns the length read, or 0.
-std::size_t ReadNamed(std::string_view text, std::size_t i, std::string& out)
+std::size_t ReadNamed(std::string_view text, std::size_t i, std::string& out, bool inAttribute)
 {
     std::size_t run = 0;
     while (i + 1 + run < text.size() && run < HTML_ENTITY_LONGEST_NAME && IsAlnum(text[i + 1 + run]))
@@ -73,6 +73,9 @@ std::size_t ReadNamed(std::string_view text, std::size_t i, std::string& out)
     for (std::size_t len = name.size(); len > 0; --len) {
         std::string_view found = HtmlEntities::Named(name.substr(0, len));
         if (!found.empty()) {
+            const std::size_t next = i + 1 + len;
+            if (inAttribute && name[len - 1] != ';' && next < text.size() && (text[next] == '=' || IsAlnum(text[next])))
+                return 0;
             out += found;
             return 1 + len;
         }
@@ -92,7 +95,11 @@ std::string_view HtmlEntities::Named(std::string_view name)
     return it->text;
 }
 
-std::string HtmlEntities::Decode(std::string_view text)
+std::string HtmlEntities::Decode(std::string_view text) { return DecodeText(text, false); }
+
+std::string HtmlEntities::DecodeAttribute(std::string_view value) { return DecodeText(value, true); }
+
+std::string HtmlEntities::DecodeText(std::string_view text, bool inAttribute)
 {
     std::string out;
     out.reserve(text.size());
@@ -108,7 +115,7 @@ std::string HtmlEntities::Decode(std::string_view text)
         if (amp + 1 < text.size() && text[amp + 1] == '#') {
             used = ReadNumeric(text, amp, out);
         } else {
-            used = ReadNamed(text, amp, out);
+            used = ReadNamed(text, amp, out, inAttribute);
         }
         if (used == 0) {
             out += '&';

@@ -132,13 +132,22 @@ TEST_F(PolicyTest, BodyMustStartWithTheStyleElement)
 {
     quill::LogCapture log;
     loader.Parse(Page("", "<p>one</p><p>two</p>"));
-    for (const char* page : {
-             "<div id=\"contents\"><p>x</p><style type=\"text/css\"></style></div>",
-             "<div id=\"contents\"><style>.a{}</style><p>x</p></div>",
-             "<div id=\"contents\">no tags at all</div>",
-         }) {
-        loader.Parse(page);
-        EXPECT_EQ(loader.Result(), false) << page;
+    EXPECT_EQ(loader.FailureReason(), "");
+    struct {
+        const char* page;
+        const char* reason; // kept for the tools
+    } cases[] = {
+        { "<div id=\"contents\"><p>x</p><style type=\"text/css\"></style></div>",
+            "the body begins with <p>, not <style type=\"text/css\"> at page:1:20" },
+        { "<div id=\"contents\"><style>.a{}</style><p>x</p></div>",
+            "the body begins with <style>, not <style type=\"text/css\"> at page:1:20" },
+        { "<div id=\"contents\">\nno tags at all</div>",
+            "the body at page:1:20 holds no tag; it must begin with <style type=\"text/css\">" },
+    };
+    for (const auto& c : cases) {
+        loader.Parse(c.page, "page");
+        EXPECT_EQ(loader.Result(), false) << c.page;
+        EXPECT_EQ(loader.FailureReason(), c.reason);
         EXPECT_EQ(loader.LoadedHeader(), "one"); // earlier values are kept
         EXPECT_EQ(loader.LoadedText(), "two");
     }
@@ -158,7 +167,7 @@ TEST_F(PolicyTest, LinkAreasCountCharactersOfTheBodyText)
     int firstEnd = int(open.size() + 1 + close.size()) - 1;
     EXPECT_EQ(infos[0].startVertexIndex, 0);
     EXPECT_EQ(infos[0].endVertexIndex, firstEnd * 4 + 3);
-    EXPECT_EQ(infos[0].link, "https://a.example/?x=1&amp;y=2"); // addresses stay as written
+    EXPECT_EQ(infos[0].link, "https://a.example/?x=1&y=2"); // the address the page means
     int secondStart = firstEnd + 1 + 5;
     EXPECT_EQ(infos[1].startVertexIndex, secondStart * 4);
     EXPECT_EQ(
@@ -291,14 +300,15 @@ TEST_F(PolicyTest, FollowsRedirectNoticeToTheNamedDiv)
     std::string page
         = "<div id=\"contents\"><style type=\"text/css\"></style>"
           "<p><span>Moved: <a href=\"https://old.example/\">x</a><a href=\"https://third.example/\">y</a></span>"
-          "<span><a href=\"https://new.example/\">here</a></span></p>"
+          "<span><a href=\"https://new.example/?a=1&amp;b=2\">here</a></span></p>"
           "<p><span>v2</span></p></div>"
           "<div id=\"v2\"><style type=\"text/css\">.b{font-weight:700}</style>"
           "<p>Title</p><p><span class=\"b\">New</span><a href=\"https://link.example/\">l</a></p></div>";
     PolicyTextCache::Use(std::make_unique<PolicyTextCache>("2025-01-01", page));
     loader.Init("https://start.example/", kBlue, &links);
     EXPECT_EQ(loader.Result(), true);
-    EXPECT_EQ(loader.TextUrl(), "https://new.example/"); // a later link of the notice replaces the address
+    // A later link of the notice replaces the address, decoded as the attribute is read.
+    EXPECT_EQ(loader.TextUrl(), "https://new.example/?a=1&b=2");
     EXPECT_EQ(loader.DIV_ID, "v2");
     EXPECT_EQ(loader.LoadedHeader(), "Title");
     EXPECT_EQ(loader.LoadedText(), "<b>New</b><color=#0000FFFF>l</color>");

@@ -28,3 +28,18 @@ TEST(HtmlEntities, DecodesEveryForm)
     EXPECT_EQ(HtmlEntities::Named("amp;"), "&");
     EXPECT_EQ(HtmlEntities::Named("nosuch;"), "");
 }
+
+TEST(HtmlEntities, AttributeValuesKeepLegacyNamesThatRunIntoAParameter)
+{
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        { "https://a.example/?lang=en&amp;v=3", "https://a.example/?lang=en&v=3" },
+        { "?a=1&copy=2&reg3", "?a=1&copy=2&reg3" }, // a parameter, not a sign
+        { "&copy 2025 &copy;x &lt;", "\xC2\xA9 2025 \xC2\xA9x <" }, // ended by a blank or ';'
+        { "&#x41;&#66 &notit;", "AB &notit;" }, // "&not" runs into "it": no reference there
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlEntities::DecodeAttribute(c.in), c.out) << c.in;
+}

@@ -3,6 +3,7 @@
 
 #include "platform/scene/Engine.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -47,7 +48,7 @@ TEST(PolicyCommand, PrintsTheConversionAndLinkRanges)
     ASSERT_EQ(r.json["links"].size(), 1u);
     EXPECT_EQ(r.json["links"][0]["first"].asInt(), 8);
     EXPECT_EQ(r.json["links"][0]["last"].asInt(), 8 + 17 + 4 + 8 - 1);
-    EXPECT_EQ(r.json["links"][0]["href"].asString(), "https://a.example/?q=1&amp;r=2");
+    EXPECT_EQ(r.json["links"][0]["href"].asString(), "https://a.example/?q=1&r=2"); // as the page means it
 }
 
 TEST(PolicyCommand, WorksBesideARunningEngine)
@@ -70,9 +71,15 @@ TEST(PolicyCommand, FailsClearly)
     } cases[] = {
         { { testing::TempDir() + "none.html" }, 1, "policy: cannot read '", false },
         { { Write("empty.html", "") }, 1, "is empty: nothing to convert", true },
-        { { Write("nostyle.html", "<div id=\"contents\"><p>x</p></div>") }, 1, "was not converted (Result false)",
-            true },
-        { { Write("nodiv.html", "<p>x</p>") }, 1, "error: DocLoader: ", true },
+        { { Write("nostyle.html", "<div id=\"contents\"><p>x</p></div>") }, 1,
+            "was not converted: the body begins with <p>, not <style type=\"text/css\"> at ", true },
+        { { Write("nodiv.html", "<p>x</p>") }, 1, "nodiv.html' was not converted: ", true },
+        { { Write("noend.html", "<div id=\"contents\"><style type=\"text/css\"></div>") }, 1,
+            "noend.html' was not converted: the element <style type=\"text/css\"> has no </style>", true },
+        { { Write("cache.json", "{ \"lastUpdateTime\": \"x\" }") }, 1,
+            "cache.json' is not a policy cache asset: it has no text field 'textData'", false },
+        { { Write("broken.json", "{ \"lastUpdateTime\": ") }, 1,
+            "broken.json' is not a policy cache asset: it is not valid JSON", false },
         { {}, 2, "usage: quillmere policy FILE", false },
         { { "a.html", "b.html" }, 2, "usage:", false },
     };
@@ -81,5 +88,17 @@ TEST(PolicyCommand, FailsClearly)
         EXPECT_EQ(r.code, c.code) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(!r.json.isNull(), c.json) << c.message;
+        // One line, with the reason in it.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+TEST(PolicyCommand, ConvertsThePageOfTheAppsOwnCacheAsset)
+{
+    Outcome r = Policy({ QUILL_SOURCE_ASSETS "/PolicyTextCache.json" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.json["Result"].asBool(), true);
+    EXPECT_EQ(r.json["LoadedHeader"].asString(), "<b>Quillmere privacy policy</b>");
+    EXPECT_FALSE(r.json["links"].empty());
+    EXPECT_EQ(r.err, "");
 }
