@@ -1,9 +1,9 @@
 // Widget tweens through the engine's frames: game time, destroyed targets, shakes.
-#include "UiFixture.h"
 #include "platform/device/Random.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tweens.h"
 #include "platform/ui/FadeGroup.h"
+#include "platform/ui/UiFixture.h"
 
 using namespace quill;
 using quilltest::UiWorld;
