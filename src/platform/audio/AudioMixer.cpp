@@ -88,8 +88,12 @@ VoiceId AudioMixer::CreateVoice()
         if (m.alive) continue;
         std::uint32_t generation = m.generation + 1;
         if (generation == 0) generation = 1;
+        // Play serials go on from the slot's last owner: the render thread's "finished" mark of
+        // an old play must never match the new owner's first one.
+        const std::uint32_t serial = m.serial;
         m = MainVoice {};
         m.generation = generation;
+        m.serial = serial;
         m.alive = true;
         // The render thread first touches the history on this reset, which the queue orders
         // after the allocation.

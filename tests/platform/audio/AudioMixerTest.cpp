@@ -226,6 +226,23 @@ TEST_F(MixerFixture, StaleAndExhaustedVoicesAreHarmless)
     EXPECT_EQ(log.Count("voices are in use"), 5);
 }
 
+TEST_F(MixerFixture, AReusedVoicePlaysAsPlayingThoughItsOldOwnerHadFinished)
+{
+    VoiceId old = Voice(ConstantClip("short", 10, 0.5f));
+    mixer.Play(old);
+    RenderFrames(mixer, 64); // played to its end
+    EXPECT_FALSE(mixer.IsPlaying(old));
+    mixer.DestroyVoice(old);
+
+    VoiceId reused = Voice(ConstantClip("long", 48000, 0.25f));
+    ASSERT_EQ(reused.index, old.index);
+    mixer.Play(reused);
+    EXPECT_TRUE(mixer.IsPlaying(reused));
+    RenderFrames(mixer, 64);
+    EXPECT_TRUE(mixer.IsPlaying(reused));
+    EXPECT_FLOAT_EQ(Output(reused, 1)[0], 0.25f);
+}
+
 TEST_F(MixerFixture, ManyChangesBetweenRendersAreAllApplied)
 {
     // More commands than the queue holds: with no device thread the main thread applies them.
