@@ -12,6 +12,7 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,33 @@ TEST_F(GalleryRun, TappingTheRichTextLinkOpensItsAddress)
         = Run("frames 1\ntap 360,815\ntap 600,815\nexpect log \"Gallery: link https://example.org/quillmere\"\n");
     EXPECT_EQ(out.exitCode, 0) << out.message;
     EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/quillmere" }));
+}
+
+TEST_F(GalleryRun, ALandscapeScreenKeepsEveryWidgetOnItAndTapsStillLand)
+{
+    runner.reset();
+    world.reset();
+    app.Stop();
+    options.screenWidth = 1920;
+    options.screenHeight = 1080;
+    ASSERT_TRUE(app.Start(options));
+    world = std::make_unique<HostScriptWorld>(app);
+    runner = std::make_unique<ScriptRunner>(*world);
+    ScriptOutcome out = Run("wait 1\ntap CounterButton\nexpect text CounterLabel \"Taps: 1\"\n");
+    ASSERT_EQ(out.exitCode, 0) << out.message;
+    int checked = 0;
+    for (SceneObject* o : app.GetEngine().AllObjects(false)) {
+        const RectTransform* rt = RectTransform::Of(*o);
+        if (!rt) continue;
+        for (const Vec3& corner : rt->WorldCorners()) {
+            EXPECT_GE(corner.x, -0.5f) << o->Path();
+            EXPECT_LE(corner.x, 1920.5f) << o->Path();
+            EXPECT_GE(corner.y, -0.5f) << o->Path();
+            EXPECT_LE(corner.y, 1080.5f) << o->Path();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
 }
 
 TEST(HostApp, RunsAScriptFileToItsExitCode)

@@ -18,32 +18,49 @@ static const bool registered = RegisterComponent<Canvas>("Canvas", [](auto& t) {
     t.Field("sortingLayer", &Canvas::sortingLayer);
     t.Field("sortingOrder", &Canvas::sortingOrder);
     t.Field("overrideSorting", &Canvas::overrideSorting);
+    t.Field("adaptsToLandscape", &Canvas::adaptsToLandscape);
 });
 
 Canvas::Canvas() { UiKinds::Add(this, UiCanvas); }
 
 Canvas::~Canvas() { UiKinds::Remove(this); }
 
+namespace {
+Vec2 Reference(Vec2 resolution)
+{
+    return { resolution.x > 0 ? resolution.x : 1080.0f, resolution.y > 0 ? resolution.y : 1920.0f };
+}
+} // namespace
+
 float Canvas::ScaleFactor() const
 {
-    const float w = static_cast<float>(std::max(Device::ScreenWidth(), 1));
-    const float h = static_cast<float>(std::max(Device::ScreenHeight(), 1));
-    const float rw = referenceResolution.x > 0 ? referenceResolution.x : 1080.0f;
-    const float rh = referenceResolution.y > 0 ? referenceResolution.y : 1920.0f;
+    const Rect area = PixelRect();
+    const float w = std::max(area.width, 1.0f), h = std::max(area.height, 1.0f);
+    const Vec2 reference = Reference(referenceResolution);
     const float match = std::clamp(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0.0f, 0.0f, 1.0f);
-    const float logW = std::log2(w / rw), logH = std::log2(h / rh);
+    const float logW = std::log2(w / reference.x), logH = std::log2(h / reference.y);
     return std::exp2(logW + (logH - logW) * match);
 }
 
 Rect Canvas::PixelRect() const
 {
-    return { 0, 0, static_cast<float>(Device::ScreenWidth()), static_cast<float>(Device::ScreenHeight()) };
+    const float w = static_cast<float>(std::max(Device::ScreenWidth(), 1));
+    const float h = static_cast<float>(std::max(Device::ScreenHeight(), 1));
+    const Vec2 reference = Reference(referenceResolution);
+    // A landscape screen shows a portrait layout pillarboxed: the full height, the width of the
+    // layout's proportions, centred. A layout that is itself wider than tall fills the screen.
+    if (w > h && !adaptsToLandscape && reference.y > reference.x) {
+        const float width = h * reference.x / reference.y;
+        return { (w - width) * 0.5f, 0, width, h };
+    }
+    return { 0, 0, w, h };
 }
 
 Rect Canvas::CanvasRect() const
 {
     const float s = ScaleFactor();
-    const float w = static_cast<float>(Device::ScreenWidth()) / s, h = static_cast<float>(Device::ScreenHeight()) / s;
+    const Rect area = PixelRect();
+    const float w = area.width / s, h = area.height / s;
     return { -w * 0.5f, -h * 0.5f, w, h };
 }
 

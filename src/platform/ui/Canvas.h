@@ -1,6 +1,8 @@
 // The root of a widget tree: scales a reference layout (1080 x 1920 by default) to the screen,
-// matching its width, its height or a blend of the two, and covers the whole screen. World
-// space below it is screen pixels; its own rectangle is the screen in canvas units.
+// matching its width, its height or a blend of the two, and covers the whole screen. A screen
+// wider than tall shows the portrait layout whole instead, centred between bars at the sides,
+// unless the canvas says it adapts to landscape. World space below it is screen pixels; its own
+// rectangle is the part of the screen it covers, in canvas units.
 #pragma once
 
 #include "platform/math/Vec.h"
@@ -18,10 +20,13 @@ public:
     int sortingLayer = 0; // drawing order among canvases and polylines
     int sortingOrder = 0;
     bool overrideSorting = false; // a nested canvas: drawn by its own sorting, not in its parent's
+    // A screen wider than tall: true lays out on the whole screen, as on a portrait one; false
+    // (the app is made for portrait phones) keeps the reference layout's proportions, whole.
+    bool adaptsToLandscape = false;
 
     float ScaleFactor() const; // screen pixels per canvas unit
-    Rect PixelRect() const; // the screen, in pixels
-    Rect CanvasRect() const; // the screen in canvas units, measured from the centre
+    Rect PixelRect() const; // the part of the screen it covers, in pixels: all of it but on landscape
+    Rect CanvasRect() const; // that part in canvas units, measured from its centre
     bool IsRootCanvas() const; // no canvas above it
     static Canvas* RootOf(const SceneObject& object); // the root canvas at or above the object
     static bool DisabledAt(const SceneObject& object); // a canvas at or above it is switched off

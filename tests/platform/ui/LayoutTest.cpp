@@ -41,6 +41,32 @@ TEST_F(UiWorld, CanvasScalesTheReferenceLayoutToTheScreen)
     EXPECT_EQ(RectTransform::Of(*canvasObject)->LocalRect(), canvas->CanvasRect());
 }
 
+TEST_F(UiWorld, ALandscapeScreenShowsThePortraitLayoutWholeBetweenBars)
+{
+    RectTransform& full = MakeRect("Full", { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
+    RectTransform& corner = MakeRect("Corner", { 1, 1 }, { 1, 1 }, { -50, -50 }, { 100, 100 });
+    Device::SetScreen(1920, 1080, 420);
+    for (float match : { 0.0f, 0.5f, 1.0f }) {
+        canvas->matchWidthOrHeight = match;
+        Frame();
+        EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1080.0f / 1920.0f) << match;
+        EXPECT_EQ(canvas->PixelRect(), (Rect { 656.25f, 0, 607.5f, 1080 }));
+        EXPECT_EQ(canvas->CanvasRect(), (Rect { -540, -960, 1080, 1920 }));
+        ExpectCorners(full, { 656.25f, 0, 607.5f, 1080 });
+        ExpectCorners(corner, { 656.25f + 607.5f - 56.25f, 1080 - 56.25f, 56.25f, 56.25f });
+    }
+    // A canvas that adapts lays out on the whole screen; a portrait screen is not touched.
+    canvas->matchWidthOrHeight = 0;
+    canvas->adaptsToLandscape = true;
+    Frame();
+    EXPECT_EQ(canvas->PixelRect(), (Rect { 0, 0, 1920, 1080 }));
+    ExpectCorners(full, { 0, 0, 1920, 1080 });
+    canvas->adaptsToLandscape = false;
+    Device::SetScreen(1080, 1080, 420); // square: not wider than tall
+    Frame();
+    EXPECT_EQ(canvas->PixelRect(), (Rect { 0, 0, 1080, 1080 }));
+}
+
 TEST_F(UiWorld, StretchedAndPivotedRectangles)
 {
     // Stretched over the whole canvas less 100 units on every side.
