@@ -1,6 +1,7 @@
 // The mixer's owner: SDL output device set-up and the engine-clock stepping.
 #include "platform/audio/AudioSystem.h"
 
+#include "platform/audio/AlsaMessages.h"
 #include "platform/audio/Microphone.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
@@ -40,6 +41,7 @@ bool AudioSystem::StartDevice()
 {
     SystemState& s = State();
     if (s.device) return true;
+    AlsaMessages::Silence(); // SDL's one line says why a device does not open
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Error(std::string("Audio: cannot start SDL audio: ") + SDL_GetError());
         return false;

@@ -1,6 +1,7 @@
 // The SDL2 capture backend and its device worker.
 #include "platform/audio/SdlCaptureSource.h"
 
+#include "platform/audio/AlsaMessages.h"
 #include "platform/log/Log.h"
 
 namespace quill {
@@ -8,6 +9,7 @@ namespace quill {
 namespace {
 bool EnsureAudioSubsystem()
 {
+    AlsaMessages::Silence(); // the capture device's failure is one line too
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     Log::Error(std::string("Microphone: cannot start SDL audio: ") + SDL_GetError());
