@@ -2,10 +2,13 @@
 #include "platform/prefs/PrefsCommand.h"
 
 #include "platform/device/Device.h"
+#include "platform/log/Log.h"
 #include "platform/prefs/PrefsText.h"
 #include "platform/prefs/SqlitePrefs.h"
 
+#include <algorithm>
 #include <optional>
+#include <sstream>
 
 namespace quill {
 
@@ -79,11 +82,41 @@ int RunPrefsCommand(
     if (!request) return code;
 
     std::filesystem::path folder = dataDir.empty() ? Device::DataFolder() : dataDir;
+    // The folder, or the nearest of its parents that exists, must be a folder: else say which
+    // one is a file (SQLite would only say "Not a directory" about the store).
+    std::error_code ec;
+    for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(p, ec))) {
+            if (p == p.parent_path()) break;
+            continue;
+        }
+        if (!std::filesystem::is_directory(p, ec)) {
+            err << "prefs: cannot open the store: " << (p == folder ? "the data folder " : "")
+                << PrefsText::Quote(p.string()) << " is a file, not a folder\n";
+            return 1;
+        }
+        break;
+    }
+    // The store's own lines are held back: when it cannot open, its reason goes into the one
+    // line that says so (it would also say the app runs on without saving, which is not ours).
+    std::ostringstream opening;
+    std::optional<LogToStream> toOpening(std::in_place, opening);
     SqlitePrefs store(folder / SqlitePrefs::DefaultFileName);
-    if (store.Status() == SqlitePrefs::OpenStatus::Unavailable) {
-        err << "prefs: cannot open the store " << store.File().string() << "\n";
+    const bool unavailable = store.Status() == SqlitePrefs::OpenStatus::Unavailable;
+    toOpening.reset();
+    if (unavailable) {
+        std::string reason = opening.str();
+        while (!reason.empty() && reason.back() == '\n')
+            reason.pop_back();
+        for (const std::string_view drop : { std::string_view("error: "), std::string_view("Prefs: ") })
+            if (reason.starts_with(drop)) reason.erase(0, drop.size());
+        if (const size_t tail = reason.find("; running with"); tail != std::string::npos) reason.resize(tail);
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        err << "prefs: cannot open the store " << store.File().string() << (reason.empty() ? "" : ": " + reason)
+            << "\n";
         return 1;
     }
+    err << opening.str();
 
     if (verb == "list") {
         for (const auto& [key, value] : store.Entries()) {

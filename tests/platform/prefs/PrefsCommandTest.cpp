@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/SqlitePrefs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -168,15 +169,31 @@ TEST_F(PrefsCommand, UsageErrorsExitWithTwo)
     EXPECT_NE(help.out.find("usage:"), std::string::npos);
 }
 
-TEST_F(PrefsCommand, AStoreThatCannotBeOpenedFailsWithOne)
+TEST_F(PrefsCommand, AStoreThatCannotBeOpenedFailsWithOneLineThatSaysWhy)
 {
     std::ofstream(_dir.Path() / "file") << "x";
-    std::ostringstream out, err;
-    LogCapture log;
-    int code = RunPrefsCommand({ "set", "a", "1" }, _dir.Path() / "file" / "data", out, err);
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(err.str().find("prefs: cannot open the store"), std::string::npos) << err.str();
-    EXPECT_EQ(log.Errors().size(), 1u);
+    const std::string longName(300, 'n'); // longer than a file name may be
+    struct Case {
+        fs::path folder;
+        std::string line;
+    } cases[] = {
+        { _dir.Path() / "file",
+            "prefs: cannot open the store: the data folder \"" + (_dir.Path() / "file").string()
+                + "\" is a file, not a folder\n" },
+        { _dir.Path() / "file" / "data",
+            "prefs: cannot open the store: \"" + (_dir.Path() / "file").string() + "\" is a file, not a folder\n" },
+        { _dir.Path() / longName,
+            "prefs: cannot open the store " + (_dir.Path() / longName / "prefs.sqlite3").string() },
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        int code = RunPrefsCommand({ "set", "a", "1" }, c.folder, out, err);
+        const std::string said = err.str();
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(said.substr(0, c.line.size()), c.line);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.find("running with"), std::string::npos) << said; // the app's words, not ours
+    }
 }
 
 } // namespace
