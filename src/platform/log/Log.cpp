@@ -28,9 +28,37 @@ std::mutex& Log::Mutex()
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+// A log line is one line whatever it quotes: line breaks and other control characters become
+// escapes ("\\n", "\\x1b"), so that input cannot split a line or forge one.
+std::string Log::OneLine(std::string_view text)
+{
+    static const char* hex = "0123456789abcdef";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1); // a line's own end
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7f) {
+            out += ch;
+        } else if (c == '\t') {
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text)
 {
-    LogLine line { level, std::string(text) };
+    LogLine line { level, OneLine(text) };
     std::lock_guard lock(Mutex());
     LogState& state = State();
     if (state.echo) {

@@ -31,7 +31,8 @@ public:
 
     static void Info(std::string_view text);
     static void Error(std::string_view text);
-    static void Write(LogLevel level, std::string_view text);
+    static void Write(LogLevel level, std::string_view text); // control characters escaped
+    static std::string OneLine(std::string_view text); // the escaping Write applies
 
     static int AddSink(Sink sink); // returns an id for RemoveSink
     static void RemoveSink(int id);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 namespace quill {
@@ -43,18 +42,69 @@ std::string Format(const std::string& file, std::string_view text, ptrdiff_t off
     return out + message;
 }
 
-// jsoncpp reports "* Line 3, Column 5\n  Syntax error: ..."; turn that into file:line:column.
-std::string FormatSyntaxError(const std::string& file, const std::string& errs)
+// Quotes of the input longer than this are cut short in an error line.
+constexpr size_t MaxQuoted = 60;
+
+// Cuts each '...' quote of the reader's message to MaxQuoted characters: an unparseable number or
+// a duplicate key is quoted whole, and may be the whole file.
+std::string CutLongQuotes(std::string_view message)
 {
-    static const std::regex re(R"(Line (\d+), Column (\d+)\s*\n\s*(.*))");
-    std::smatch m;
-    if (std::regex_search(errs, m, re)) {
-        std::string message = m[3].str();
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        return file + ":" + m[1].str() + ":" + m[2].str() + ": syntax error: " + message;
+    std::string out;
+    size_t i = 0;
+    while (i < message.size()) {
+        size_t open = message.find('\'', i);
+        size_t close = open == std::string_view::npos ? open : message.find('\'', open + 1);
+        if (close == std::string_view::npos) {
+            out.append(message.substr(i));
+            break;
+        }
+        out.append(message.substr(i, open + 1 - i));
+        std::string_view quoted = message.substr(open + 1, close - open - 1);
+        if (quoted.size() > MaxQuoted) {
+            out.append(quoted.substr(0, MaxQuoted));
+            out += "...";
+        } else {
+            out.append(quoted);
+        }
+        out += '\'';
+        i = close + 1;
     }
-    return file + ": syntax error: " + errs;
+    return out;
+}
+
+// The number at `at` in `text`, advancing `at` past it; nullopt if there is none.
+std::optional<std::string> TakeNumber(std::string_view text, size_t& at)
+{
+    size_t begin = at;
+    while (at < text.size() && at - begin < 10 && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    if (at == begin) return std::nullopt;
+    return std::string(text.substr(begin, at - begin));
+}
+
+// jsoncpp reports "* Line 3, Column 5\n  Syntax error: ..."; turn that into file:line:column.
+// Read by hand: the message quotes the input, and may be as long as the file.
+std::string FormatSyntaxError(const std::string& file, std::string_view errs)
+{
+    for (size_t at = errs.find("Line "); at != std::string_view::npos; at = errs.find("Line ", at + 1)) {
+        size_t p = at + 5;
+        std::optional<std::string> line = TakeNumber(errs, p);
+        if (!line || errs.substr(p, 9) != ", Column ") continue;
+        p += 9;
+        std::optional<std::string> column = TakeNumber(errs, p);
+        if (!column) continue;
+        while (p < errs.size() && (errs[p] == ' ' || errs[p] == '\t'))
+            ++p;
+        if (p >= errs.size() || errs[p] != '\n') continue;
+        while (p < errs.size() && (errs[p] == ' ' || errs[p] == '\t' || errs[p] == '\n'))
+            ++p;
+        size_t end = errs.find('\n', p);
+        std::string_view message = errs.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p);
+        while (!message.empty() && message.back() == ' ')
+            message.remove_suffix(1);
+        return file + ":" + *line + ":" + *column + ": syntax error: " + CutLongQuotes(message);
+    }
+    return file + ": syntax error: " + CutLongQuotes(errs);
 }
 
 bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)

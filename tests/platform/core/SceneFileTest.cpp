@@ -98,6 +98,31 @@ TEST(SceneFile, ABadFileIsRefusedWholeWithFileLineColumnAndField)
     }
 }
 
+// The reader quotes the input whole for a bad number or a duplicate key; a quote as long as the
+// file must give one short error line with its place, not a crash.
+TEST(SceneFile, AHugeQuotedSyntaxErrorGivesOneShortLineWithItsPlace)
+{
+    const std::string huge(200000, '7');
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "{\"objects\": [ {\"name\": \"S\", \"position\": [-" + huge + "e]} ]}", "big.json:1:" },
+        { "{\"objects\": [ {\"name\": \"S\",\n \"" + huge + "\": 1, \"" + huge + "\": 2} ]}", "big.json:2:" },
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        std::vector<std::unique_ptr<SceneObject>> roots;
+        LoadResult r = SceneFile::LoadText(engine, c.text, "big.json", roots);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind(c.expected, 0), 0u) << r.error.substr(0, 200);
+        EXPECT_NE(r.error.find("syntax error: "), std::string::npos) << r.error.substr(0, 200);
+        EXPECT_LT(r.error.size(), 300u) << r.error.substr(0, 200);
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error.substr(0, 200);
+    }
+}
+
 TEST(SceneFile, AFailedSceneLoadKeepsTheCurrentScene)
 {
     Engine engine;
