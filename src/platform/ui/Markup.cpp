@@ -259,6 +259,10 @@ MarkupText Markup::Parse(std::string_view utf8, MarkupOptions options)
                         if (!colors.empty()) colors.pop_back();
                         break;
                     case TagKind::LinkOn:
+                        if (linkStack.size() == MaxOpenLinks) {
+                            out.links[linkStack.back()].last = static_cast<int>(i) - 1;
+                            linkStack.pop_back();
+                        }
                         out.links.push_back({ std::string(tag.link), static_cast<int>(close) + 1, -1 });
                         linkStack.push_back(static_cast<int>(out.links.size()) - 1);
                         break;

@@ -49,6 +49,9 @@ public:
     static std::string StripTags(std::string_view utf8, MarkupOptions options = {}); // the visible text
 
     static constexpr std::size_t MaxTagLength = 2048; // longer runs between '<' and '>' are text
+    // Links open at once, at most: one more ends the innermost just before it, so that no
+    // character lies in more link ranges than this and laying out links stays linear.
+    static constexpr std::size_t MaxOpenLinks = 16;
 };
 
 } // namespace quill

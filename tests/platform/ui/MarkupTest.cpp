@@ -1,7 +1,9 @@
 // Markup scanning: tags, styles, colours, links, and everything broken staying text.
 #include "platform/ui/Markup.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace quill;
 
@@ -96,6 +98,38 @@ TEST(Markup, LinksAndShorthandColourInRichText)
     EXPECT_EQ(open.links[0].id, "a");
     EXPECT_EQ(open.links[0].last, static_cast<int>(open.chars.size()) - 1);
     EXPECT_EQ(Visible(Markup::Parse("<link=>x</link>", rich)), "<link=>x");
+}
+
+// Thousands of links left open must not put every later character in thousands of ranges (the
+// layout walks each range): past the open-link limit a new link ends the innermost one.
+TEST(Markup, OpenLinksAreBoundedSoEachCharacterLiesInFewRanges)
+{
+    const MarkupOptions rich { true };
+    std::string src;
+    for (int i = 0; i < 5000; ++i)
+        src += "<link=l" + std::to_string(i) + ">x";
+    const MarkupText t = Markup::Parse(src, rich);
+    ASSERT_EQ(t.links.size(), 5000u);
+    std::vector<int> cover(t.chars.size() + 1, 0);
+    for (const MarkupLink& link : t.links) {
+        ASSERT_LE(link.first, link.last + 1);
+        ++cover[static_cast<std::size_t>(link.first)];
+        --cover[static_cast<std::size_t>(link.last) + 1];
+    }
+    int depth = 0, deepest = 0;
+    for (int c : cover)
+        deepest = std::max(deepest, depth += c);
+    EXPECT_EQ(deepest, static_cast<int>(Markup::MaxOpenLinks));
+    // The first links nest as written and stay open to the end; the last one is the innermost.
+    EXPECT_EQ(t.links[0].last, static_cast<int>(t.chars.size()) - 1);
+    EXPECT_EQ(t.chars.back().link, 4999);
+
+    // Below the limit, nesting is untouched: the inner link closes, the outer goes on.
+    const MarkupText nested = Markup::Parse("<link=a>x<link=b>y</link>z</link>", rich);
+    ASSERT_EQ(nested.links.size(), 2u);
+    EXPECT_EQ(Visible(nested), "xyz");
+    EXPECT_EQ(nested.chars[25].link, 0); // z
+    EXPECT_EQ(nested.chars[17].link, 1); // 'y'
 }
 
 TEST(Markup, CountsCodePointsAndReplacesBadBytes)

@@ -176,6 +176,24 @@ TEST(TextLayout, LinkVerticesSpanTheLinkTextAndAWrappedLinkHasTwoBoxes)
     EXPECT_EQ(TextLayout::LinkAt(two, { two.quads[0].corners[0].x + 1, first.Center().y }), -1);
 }
 
+// Links left open over many lines: each line carries boxes of a bounded number of links, so the
+// work and the boxes grow with the text, not with links times lines.
+TEST(TextLayout, ManyOpenLinksOverManyLinesGiveBoxesLinearInTheText)
+{
+    std::string src;
+    for (int i = 0; i < 3000; ++i)
+        src += "<link=a>word ";
+    const TextMesh mesh = TextLayout::Build(src, { true }, Settings(20), { 0, 0, 200, 100 });
+    int lines = 0;
+    for (const GlyphQuad& q : mesh.quads)
+        lines = std::max(lines, q.line + 1);
+    ASSERT_GT(lines, 100);
+    std::size_t boxes = 0;
+    for (const TextLink& link : mesh.links)
+        boxes += link.boxes.size();
+    EXPECT_LE(boxes, mesh.links.size() + Markup::MaxOpenLinks * static_cast<std::size_t>(lines));
+}
+
 TEST(TextLayout, CyrillicLatinAndMissingGlyphs)
 {
     const TextMesh m = TextLayout::Build("Привет, мир! ☃한", {}, Settings(), { 0, 0, 2000, 100 });
