@@ -35,25 +35,11 @@ bool FileCaptureSource::Begin(AudioMixer& mixer, std::uint32_t session, int freq
     StopThread();
     Close();
     _frequency = frequency;
-    // Mono at the capture rate, by linear interpolation.
-    const int ch = _clip->Channels();
-    const float* d = _clip->Data();
-    const int frames = _clip->Samples();
-    double ratio = double(_clip->Frequency()) / double(frequency);
-    auto outFrames = std::size_t(std::floor(double(frames - 1) / ratio)) + 1;
-    _feed.assign(outFrames, 0.0f);
-    for (std::size_t i = 0; i < outFrames; ++i) {
-        double at = double(i) * ratio;
-        auto k = std::size_t(at);
-        float f = float(at - double(k));
-        std::size_t k1 = std::min(k + 1, std::size_t(frames - 1));
-        float a = 0, b = 0;
-        for (int c = 0; c < ch; ++c) {
-            a += d[k * std::size_t(ch) + std::size_t(c)];
-            b += d[k1 * std::size_t(ch) + std::size_t(c)];
-        }
-        _feed[i] = (a + (b - a) * f) / float(ch);
-    }
+    // Mono at the capture rate, by linear interpolation, worked out as it plays: a file may
+    // declare any rate down to 1 Hz, which up front would be tens of thousands of frames a frame.
+    const std::uint64_t frames = std::uint64_t(std::max(_clip->Samples(), 0));
+    _ratio = double(_clip->Frequency()) / double(frequency);
+    _feedFrames = frames == 0 ? 0 : std::uint64_t(std::floor(double(frames - 1) / _ratio)) + 1;
     _fed = 0;
     _stepFrames = 0;
     Open(mixer, session);
@@ -80,13 +66,32 @@ void FileCaptureSource::Pump(int outputFrames, int outputRate)
     DeliverUpTo(FirstBufferFrames + std::uint64_t(std::floor(_stepFrames + 1e-6)));
 }
 
+float FileCaptureSource::FeedSample(std::uint64_t i) const
+{
+    const int ch = _clip->Channels();
+    const float* d = _clip->Data();
+    const auto last = std::size_t(_clip->Samples() - 1);
+    const double at = double(i) * _ratio;
+    const std::size_t k = std::min(std::size_t(at), last);
+    const auto f = float(at - double(k));
+    const std::size_t k1 = std::min(k + 1, last);
+    float a = 0, b = 0;
+    for (int c = 0; c < ch; ++c) {
+        a += d[k * std::size_t(ch) + std::size_t(c)];
+        b += d[k1 * std::size_t(ch) + std::size_t(c)];
+    }
+    return (a + (b - a) * f) / float(ch);
+}
+
 void FileCaptureSource::DeliverUpTo(std::uint64_t frames)
 {
     while (_fed < frames) {
         auto n = int(std::min<std::uint64_t>(frames - _fed, CaptureChunk::MaxFrames));
-        if (_fed < _feed.size()) {
-            n = int(std::min<std::uint64_t>(std::uint64_t(n), _feed.size() - _fed));
-            Deliver(_feed.data() + _fed, n);
+        if (_fed < _feedFrames) {
+            n = int(std::min<std::uint64_t>(std::uint64_t(n), _feedFrames - _fed));
+            for (int j = 0; j < n; ++j)
+                _chunk[std::size_t(j)] = FeedSample(_fed + std::uint64_t(j));
+            Deliver(_chunk.data(), n);
         } else {
             Deliver(_zeros.data(), n);
         }

@@ -32,11 +32,14 @@ public:
 
 private:
     void DeliverUpTo(std::uint64_t frames); // from the feed, zeros after its end
+    float FeedSample(std::uint64_t i) const; // frame i of the file at the session's rate, mono
     void StopThread();
     void RunRealTime();
 
     AudioClipPtr _clip;
-    std::vector<float> _feed; // the file at the session's rate, mono
+    double _ratio = 1; // file frames per frame at the session's rate
+    std::uint64_t _feedFrames = 0; // frames the file lasts at the session's rate
+    std::vector<float> _chunk = std::vector<float>(CaptureChunk::MaxFrames, 0.0f);
     int _frequency = 44100;
     std::uint64_t _fed = 0; // frames delivered in this session
     double _stepFrames = 0; // headless: frames the mix's steps have covered

@@ -168,6 +168,20 @@ TEST_F(MicrophoneFixture, BadFeedsAndBadArgumentsGiveOneErrorLine)
     EXPECT_EQ(Microphone::Devices().front(), "file:sine");
 }
 
+// A file may declare a rate as low as 1 Hz: 100,000 frames of it last 100,000 s at the capture
+// rate, which the feed works out as it plays instead of up front (17 GB of samples).
+TEST_F(MicrophoneFixture, AFileAtOneHertzFeedsWithoutResamplingItAllUpFront)
+{
+    WriteFile(dir / "slow.wav", Wav16(std::vector<float>(100000, 0.5f), 1));
+    ASSERT_TRUE(Microphone::FeedFile(dir / "slow.wav"));
+    AudioClipPtr clip = Microphone::Start("", true, 1, 44100);
+    ASSERT_TRUE(clip);
+    VoiceId v = Listen(clip);
+    AudioSystem::Step(0.5f);
+    EXPECT_EQ(Microphone::GetPosition(""), 512 + 22050);
+    EXPECT_NEAR(Level(v), 0.5f, 0.001f);
+}
+
 TEST_F(MicrophoneFixture, ARecordingGoesThroughTheRealSdlCapturePath)
 {
     // SDL's disk driver reads capture input from a raw file in the device's format (float, mono).
