@@ -6,7 +6,7 @@
 #include "host/SceneQuery.h"
 #include "host/ScriptRunner.h"
 #include "platform/audio/Microphone.h"
-#include "platform/capture/PngWorker.h"
+#include "platform/capture/PngCodec.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -32,7 +32,9 @@ void HostScriptWorld::AddServiceCommands(ScriptRunner& runner)
                                       Microphone::FeedOff();
                                       return std::string();
                                   }
-                                  if (!Microphone::FeedFile(arg)) return "cannot feed '" + arg + "' to the microphone";
+                                  std::string why;
+                                  if (!Microphone::FeedFile(arg, &why))
+                                      return "cannot feed '" + arg + "' to the microphone: " + why;
                                   return std::string();
                               } });
 }
@@ -168,18 +170,19 @@ int HostScriptWorld::SceneIndex() { return _app.GetEngine().ActiveSceneIndex(); 
 
 bool HostScriptWorld::Screenshot(const std::filesystem::path& file, std::string& error)
 {
-    // The last frame drawn is still in the screen target. The encoder runs on its worker while
-    // the script waits, so no frame goes by and the run stays repeatable.
+    // The last frame drawn is still in the screen target. It is encoded on the spot while the
+    // script waits, so no frame goes by and the run stays repeatable; a failure is the command's
+    // one error line.
+    if (file.empty()) {
+        error = "no file name";
+        return false;
+    }
     RgbaImage frame = ScreenCapture::ReadAll(_app.GetDisplay().Renderer());
     if (frame.Empty()) {
         error = "the screen could not be read";
         return false;
     }
-    static PngWorker worker;
-    PngResult result;
-    worker.Encode(std::move(frame), file, [&result](const PngResult& r) { result = r; });
-    worker.WaitIdle();
-    worker.DeliverFinished();
+    PngResult result = PngCodec::EncodeToFile(frame, file);
     if (!result.ok) error = result.error;
     return result.ok;
 }

@@ -97,10 +97,11 @@ ScriptParseResult ScriptParser::Parse(std::string_view text, std::string name)
 
 ScriptParseResult ScriptParser::ParseFile(const std::filesystem::path& file)
 {
-    std::optional<std::string> text = Resources::ReadFile(file);
+    std::string why;
+    std::optional<std::string> text = Resources::ReadFile(file, MaxScriptBytes, &why);
     if (!text) {
         ScriptParseResult result;
-        result.error = file.string() + ": cannot read the script";
+        result.error = file.string() + ": cannot read the script: " + why;
         return result;
     }
     return Parse(*text, file.string());

@@ -32,6 +32,7 @@ class ScriptParser {
 public:
     static ScriptParseResult Parse(std::string_view text, std::string name);
     static ScriptParseResult ParseFile(const std::filesystem::path& file);
+    static constexpr std::size_t MaxScriptBytes = 4u << 20; // larger scripts are not read
 
     // Strict number reading for command arguments: the whole word must be the number.
     static bool ReadFloat(const std::string& word, float& out); // finite only

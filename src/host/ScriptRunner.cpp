@@ -39,6 +39,13 @@ std::string CheckCount(const std::string& word)
     return {};
 }
 
+std::string CheckSceneIndex(const std::string& word)
+{
+    long long n = 0;
+    if (!ScriptParser::ReadInt(word, n) || n < 0 || n > 1'000'000) return "'" + word + "' is not a scene index";
+    return {};
+}
+
 std::string CheckFloat(const std::string& word)
 {
     float v = 0;
@@ -276,7 +283,9 @@ void ScriptRunner::AddBuiltins()
                 Step(static_cast<int>(n));
                 return std::string();
             } });
-    AddCommand("screenshot", { 1, 1, "screenshot FILE", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
+    auto namesAFile
+        = [](const ScriptLine& l) { return Args(l)[0].empty() ? std::string("no file name") : std::string(); };
+    AddCommand("screenshot", { 1, 1, "screenshot FILE", namesAFile, [](const ScriptLine& l, ScriptWorld& world) {
                                   std::string error;
                                   if (!world.Screenshot(Args(l)[0], error))
                                       return error.empty() ? std::string("no screenshot written") : error;
@@ -332,7 +341,7 @@ void ScriptRunner::AddBuiltins()
                                       + "; last line: " + Quote(lines.back().text);
                               } });
     AddCommand("expect scene",
-        { 1, 1, "expect scene INDEX", [](const ScriptLine& l) { return CheckCount(Args(l)[0]); },
+        { 1, 1, "expect scene INDEX", [](const ScriptLine& l) { return CheckSceneIndex(Args(l)[0]); },
             [](const ScriptLine& l, ScriptWorld& world) {
                 long long wanted = 0;
                 ScriptParser::ReadInt(Args(l)[0], wanted);

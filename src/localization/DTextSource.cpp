@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <pugixml.hpp>
 
@@ -46,19 +45,6 @@ private:
 };
 
 std::string PlaceOf(std::string_view text, std::ptrdiff_t offset) { return Places(text).At(offset); }
-
-// The whole file in one read (the resource is read once per build, so this is part of its cost).
-std::optional<std::string> ReadWhole(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), size)) return std::nullopt;
-    return text;
-}
 
 // Values are handed out with '&', '<' and '>' written back as references; nothing else changes.
 void AppendEscaped(std::string& out, const char* value)
@@ -226,9 +212,12 @@ void DTextSource::Init(bool forced)
     if (runtimeLanguageDefinition) TakeDeviceLanguage();
     auto file = quill::Resources::Find(resource, { ".xml", ".txt" });
     std::optional<std::string> text;
-    if (file) text = ReadWhole(*file);
+    std::string why;
+    if (file) text = quill::Resources::ReadFile(*file, MaxFileBytes, &why);
     if (!text) {
-        quill::Log::Error("DTextSource: no text resource '" + resource + "'; the dictionary is empty");
+        quill::Log::Error("DTextSource: "
+            + (file ? "cannot read '" + file->string() + "': " + why : "no text resource '" + resource + "'")
+            + "; the dictionary is empty");
         Clear();
         inited = true;
         return;

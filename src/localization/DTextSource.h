@@ -53,6 +53,7 @@ public:
 
     static constexpr const char* DEFAULT_LANGUAGE_CODE = "EN";
     static constexpr int MAX_XML_DEPTH = 256; // deeper documents are refused right after loading
+    static constexpr std::size_t MaxFileBytes = 16u << 20; // larger dictionary files are not read
 
     DTextSource();
 

@@ -59,9 +59,10 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "usage: quillmere dict FILE --lang CODE [KEY...]\n";
         return 2;
     }
-    std::optional<std::string> text = quill::Resources::ReadFile(file);
+    std::string why;
+    std::optional<std::string> text = quill::Resources::ReadFile(file, DTools::DTextSource::MaxFileBytes, &why);
     if (!text) {
-        err << "dict: cannot read '" << file << "'\n";
+        err << "dict: cannot read '" << file << "': " << why << "\n";
         return 1;
     }
 

@@ -54,9 +54,10 @@ int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     const std::string& file = args[0];
-    std::optional<std::string> text = quill::Resources::ReadFile(file);
+    std::string why;
+    std::optional<std::string> text = quill::Resources::ReadFile(file, MaxPolicyBytes, &why);
     if (!text) {
-        err << "policy: cannot read '" << file << "'\n";
+        err << "policy: cannot read '" << file << "': " << why << "\n";
         return 1;
     }
 

@@ -2,6 +2,7 @@
 //   quillmere policy FILE
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,4 +14,5 @@
 // LoadedText as character ranges (first and last character, colour tags included) with their
 // addresses. The loader's log lines go to err; a failed conversion says why in one line.
 // Exit code: 0 converted, 1 a file that cannot be read or a conversion that failed, 2 usage.
+constexpr std::size_t MaxPolicyBytes = 8u << 20; // larger policy pages are not read
 int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

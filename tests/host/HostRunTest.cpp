@@ -9,6 +9,7 @@
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
+#include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
@@ -134,15 +135,23 @@ TEST_F(GalleryRun, FailuresNameTheLineAndWhatWasSeen)
         { "expect pref volume 1", 1, "gallery.script:1: expect pref volume 1: no value stored under 'volume'" },
         { "expect scene 9", 1, "gallery.script:1: expect scene 9: expected scene 9, saw scene GALLERY" },
         { "mic /nonexistent.wav", 1,
-            "gallery.script:1: mic /nonexistent.wav: cannot feed '/nonexistent.wav' to the microphone" },
+            "gallery.script:1: mic /nonexistent.wav: cannot feed '/nonexistent.wav' to the microphone: cannot read "
+            "the file: No such file or directory" },
+        { "mic /", 1,
+            "gallery.script:1: mic /: cannot feed '/' to the microphone: cannot read the file: it is a directory, not "
+            "a file" },
+        { "frames 1\nscreenshot /proc/x.png", 2,
+            "gallery.script:2: screenshot /proc/x.png: cannot write '/proc/x.png': No such file or directory" },
     };
     for (const Case& c : cases) {
+        LogCapture log;
         ScriptOutcome out = Run(c.script);
         EXPECT_EQ(out.exitCode, 1) << c.script;
         EXPECT_EQ(out.line, c.line) << c.script;
         std::string message = c.message;
         if (auto at = message.find("GALLERY"); at != std::string::npos) message.replace(at, 7, gallery);
         EXPECT_EQ(out.message, message);
+        EXPECT_TRUE(log.Errors().empty()) << "a second error line: " << log.Errors().front(); // the outcome is the one
     }
     SceneObject* panel = app.GetEngine().Find("Canvas/Panel");
     ASSERT_NE(panel, nullptr);
@@ -332,7 +341,9 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
         { (dir / "fails.script").string(), 1,
             "fails.script:2: expect text CounterLabel \"Taps: 9\": expected \"Taps: 9\", saw \"Taps: 1\"" },
         { (dir / "broken.script").string(), 2, "broken.script:1: unknown command 'tapp'" },
-        { (dir / "missing.script").string(), 2, "missing.script: cannot read the script" },
+        { (dir / "missing.script").string(), 2, "missing.script: cannot read the script: No such file or directory" },
+        { dir.string(), 2, "cannot read the script: it is a directory, not a file" },
+        { "/dev/zero", 2, "/dev/zero: cannot read the script: larger than 4194304 bytes" },
     };
     std::ofstream(dir / "fails.script") << "tap CounterButton\nexpect text CounterLabel \"Taps: 9\"\nframes 5\n";
     std::ofstream(dir / "broken.script") << "tapp CounterButton\n";

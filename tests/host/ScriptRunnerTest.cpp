@@ -222,7 +222,9 @@ TEST(ScriptRunner, RejectsAnInvalidScriptBeforeRunningAnything)
         { "wait soon", "t.script:1: wait soon: 'soon' is not a number of seconds" },
         { "frames -1", "t.script:1: frames -1: '-1' is not a frame count" },
         { "drag A x 0 1", "t.script:1: drag A x 0 1: 'x' is not a number" },
-        { "expect scene one", "t.script:1: expect scene one: 'one' is not a frame count" },
+        { "expect scene one", "t.script:1: expect scene one: 'one' is not a scene index" },
+        { "expect scene -1", "t.script:1: expect scene -1: '-1' is not a scene index" },
+        { "screenshot \"\"", "t.script:1: screenshot \"\": no file name" },
     };
     for (const Case& c : cases) {
         ScriptOutcome out = RunText(runner, c.text);

@@ -70,6 +70,8 @@ TEST(DictCommand, FailsClearlyOnBadFilesAndUsage)
         const char* message;
     } cases[] = {
         { { kData + "Missing.xml", "--lang", "EN" }, 1, "dict: cannot read '" },
+        { { kData, "--lang", "EN" }, 1, "': it is a directory, not a file" },
+        { { "/dev/zero", "--lang", "EN" }, 1, "dict: cannot read '/dev/zero': larger than 16777216 bytes" },
         { { kData + "Broken.xml", "--lang", "EN" }, 1, "is not well-formed XML at 4:1" },
         { { kData + "Columns.xml" }, 2, "usage: quillmere dict FILE --lang CODE [KEY...]" },
         { { "--lang", "EN" }, 2, "usage:" },

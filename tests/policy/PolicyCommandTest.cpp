@@ -70,6 +70,8 @@ TEST(PolicyCommand, FailsClearly)
         bool json;
     } cases[] = {
         { { testing::TempDir() + "none.html" }, 1, "policy: cannot read '", false },
+        { { testing::TempDir() }, 1, "': it is a directory, not a file", false },
+        { { "/dev/zero" }, 1, "policy: cannot read '/dev/zero': larger than 8388608 bytes", false },
         { { Write("empty.html", "") }, 1, "is empty: nothing to convert", true },
         { { Write("nostyle.html", "<div id=\"contents\"><p>x</p></div>") }, 1,
             "was not converted: the body begins with <p>, not <style type=\"text/css\"> at ", true },

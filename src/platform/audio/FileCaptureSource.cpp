@@ -10,11 +10,16 @@
 
 namespace quill {
 
-std::unique_ptr<FileCaptureSource> FileCaptureSource::Load(const std::filesystem::path& file, int port)
+std::unique_ptr<FileCaptureSource> FileCaptureSource::Load(
+    const std::filesystem::path& file, int port, std::string* error)
 {
     WavLoadResult result = WavLoader::LoadFile(file);
     if (!result) {
-        Log::Error("Microphone: cannot feed '" + file.string() + "': " + result.description);
+        if (error) {
+            *error = result.description;
+        } else {
+            Log::Error("Microphone: cannot feed '" + file.string() + "': " + result.description);
+        }
         return nullptr;
     }
     return std::make_unique<FileCaptureSource>(result.clip, port);

@@ -20,8 +20,10 @@ class FileCaptureSource : public CaptureSource {
 public:
     static constexpr int FirstBufferFrames = 512;
 
-    // None, with one error line naming the file and what is wrong, when it cannot be read.
-    static std::unique_ptr<FileCaptureSource> Load(const std::filesystem::path& file, int port);
+    // None when it cannot be read: what is wrong goes to *error if given, else to one error line
+    // naming the file.
+    static std::unique_ptr<FileCaptureSource> Load(
+        const std::filesystem::path& file, int port, std::string* error = nullptr);
     explicit FileCaptureSource(AudioClipPtr clip, int port);
     ~FileCaptureSource() override;
 

@@ -127,9 +127,9 @@ int Microphone::GetPosition(std::string_view deviceName)
     return int(delivered % length);
 }
 
-bool Microphone::FeedFile(const std::filesystem::path& file)
+bool Microphone::FeedFile(const std::filesystem::path& file, std::string* error)
 {
-    auto source = FileCaptureSource::Load(file, FilePort);
+    auto source = FileCaptureSource::Load(file, FilePort, error);
     if (!source) return false;
     MicState& s = State();
     Release(s.file.get());

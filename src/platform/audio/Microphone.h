@@ -28,8 +28,9 @@ public:
     static int GetPosition(std::string_view deviceName); // frames written into the clip, modulo its length
 
     // Feeds a WAV file in place of the device from the next Start on (a running capture
-    // switches at once). False, with one error line, when the file cannot be read.
-    static bool FeedFile(const std::filesystem::path& file);
+    // switches at once). False when the file cannot be read: with what is wrong in *error if
+    // given, else in one error line.
+    static bool FeedFile(const std::filesystem::path& file, std::string* error = nullptr);
     static void FeedOff(); // back to the device
     static bool FeedingFile();
 

@@ -1,10 +1,11 @@
 // The WAV reader: walks the RIFF chunks, checks the format chunk, converts the data chunk.
 #include "platform/audio/WavLoader.h"
 
+#include "platform/resources/Resources.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace quill {
@@ -69,16 +70,11 @@ void Convert(const std::uint8_t* p, std::size_t count, int bits, bool isFloat, f
 
 WavLoadResult WavLoader::LoadFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return { nullptr, "cannot open the file" };
-    std::streamoff size = in.tellg();
-    if (size < 0) return { nullptr, "cannot read the file" };
-    if (std::uint64_t(size) > MaxFileBytes)
-        return { nullptr, "file larger than " + std::to_string(MaxFileBytes) + " bytes" };
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return { nullptr, "cannot read the file" };
-    return LoadMemory(bytes, file.stem().string());
+    std::string why;
+    std::optional<std::string> text = Resources::ReadFile(file, MaxFileBytes, &why);
+    if (!text) return { nullptr, "cannot read the file: " + why };
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text->data());
+    return LoadMemory(std::span<const std::uint8_t>(begin, text->size()), file.stem().string());
 }
 
 WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::string clipName)

@@ -2,13 +2,14 @@
 // decoding converts whatever the file holds into RGBA rows.
 #include "platform/capture/PngCodec.h"
 
+#include "platform/resources/Resources.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -176,13 +177,14 @@ PngDecodeResult PngCodec::Decode(const std::vector<std::uint8_t>& bytes, const s
 
 PngDecodeResult PngCodec::DecodeFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string why;
+    std::optional<std::string> text = Resources::ReadFile(file, Resources::MaxFileBytes, &why);
+    if (!text) {
         PngDecodeResult result;
-        result.error = "'" + file.string() + "': cannot open";
+        result.error = "'" + file.string() + "': cannot read: " + why;
         return result;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(text->begin(), text->end());
     return Decode(bytes, "'" + file.string() + "'");
 }
 

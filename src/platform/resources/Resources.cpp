@@ -2,8 +2,12 @@
 
 #include "platform/log/Log.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quill {
 
@@ -53,12 +57,47 @@ std::optional<std::filesystem::path> Resources::Find(
 
 std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
+    return ReadFile(file, MaxFileBytes, nullptr);
+}
+
+// Read with read(2) to its end: a device or a pipe has no size to trust, so the limit is checked
+// on what arrives, and a read that stops on an error or on memory is a failure, never a short text.
+std::optional<std::string> Resources::ReadFile(
+    const std::filesystem::path& file, std::size_t maxBytes, std::string* error)
+{
+    auto fail = [&](std::string why) -> std::optional<std::string> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes, the limit for this kind of file";
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer { fd };
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return fail("it is a directory, not a file");
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
+    std::string text;
+    try {
+        if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0)
+                return fail(std::string("read failed after ") + std::to_string(text.size()) + " bytes ("
+                    + std::strerror(errno) + ")");
+            if (n == 0) break;
+            if (text.size() + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory after " + std::to_string(text.size()) + " bytes");
+    }
+    return text;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path)

@@ -31,7 +31,14 @@ public:
     static std::optional<std::vector<std::uint8_t>> LoadBytes(
         std::string_view path, std::initializer_list<std::string_view> extensions);
 
-    static std::optional<std::string> ReadFile(const std::filesystem::path& file); // no log line
+    // A whole file, of at most maxBytes. None when it cannot be read whole: a directory, a file
+    // or stream past the limit (a device such as /dev/zero included), a read error or too little
+    // memory; then *error, if given, says which, in words for an error line. No log line.
+    static std::optional<std::string> ReadFile(
+        const std::filesystem::path& file, std::size_t maxBytes, std::string* error);
+    static std::optional<std::string> ReadFile(const std::filesystem::path& file); // at most MaxFileBytes
+
+    static constexpr std::size_t MaxFileBytes = 64u << 20; // any resource, unless its kind says less
 };
 
 } // namespace quill

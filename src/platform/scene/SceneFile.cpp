@@ -281,8 +281,9 @@ void DumpObject(const SceneObject& o, Json::Value& out, DumpContext& ctx)
 LoadResult SceneFile::Load(
     Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots)
 {
-    auto text = Resources::ReadFile(file);
-    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
+    std::string why;
+    auto text = Resources::ReadFile(file, Resources::MaxFileBytes, &why);
+    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file: " + why);
     return LoadText(engine, *text, file.string(), roots);
 }
 
@@ -362,8 +363,9 @@ LoadResult SceneFile::LoadAssetFields(
 
 LoadResult SceneFile::ReadBuildOrder(const std::filesystem::path& file, std::vector<std::string>& names)
 {
-    auto text = Resources::ReadFile(file);
-    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file");
+    std::string why;
+    auto text = Resources::ReadFile(file, Resources::MaxFileBytes, &why);
+    if (!text) return LoadResult::Fail(file.string() + ": cannot read the file: " + why);
     Json::Value root;
     std::string errs;
     if (!ParseJson(*text, root, errs)) return LoadResult::Fail(FormatSyntaxError(file.string(), errs));
