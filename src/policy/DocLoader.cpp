@@ -543,8 +543,15 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
     std::size_t i = text.find(NEWLINE);
     std::string_view all = text;
     std::string_view bodyText = i == std::string::npos ? std::string_view {} : all.substr(i + 1);
+    // Links whose colour tags begin on the header line are not in the body: their addresses
+    // leave the queue first, so that each body link is matched with its own address.
+    std::string_view header = all.substr(0, i);
+    const std::string& open = OpenHrefColorTag();
+    for (std::size_t at = FindFrom(header, 0, open); at != std::string_view::npos && !hrefValues.empty();
+         at = FindFrom(header, at + open.size(), open))
+        hrefValues.pop_front();
     FeedHyperText(bodyText);
-    m_LoadedHeader = std::string(all.substr(0, i));
+    m_LoadedHeader = std::string(header);
     m_LoadedText = std::string(bodyText);
     m_Result = true;
 }

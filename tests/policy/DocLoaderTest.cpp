@@ -175,6 +175,36 @@ TEST_F(PolicyTest, LinkAreasCountCharactersOfTheBodyText)
     EXPECT_EQ(infos[1].link, "mailto:me@a.example");
 }
 
+TEST_F(PolicyTest, EachBodyLinkOpensItsOwnAddressWhenLinksEndUpOnTheHeaderLine)
+{
+    // A first element that ends without a line feed puts the next element's links on the header
+    // line, where they get no area; the body's links must still get their own addresses.
+    const std::string open = "<color=#0000FFFF>", close = "</color>";
+    struct {
+        const char* body;
+        std::string header;
+        std::vector<std::string> bodyLinks;
+    } cases[] = {
+        { "<ul><span>Intro</span></ul><p><a href=\"first\">one</a></p><p><a href=\"second\">two</a></p>",
+            "Intro" + open + "one" + close, { "second" } },
+        { "<ul><span>Intro</span></ul><p><a href=\"a\">1</a><a href=\"b\">2</a></p>"
+          "<p><a href=\"c\">3</a><span> </span><a href=\"d\">4</a></p>",
+            "Intro" + open + "1" + close + open + "2" + close, { "c", "d" } },
+        { "<ul><span>Intro</span></ul><p><span>plain</span></p><p><a href=\"only\">x</a></p>", "Introplain",
+            { "only" } },
+    };
+    for (const auto& c : cases) {
+        loader.Init("", kBlue, &links);
+        loader.Parse(Page("", c.body));
+        ASSERT_EQ(loader.Result(), true) << c.body;
+        EXPECT_EQ(loader.LoadedHeader(), c.header) << c.body;
+        std::vector<std::string> got;
+        for (const auto& info : links.HrefInfos())
+            got.push_back(info.link);
+        EXPECT_EQ(got, c.bodyLinks) << c.body;
+    }
+}
+
 TEST_F(PolicyTest, LinkAreasCountBadBytesAsTheLabelDoes)
 {
     // A page saved in a single-byte code page: its curly quotes (0x93, 0x94) and a surrogate
