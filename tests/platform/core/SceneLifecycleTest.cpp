@@ -222,3 +222,73 @@ TEST_F(SceneLifecycle, AHookThatThrowsIsLoggedAndTheFrameGoesOn)
 }
 
 } // namespace
+
+TEST_F(SceneLifecycle, PerFrameHooksRunInTheOrderComponentsLastJoined)
+{
+    // Per-frame hooks run in the order the components joined the per-frame list: at their first
+    // frame, or when enabled (or opted in) again later, which moves them to the end.
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Recorder*>&, std::vector<SceneObject*>&)> between;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        { "nothing", [](auto&, auto&) {}, { "a", "b", "c", "d" } },
+        { "b disabled and enabled", [](auto& r, auto&) { r[1]->SetEnabled(false), r[1]->SetEnabled(true); },
+            { "a", "c", "d", "b" } },
+        { "b disabled", [](auto& r, auto&) { r[1]->SetEnabled(false); }, { "a", "c", "d" } },
+        { "a opted out and in", [](auto& r, auto&) { r[0]->WantFrames(false), r[0]->WantFrames(true); },
+            { "b", "c", "d", "a" } },
+        { "c's object switched off and on", [](auto&, auto& o) { o[2]->SetActive(false), o[2]->SetActive(true); },
+            { "a", "b", "d", "c" } },
+        { "a, b disabled; b, a enabled",
+            [](auto& r, auto&) {
+                r[0]->SetEnabled(false), r[1]->SetEnabled(false);
+                r[1]->SetEnabled(true), r[0]->SetEnabled(true);
+            },
+            { "c", "d", "b", "a" } },
+        { "a's object destroyed", [](auto&, auto& o) { o[0]->Owner().Destroy(o[0]); }, { "b", "c", "d" } },
+    };
+    for (const Case& c : cases) {
+        Engine fresh; // each case starts from a, b, c, d started in that order
+        std::vector<Recorder*> recorders;
+        std::vector<SceneObject*> objects;
+        for (const char* tag : { "a", "b", "c", "d" }) {
+            objects.push_back(&fresh.CreateObject(tag));
+            recorders.push_back(&AddRecorder(*objects.back(), tag, true));
+        }
+        fresh.Frame(0.01f);
+        c.between(recorders, objects);
+        fresh.Frame(0.01f); // a destroy takes effect at the end of this frame
+        TakeJournal();
+        fresh.Frame(0.01f);
+        std::vector<std::string> order;
+        for (const std::string& line : TakeJournal())
+            if (line.ends_with(".frame")) order.push_back(line.substr(0, line.size() - 6));
+        EXPECT_EQ(order, c.order) << c.what;
+    }
+}
+
+TEST_F(SceneLifecycle, PerFrameOrderSurvivesTheListBeingCompacted)
+{
+    // Many components leaving at once make the list drop its holes; the order of the rest holds.
+    std::vector<Recorder*> recorders;
+    for (int i = 0; i < 60; ++i)
+        recorders.push_back(&AddRecorder(engine.CreateObject("o"), std::to_string(i), true));
+    engine.Frame(0.01f);
+    for (int i = 0; i < 60; i += 2)
+        recorders[std::size_t(i)]->SetEnabled(false);
+    engine.Frame(0.01f);
+    for (int i = 58; i >= 0; i -= 2)
+        recorders[std::size_t(i)]->SetEnabled(true);
+    TakeJournal();
+    engine.Frame(0.01f);
+    std::vector<std::string> order, expected;
+    for (const std::string& line : TakeJournal())
+        if (line.ends_with(".frame")) order.push_back(line.substr(0, line.size() - 6));
+    for (int i = 1; i < 60; i += 2)
+        expected.push_back(std::to_string(i));
+    for (int i = 58; i >= 0; i -= 2)
+        expected.push_back(std::to_string(i));
+    EXPECT_EQ(order, expected);
+}

@@ -28,6 +28,7 @@ public:
     int frames = 0;
 
     void Note(const std::string& hook) { Journal().push_back(tag + "." + hook); }
+    void WantFrames(bool on) { SetFrameUpdates(on); }
 
 protected:
     void OnCreate() override
