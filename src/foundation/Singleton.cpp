@@ -1,3 +1,4 @@
+// Finding or building the one instance of a single-instance component, and its switch announcements.
 #include "foundation/Singleton.h"
 
 #include <cstdlib>

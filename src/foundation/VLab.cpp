@@ -1,3 +1,4 @@
+// The class-wide helpers: searches, text splitting and number formats, list shuffles, copies, colours.
 #include "foundation/VLab.h"
 
 #include "platform/device/Device.h"

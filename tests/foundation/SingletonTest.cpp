@@ -1,3 +1,4 @@
+// Single-instance components: finding, building, duplicates, announcements, and listeners changed from many threads.
 #include "foundation/Singleton.h"
 
 #include "platform/log/Log.h"

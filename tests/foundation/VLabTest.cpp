@@ -1,3 +1,4 @@
+// The class-wide helpers: searches, splitting, shuffles, number formats, copies, colours and angles.
 #include "foundation/VLab.h"
 
 #include "platform/device/Device.h"

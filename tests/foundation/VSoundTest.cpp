@@ -1,3 +1,4 @@
+// The sound pool: the click, stopping and destroying players, stored mute and volume, missing sounds.
 #include "foundation/VSound.h"
 
 #include "platform/audio/AudioSystem.h"

@@ -1,3 +1,4 @@
+// The microphone meter: levels of fed sounds, the wait for a first sample, and its give-up.
 #include "play/MicrophoneInput.h"
 
 #include "platform/audio/AudioSystem.h"

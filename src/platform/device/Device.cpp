@@ -1,3 +1,4 @@
+// Device and app services as settable process-wide state, with their desktop defaults.
 #include "platform/device/Device.h"
 
 #include "platform/log/Log.h"

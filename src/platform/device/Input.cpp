@@ -1,3 +1,4 @@
+// This frame's pointer and key state, built from the host's queue at the engine's input phase.
 #include "platform/device/Input.h"
 
 namespace quill {

@@ -1,3 +1,4 @@
+// Permission queries and requests through the installed service; answers reach the main thread.
 #include "platform/device/Permissions.h"
 
 #include "platform/dispatch/MainThreadDispatcher.h"

@@ -1,3 +1,4 @@
+// The engine's seedable random source and its draws.
 #include "platform/device/Random.h"
 
 namespace quill {

@@ -1,3 +1,4 @@
+// The queue of work posted from other threads, drained by the engine once per frame.
 #include "platform/dispatch/MainThreadDispatcher.h"
 
 #include "platform/log/Log.h"

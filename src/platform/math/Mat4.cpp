@@ -1,3 +1,4 @@
+// Matrix products, inverses and placement matrices from position, Euler rotation and scale.
 #include "platform/math/Mat4.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Writing JSON values with two-space indents and UTF-8 text as it is.
 #include "platform/resources/JsonText.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Finding and reading the app's resources below the assets folder by path.
 #include "platform/resources/Resources.h"
 
 #include "platform/log/Log.h"

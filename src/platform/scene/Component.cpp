@@ -1,3 +1,4 @@
+// A component's hooks run in their order, its routines, and its extras (life bag, type).
 #include "platform/scene/Component.h"
 
 #include "platform/log/Log.h"

@@ -1,3 +1,4 @@
+// The size-class pools components are allocated from.
 #include "platform/scene/ComponentPool.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The registry of component types, enums and field readers that scene files use.
 #include "platform/scene/ComponentRegistry.h"
 
 #include "platform/scene/Engine.h"

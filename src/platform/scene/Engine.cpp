@@ -1,3 +1,4 @@
+// The frame loop, object creation and destruction, finding, and scene loads.
 #include "platform/scene/Engine.h"
 
 #include "platform/device/Input.h"

@@ -1,9 +1,11 @@
 // The engine: owns the scene's objects and runs the frame. One frame, in this order:
 //   1. main-thread dispatcher drained; input read (Input::BeginFrame); Input-phase callbacks
 //      (the widgets' pointer dispatch)
-//   2. first-frame hooks of components enabled since the last frame, then per-frame hooks
+//   2. first-frame hooks of components enabled since the last frame, then per-frame hooks, in
+//      the order the components last joined the per-frame list (at their first frame, or when
+//      enabled or opted in again, which moves them to the end)
 //   3. routines waiting for the next frame, seconds or a condition resume; timers fire;
-//      Late-phase callbacks (tweens)
+//      Tweens-phase callbacks (the tween manager steps); Late-phase callbacks (widget layout)
 //   4. Render-phase callbacks
 //   5. end-of-frame routines resume; EndOfFrame-phase callbacks (screen capture)
 //   6. objects destroyed during the frame are torn down (disable hooks, destroy hooks, handles

@@ -1,3 +1,4 @@
+// Running, waiting and stopping component routines.
 #include "platform/scene/Routine.h"
 
 #include "platform/log/Log.h"

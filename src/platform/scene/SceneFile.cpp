@@ -1,3 +1,4 @@
+// Reading scene and template files into object trees, copying trees, and the debug dump.
 #include "platform/scene/SceneFile.h"
 
 #include "platform/log/Log.h"

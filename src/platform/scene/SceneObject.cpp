@@ -1,3 +1,4 @@
+// Scene objects' hierarchy, switches, placement and components.
 #include "platform/scene/SceneObject.h"
 
 #include "platform/scene/Component.h"

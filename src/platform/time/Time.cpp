@@ -1,3 +1,4 @@
+// The engine clock, advanced once per frame.
 #include "platform/time/Time.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The mixer: pitch, interpolation, loops, volume and mute, the listener, output history, voice reuse.
 #include "platform/audio/AudioMixer.h"
 
 #include "AudioTestUtil.h"

@@ -1,3 +1,4 @@
+// Audio sources on scene objects: play on wake, switch-off, the clock, fields from scene files.
 #include "platform/audio/AudioSource.h"
 
 #include "AudioTestUtil.h"

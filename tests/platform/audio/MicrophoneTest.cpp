@@ -1,3 +1,4 @@
+// Microphone capture into a looping clip: fed files, hung sources, bad feeds and the SDL paths.
 #include "platform/audio/Microphone.h"
 
 #include "AudioTestUtil.h"

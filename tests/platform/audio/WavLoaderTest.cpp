@@ -1,3 +1,4 @@
+// WAV files: the formats read, and one clear error for each broken file.
 #include "platform/audio/WavLoader.h"
 
 #include "AudioTestUtil.h"

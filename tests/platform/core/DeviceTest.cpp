@@ -1,3 +1,4 @@
+// Device services, the random source, input edges and resources.
 #include "platform/device/Device.h"
 
 #include "platform/device/Input.h"

@@ -1,3 +1,4 @@
+// The main-thread dispatcher: work posted from many threads runs once, in order, in a frame.
 #include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/scene/Engine.h"
 

@@ -1,3 +1,4 @@
+// Permission queries and requests, answered later on the main thread.
 #include "platform/device/Permissions.h"
 
 #include "platform/dispatch/MainThreadDispatcher.h"

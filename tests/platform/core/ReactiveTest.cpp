@@ -1,3 +1,4 @@
+// Reactive values, event streams and subscription bags.
 #include "platform/reactive/EventStream.h"
 #include "platform/reactive/ReactiveValue.h"
 #include "platform/reactive/Subscription.h"

@@ -1,3 +1,4 @@
+// Scene and template files: fields and references, the dump read back, bad files refused whole.
 #include "platform/scene/SceneFile.h"
 
 #include "TestComponents.h"

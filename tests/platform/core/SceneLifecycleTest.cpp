@@ -1,3 +1,4 @@
+// Component hooks and their order, switching, destruction, copies, finding and placement.
 #include "TestComponents.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"

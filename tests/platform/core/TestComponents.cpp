@@ -1,3 +1,4 @@
+// Registration of the engine tests' small components.
 #include "TestComponents.h"
 
 namespace quilltest {

@@ -1,3 +1,4 @@
+// The clock, timers and routines under a manual clock.
 #include "platform/time/Time.h"
 
 #include "TestComponents.h"
