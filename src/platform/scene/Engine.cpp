@@ -59,8 +59,10 @@ void Engine::Frame(float realDelta)
 {
     _inFrame = true;
     Time::BeginFrame(realDelta);
-    MainThreadDispatcher::Drain();
+    // Input first: work posted from other threads reads this frame's pointer, not the last one's.
     Input::BeginFrame();
+    RunPhase(FramePhase::Clock);
+    MainThreadDispatcher::Drain();
     RunPhase(FramePhase::Input);
     RunFirstFrames();
     RunFrameHooks();

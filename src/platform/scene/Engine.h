@@ -1,5 +1,6 @@
 // The engine: owns the scene's objects and runs the frame. One frame, in this order:
-//   1. main-thread dispatcher drained; input read (Input::BeginFrame); Input-phase callbacks
+//   1. input read (Input::BeginFrame); Clock-phase callbacks (services timed on the engine's
+//      clock post what fell due); the main-thread dispatcher drained; Input-phase callbacks
 //      (the widgets' pointer dispatch)
 //   2. first-frame hooks of components enabled since the last frame, then per-frame hooks, in
 //      the order the components last joined the per-frame list (at their first frame, or when
@@ -27,8 +28,10 @@
 
 namespace quill {
 
+// Clock runs right after the clock advances and before posted work is drained, so work that a
+// service posts there (an SDK event that fell due) reaches its handlers in the same frame.
 // Tweens runs after the routines and timers, Late after the tweens (widget layout sees their values).
-enum class FramePhase { Input, Late, Render, EndOfFrame, Tweens };
+enum class FramePhase { Clock, Input, Late, Render, EndOfFrame, Tweens };
 
 struct LoadResult {
     bool ok = true;

@@ -1,6 +1,8 @@
 // The main-thread dispatcher: work posted from many threads runs once, in order, in a frame.
+#include "platform/device/Input.h"
 #include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/scene/Engine.h"
+#include "platform/time/Time.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -53,4 +55,40 @@ TEST(MainThreadDispatcher, WorkPostedByWorkWaitsForTheNextFrame)
     EXPECT_EQ(frames, 0);
     engine.Frame(0.01f);
     EXPECT_EQ(frames, 1);
+}
+
+// A handler posted from another thread runs with this frame's input in place: a press of the
+// frame before is not seen again, and a press of this frame is.
+TEST(MainThreadDispatcher, PostedWorkReadsThisFramesPointer)
+{
+    Engine engine;
+    Input::Reset();
+    Input::QueuePointer(PointerEventKind::Down, { 10, 10 });
+    engine.Frame(0.01f);
+    bool sawDown = true;
+    MainThreadDispatcher::Post([&] { sawDown = Input::PointerWentDown(); });
+    engine.Frame(0.01f);
+    EXPECT_FALSE(sawDown);
+
+    Input::QueuePointer(PointerEventKind::Up, { 10, 10 });
+    Input::QueuePointer(PointerEventKind::Down, { 10, 10 });
+    MainThreadDispatcher::Post([&] { sawDown = Input::PointerWentDown(); });
+    engine.Frame(0.01f);
+    EXPECT_TRUE(sawDown);
+}
+
+// Clock-phase callbacks run after the clock advanced and before posted work is drained, so what
+// they post is handled in the same frame.
+TEST(MainThreadDispatcher, ClockPhaseWorkIsDrainedInTheSameFrame)
+{
+    Engine engine;
+    double seenAt = -1;
+    int ran = 0;
+    engine.AddPhaseCallback(FramePhase::Clock, [&] {
+        seenAt = Time::RealTime();
+        MainThreadDispatcher::Post([&] { ++ran; });
+    });
+    engine.Frame(0.25f);
+    EXPECT_DOUBLE_EQ(seenAt, 0.25);
+    EXPECT_EQ(ran, 1);
 }
