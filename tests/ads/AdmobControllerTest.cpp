@@ -209,11 +209,11 @@ TEST_F(AdmobControllerTest, TheBannerHeightKeepsTheLargestButSubscribersHearEach
     auto& probe = o.AddComponent<HeightProbe>();
     std::vector<float> heard;
     probe.OnSetAdBannerHeight.Add([&](float h) { heard.push_back(h); });
-    struct Step {
+    struct Setting {
         float set, stored;
     };
-    for (Step s :
-        { Step { 30, 30 }, Step { 20, 30 }, Step { 45, 45 }, Step { 0, 0 }, Step { 10, 10 }, Step { -5, 0 } }) {
+    for (Setting s : { Setting { 30, 30 }, Setting { 20, 30 }, Setting { 45, 45 }, Setting { 0, 0 }, Setting { 10, 10 },
+             Setting { -5, 0 } }) {
         probe.SetAdBannerHeight(s.set);
         EXPECT_EQ(probe.AdBannerHeight(), s.stored) << "after setting " << s.set;
     }

@@ -10,9 +10,9 @@ using Ads::AdsStaticData;
 namespace {
 
 struct Listener : Ads::IDisableAdsListener {
-    explicit Listener(std::vector<std::string>& log, std::string name)
-        : log(log)
-        , name(std::move(name))
+    explicit Listener(std::vector<std::string>& toldLog, std::string listenerName)
+        : log(toldLog)
+        , name(std::move(listenerName))
     {
     }
     void OnAdsDisabled() override

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AdsSettings,
         SettingsCase { "Empty", "  ", false, "no settings given" },
         SettingsCase { "LaterWordWins", "rewarded=skip rewarded=watch", true,
             "banner=fill interstitial=fill rewarded=watch latency=0.3 video=7 auto-close=0" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AdsSettings, SettingsLongerThanTheBoundAreRefused)
 {
