@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 namespace DTools {
 
@@ -287,6 +288,13 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     const Key::EqualityComparer comparer;
     _texts.reserve(text.size() / 4);
     Places places(text);
+    // Each entry's attributes are walked once and put in their columns by name, so an entry of
+    // many attributes costs its length, not its length times the number of columns.
+    std::unordered_map<std::string_view, std::size_t> columnOf;
+    for (std::size_t c = 0; c < extraKeys.size(); ++c)
+        columnOf.emplace(extraKeys[c], c);
+    std::vector<const char*> columnValues(extraKeys.size());
+    std::size_t duplicates = 0;
 
     for (const pugi::xpath_node& found : selected) {
         pugi::xml_node entry = found.node();
@@ -294,17 +302,22 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
         if (extraKeys.empty()) {
             key = Key(std::string(entry.name()));
         } else {
+            std::fill(columnValues.begin(), columnValues.end(), nullptr);
+            for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
+                auto column = columnOf.find(a.name());
+                if (column != columnOf.end() && !columnValues[column->second]) columnValues[column->second] = a.value();
+            }
             std::vector<std::string> parts;
             parts.reserve(1 + extraKeys.size());
             parts.emplace_back(entry.name());
-            for (const std::string& extra : extraKeys) {
-                pugi::xml_attribute a = entry.attribute(extra.c_str());
-                if (!a) {
+            for (std::size_t c = 0; c < extraKeys.size(); ++c) {
+                const char* value = columnValues[columnOf.at(extraKeys[c])]; // a repeated column: its first
+                if (!value) {
                     quill::Log::Error("DTextSource: entry '" + std::string(entry.name()) + "' at " + name + ":"
-                        + places.At(entry.offset_debug()) + " has no key attribute '" + extra + "'; skipped");
+                        + places.At(entry.offset_debug()) + " has no key attribute '" + extraKeys[c] + "'; skipped");
                     break;
                 }
-                parts.emplace_back(Escaped(a.value()));
+                parts.emplace_back(Escaped(value));
             }
             if (parts.size() != 1 + extraKeys.size()) continue;
             key = Key(std::move(parts));
@@ -324,7 +337,7 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
             }
         }
         if (duplicate) {
-            quill::Log::Info("В словаре локализации есть дубликаты! Они будут пропущены.");
+            ++duplicates;
             continue;
         }
         _slots[slot] = Slot { static_cast<std::int32_t>(dictionary.size()), hash };
@@ -332,6 +345,13 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
         AppendEscaped(_texts, value);
         dictionary.push_back(Entry { std::move(key), hash, static_cast<std::uint32_t>(start),
             static_cast<std::uint32_t>(_texts.size() - start) });
+    }
+    // One line for all of them, with their number when there are several: a file of many
+    // duplicates would otherwise flood the log.
+    if (duplicates == 1) quill::Log::Info("В словаре локализации есть дубликаты! Они будут пропущены.");
+    if (duplicates > 1) {
+        quill::Log::Info(
+            "В словаре локализации есть дубликаты! Они будут пропущены. (" + std::to_string(duplicates) + ")");
     }
     return true;
 }

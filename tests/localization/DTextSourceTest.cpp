@@ -92,12 +92,41 @@ TEST_F(DictionaryTest, BuildsLazilyAndCountsInLoadOrder)
     EXPECT_EQ((std::vector<std::string> { "EN", "RU", "DE" }), d.LanguageCodes());
 }
 
-TEST_F(DictionaryTest, DuplicateKeepsFirstAndLogsOncePerDuplicate)
+TEST_F(DictionaryTest, DuplicateKeepsFirstAndLogsOnce)
 {
     DTextSource& d = Make("Columns");
     EXPECT_EQ(d.GetLocalText("title"), "Title");
     EXPECT_EQ(log.Count("В словаре локализации есть дубликаты! Они будут пропущены."), 1);
     EXPECT_TRUE(log.Errors().empty());
+}
+
+// Large files of one kind: many duplicates give one line with their number; a first entry of
+// very many attributes (each a key column) still loads, every column in its place.
+TEST_F(DictionaryTest, ManyDuplicatesGiveOneLineAndManyColumnsLoad)
+{
+    std::string dups = "<root><a EN=\"first\"/>";
+    for (int i = 0; i < 20000; ++i)
+        dups += "<a EN=\"again\"/>";
+    dups += "</root>";
+    DTextSource& d = Make("Dups");
+    ASSERT_TRUE(d.InitFromText(dups, "Dups"));
+    EXPECT_EQ(d.GetLocalText("a"), "first");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, "В словаре локализации есть дубликаты! Они будут пропущены. (20000)");
+
+    log.Clear();
+    std::string wide = "<root><w EN=\"wide\"";
+    std::string second = "<w EN=\"second\"";
+    for (int i = 99999; i >= 0; --i) { // the second entry lists its attributes the other way round
+        wide += " k" + std::to_string(99999 - i) + "=\"" + std::to_string(99999 - i) + "\"";
+        second += " k" + std::to_string(i) + "=\"" + (i == 0 ? std::string("x") : std::to_string(i)) + "\"";
+    }
+    wide += "/>" + second + "/></root>";
+    DTextSource& w = Make("Wide");
+    ASSERT_TRUE(w.InitFromText(wide, "Wide"));
+    EXPECT_EQ(w.ExtraKeys().size(), 100000u);
+    EXPECT_EQ(w.KeysTotal(), 2); // they differ in k0 alone
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(DictionaryTest, ExtraKeysArePartOfTheKey)
