@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace quill {
 
@@ -273,7 +274,10 @@ void Engine::AttachDetached(std::unique_ptr<SceneObject> root, SceneObject* pare
 std::unique_ptr<SceneObject> Engine::Detach(SceneObject& object)
 {
     auto& list = object._parent ? object._parent->_children : _roots;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+    // From the back: the newest objects and the last of a list torn down back to front are
+    // found at once, so that tearing down many roots stays linear.
+    auto last = std::find_if(list.rbegin(), list.rend(), [&](const auto& p) { return p.get() == &object; });
+    auto it = last == list.rend() ? list.end() : std::prev(last.base());
     if (it == list.end()) {
         // A template root lives in the template cache.
         for (auto& [path, t] : _templates) {
@@ -325,7 +329,7 @@ void Engine::TearDownComponent(Component& c)
     c._token->target = nullptr;
 }
 
-void Engine::TearDown(SceneObject& root)
+void Engine::TearDown(SceneObject& root, bool detach)
 {
     std::vector<SceneObject*> all;
     root.CollectSubtree(all, true);
@@ -352,6 +356,7 @@ void Engine::TearDown(SceneObject& root)
     for (auto& h : handles) {
         if (SceneObject* o = h.Get()) o->_token->target = nullptr;
     }
+    if (!detach) return;
     std::unique_ptr<SceneObject> owned = Detach(root);
     owned.reset();
 }
@@ -507,12 +512,30 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
     std::vector<std::unique_ptr<SceneObject>> roots;
     LoadResult r = SceneFile::Load(*this, file, roots);
     if (!r) return r;
-    std::vector<SceneObject*> old;
+    std::vector<Handle<SceneObject>> old;
     for (auto& root : _roots) {
-        if (!root->_keepOnLoad) old.push_back(root.get());
+        if (!root->_keepOnLoad) old.emplace_back(root.get());
     }
-    for (SceneObject* o : old)
-        TearDown(*o);
+    // Hooks first, root by root in order; then the old roots leave the list in one pass, where
+    // one removal at a time would move the rest of a long list each time.
+    std::unordered_set<const SceneObject*> torn;
+    for (auto& h : old) {
+        if (SceneObject* o = h.Get(); o && !o->_parent) {
+            TearDown(*o, false);
+            torn.insert(o);
+        }
+    }
+    std::vector<std::unique_ptr<SceneObject>> leaving;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _roots.size(); ++i) {
+        if (torn.contains(_roots[i].get())) {
+            leaving.push_back(std::move(_roots[i]));
+        } else {
+            _roots[kept++] = std::move(_roots[i]);
+        }
+    }
+    _roots.resize(kept);
+    leaving.clear(); // freed once out of the list
     ProcessDestroys();
     _activeScene = buildIndex;
     // Loads asked for by the new scene's creation hooks stay pending: CarryOutSceneLoad cleared

@@ -108,7 +108,7 @@ private:
     void ResumeRoutines(bool endOfFrame);
     void RunPhase(FramePhase phase);
     void ProcessDestroys();
-    void TearDown(SceneObject& root);
+    void TearDown(SceneObject& root, bool detach = true); // without detach: left in its list, hooks done
     void TearDownComponent(Component& c);
     std::unique_ptr<SceneObject> Detach(SceneObject& object);
     void CarryOutSceneLoad();

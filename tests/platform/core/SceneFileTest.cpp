@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -122,6 +123,46 @@ TEST(SceneFile, AHugeQuotedSyntaxErrorGivesOneShortLineWithItsPlace)
         EXPECT_LT(r.error.size(), 300u) << r.error.substr(0, 200);
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error.substr(0, 200);
     }
+}
+
+// A scene of very many roots: loading the next scene and ending the engine tear every one
+// down, in order at the load, with no root left behind and the kept ones kept.
+TEST(SceneFile, ASceneOfManyRootsIsTornDownWholeInOrder)
+{
+    const int count = 50000;
+    std::string many = "{\"objects\": [";
+    for (int i = 0; i < count; ++i)
+        many += std::string(i ? "," : "") + "{\"name\": \"R\", \"components\": [{\"type\": \"Recorder\", \"tag\": \""
+            + std::to_string(i) + "\"}]}";
+    many += "]}";
+    const std::string file = testing::TempDir() + "many-roots.json";
+    std::ofstream(file) << many;
+    const std::string next = testing::TempDir() + "next-scene.json";
+    std::ofstream(next) << "{\"objects\": [ {\"name\": \"N\"} ]}";
+    {
+        Engine engine;
+        ASSERT_TRUE(engine.LoadSceneFile(file).ok);
+        SceneObject& kept = engine.CreateObject("Kept");
+        engine.KeepOnLoad(kept);
+        quilltest::Journal().clear();
+        ASSERT_TRUE(engine.LoadSceneFile(next).ok);
+        std::vector<std::string> destroyed;
+        for (const std::string& line : quilltest::Journal())
+            if (line.ends_with(".destroy")) destroyed.push_back(line);
+        ASSERT_EQ(destroyed.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(destroyed.front(), "0.destroy");
+        EXPECT_EQ(destroyed.back(), std::to_string(count - 1) + ".destroy");
+        EXPECT_EQ(engine.Roots().size(), 2u);
+        EXPECT_NE(engine.Find("Kept"), nullptr);
+        EXPECT_NE(engine.Find("N"), nullptr);
+
+        ASSERT_TRUE(engine.LoadSceneFile(file).ok);
+        quilltest::Journal().clear();
+    }
+    int destroyedAtEnd = 0;
+    for (const std::string& line : quilltest::Journal())
+        destroyedAtEnd += line.ends_with(".destroy");
+    EXPECT_EQ(destroyedAtEnd, count);
 }
 
 TEST(SceneFile, AFailedSceneLoadKeepsTheCurrentScene)
