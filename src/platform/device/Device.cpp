@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -44,15 +46,24 @@ std::string Lower(std::string_view s)
 
 bool DesktopOpen(const std::string& url)
 {
-    // xdg-open with the link as its one argument; the child is reaped so no zombie stays.
+    // xdg-open with the link as its one argument, no shell. A thread of its own waits for the
+    // child, however long it runs, so no zombie stays and no SIGCHLD handler is needed.
     const char* argv[] = { "xdg-open", url.c_str(), nullptr };
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
         Log::Error("Device: cannot start xdg-open for '" + url + "'");
         return false;
     }
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    auto reap = [pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    };
+    try {
+        std::thread(reap).detach();
+    } catch (const std::system_error&) {
+        int status = 0;
+        waitpid(pid, &status, WNOHANG); // no thread to be had: reaped now if it is done already
+    }
     return true;
 }
 } // namespace

@@ -6,8 +6,14 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -72,7 +78,48 @@ TEST(Device, OpensOnlyWebAndMailLinksThroughTheOpener)
     }
     EXPECT_EQ(opened.size(), 3u);
     EXPECT_EQ(log.Errors().size(), 6u);
+    for (const std::string& line : log.Errors())
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "a refused link split its line: " << line;
     Device::Reset();
+}
+
+// The desktop opener's child (here a stand-in xdg-open that ends at once) is reaped: no zombie
+// stays behind however many links are opened.
+TEST(Device, TheDesktopOpenerLeavesNoZombie)
+{
+    Device::Reset();
+    const std::filesystem::path bin = std::filesystem::path(testing::TempDir()) / "opener-bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(Device::OpenUrl("https://example.org/" + std::to_string(i)));
+    setenv("PATH", oldPath.c_str(), 1);
+
+    // Children of this process that are zombies, from /proc; waits up to ten seconds for the
+    // stand-ins to end and be reaped.
+    auto zombies = [] {
+        int count = 0;
+        const std::string self = std::to_string(::getpid());
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            std::string state, parent;
+            rest >> state >> parent;
+            count += state == "Z" && parent == self;
+        }
+        return count;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (zombies() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(zombies(), 0);
 }
 
 TEST(Device, ScreenDefaultsAndSettings)
