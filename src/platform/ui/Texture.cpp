@@ -108,6 +108,12 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
     std::optional<std::string> bytes = Resources::ReadFile(*file);
     const bool inMemory = bytes && bytes->size() <= std::size_t(INT32_MAX);
     int width = 0, height = 0;
+    std::string reason;
+    if (inMemory && TextureDecoder::ReadPngSize(*bytes, width, height)
+        && !TextureDecoder::WithinLimits(width, height, reason)) {
+        error = "Texture: cannot read '" + file->string() + "': " + reason;
+        return nullptr;
+    }
     if (inMemory && decodeLater && TextureDecoder::ReadPngSize(*bytes, width, height)) {
         std::shared_ptr<Texture> t(new Texture());
         t->_name = std::string(resourcePath);
@@ -119,7 +125,6 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
         cache.emplace(t->_name, t);
         return t;
     }
-    std::string reason;
     SDL_Surface* loaded = nullptr;
     if (inMemory) {
         loaded = TextureDecoder::Decode(*bytes, reason);

@@ -143,6 +143,10 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& reason)
         return nullptr;
     }
     image.format = PNG_FORMAT_RGBA;
+    if (!TextureDecoder::WithinLimits(image.width, image.height, reason)) {
+        png_image_free(&image);
+        return nullptr;
+    }
     SDL_Surface* surface = image.width <= 0x7FFFFFFF / 4 && image.height <= 0x7FFFFFFF
         ? SDL_CreateRGBSurfaceWithFormat(
             0, static_cast<int>(image.width), static_cast<int>(image.height), 32, SDL_PIXELFORMAT_RGBA32)
@@ -203,7 +207,19 @@ SDL_Surface* TextureDecoder::Decode(std::string_view bytes, std::string& reason)
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* surface = in ? IMG_Load_RW(in, 1) : nullptr;
     if (!surface) reason = IMG_GetError();
+    if (surface && !WithinLimits(surface->w, surface->h, reason)) {
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
     return surface;
+}
+
+bool TextureDecoder::WithinLimits(long long width, long long height, std::string& reason)
+{
+    if (width <= MaxSide && height <= MaxSide) return true;
+    reason = "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is larger than "
+        + std::to_string(MaxSide) + " on a side";
+    return false;
 }
 
 int TextureDecoder::WorkerCount() { return Pool::Shared().Workers(); }

@@ -29,6 +29,11 @@ public:
     static SDL_Surface* Decode(std::string_view bytes, std::string& reason);
 
     static int WorkerCount(); // the workers a decode can use (started at the first Start)
+
+    // Pictures wider or taller than this are refused before their pixels are made (at most
+    // 64 megapixels, 256 MB of RGBA): a small file may declare any size.
+    static constexpr int MaxSide = 8192;
+    static bool WithinLimits(long long width, long long height, std::string& reason);
 };
 
 } // namespace quill

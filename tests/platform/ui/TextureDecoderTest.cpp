@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -114,6 +115,49 @@ TEST(TextureDecoder, ReadsTheSizeOnlyFromAWellFormedPngHeader)
         if (c.readable) {
             EXPECT_TRUE(width == 4 && height == 4) << c.name;
         }
+    }
+}
+
+// A small file may declare a huge picture: past 8192 on a side it is refused from its header,
+// before any pixel is made, by the decoder and by a texture load alike.
+TEST_F(DecodedLater, APictureLargerThanTheLimitIsRefusedFromItsHeader)
+{
+    const std::string good = Bytes(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png");
+    auto sized = [&](std::uint32_t w, std::uint32_t h) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + i] = static_cast<char>(w >> (24 - 8 * i));
+            bytes[20 + i] = static_cast<char>(h >> (24 - 8 * i));
+        }
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)); // "IHDR" and its data
+        for (int i = 0; i < 4; ++i)
+            bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+        return bytes;
+    };
+    const struct {
+        std::uint32_t w, h;
+        const char* reason;
+    } cases[] = {
+        { 16384, 16384, "a picture of 16384x16384 pixels is larger than 8192 on a side" },
+        { 8193, 1, "a picture of 8193x1 pixels is larger than 8192 on a side" },
+        { 1, 100000, "a picture of 1x100000 pixels is larger than 8192 on a side" },
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_EQ(TextureDecoder::Decode(sized(c.w, c.h), reason), nullptr);
+        EXPECT_EQ(reason, c.reason);
+    }
+    const fs::path dir = fs::path(testing::TempDir()) / "huge-picture";
+    fs::create_directories(dir / "ui");
+    std::ofstream(dir / "ui" / "huge.png", std::ios::binary) << sized(16384, 16384);
+    Resources::SetRoot(dir);
+    for (bool later : { true, false }) {
+        std::string error;
+        EXPECT_EQ(later ? Texture::StartLoad("ui/huge", error) : Texture::Load("ui/huge", error), nullptr);
+        EXPECT_NE(
+            error.find("huge.png': a picture of 16384x16384 pixels is larger than 8192 on a side"), std::string::npos)
+            << error;
     }
 }
 
