@@ -260,8 +260,8 @@ def panels():
     render("panel_toast", 200, 150, body, border=[60, 60, 60, 60])
     # The result text panel: a cream card with a sunny rim (a bubble's tail would smear when the
     # middle column stretches, so it has none).
-    body = rect(5, 5, 230, 220, 44, SUN_SHADE, line=False)
-    body += rect(5, 5, 230, 210, 44, CREAM, line=f'stroke="{SUN}" stroke-width="8"')
+    body = rect(5, 5, 230, 220, 34, SUN_SHADE, line=False)
+    body += rect(5, 5, 230, 210, 34, CREAM, line=f'stroke="{SUN}" stroke-width="8"')
     render("text_panel", 240, 240, body, border=[60, 70, 60, 60])
     # The graph's back: a dark glass panel with a soft inner edge.
     body = rect(3, 3, 234, 234, 40, INK, line=f'stroke="{LILAC}" stroke-width="5"', extra='fill-opacity="0.55"')
