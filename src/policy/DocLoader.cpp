@@ -462,8 +462,9 @@ void DocLoader::FollowRedirect(const std::string& divConverted)
     _redirectedFrom.push_back(divConverted);
     bool again = std::find(_redirectedFrom.begin(), _redirectedFrom.end(), DIV_ID) != _redirectedFrom.end();
     if (again || _redirectedFrom.size() > static_cast<std::size_t>(MAX_REDIRECTS)) {
-        _failure = _sourceName + ": the redirect notice leads back to <div id=\"" + DIV_ID + "\">"
-            + (again ? "" : " after too many redirects");
+        _failure = again ? _sourceName + ": the redirect notice leads back to <div id=\"" + DIV_ID + "\">"
+                         : _sourceName + ": more than " + std::to_string(MAX_REDIRECTS)
+                + " redirect notices in a row, the last to <div id=\"" + DIV_ID + "\">";
         quill::Log::Error("DocLoader: " + _failure + "; nothing converted");
         m_Result = false;
         return;

@@ -369,6 +369,26 @@ TEST_F(PolicyTest, RedirectBackToAConvertedDivEnds)
     }
 }
 
+TEST_F(PolicyTest, AChainOfTooManyRedirectNoticesEndsSayingSo)
+{
+    quill::LogCapture log;
+    std::string page;
+    for (int i = 0; i <= DocLoader::MAX_REDIRECTS + 1; ++i) {
+        page += "<div id=\"" + (i == 0 ? std::string("contents") : "d" + std::to_string(i))
+            + "\"><style type=\"text/css\"></style><p><a href=\"https://x/\">go</a></p><p><span>d"
+            + std::to_string(i + 1) + "</span></p></div>";
+    }
+    PolicyTextCache::Use(std::make_unique<PolicyTextCache>("2025-01-01", page));
+    DocLoader& fresh = NewLoader();
+    fresh.Init("", kBlue, nullptr);
+    EXPECT_EQ(fresh.Result(), false);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find(": more than 16 redirect notices in a row, the last to <div id=\"d17\">"),
+        std::string::npos)
+        << log.Errors()[0];
+    EXPECT_EQ(log.Count("leads back"), 0);
+}
+
 TEST_F(PolicyTest, WithoutCachedDataNothingHappens)
 {
     PolicyTextCache::Use(std::make_unique<PolicyTextCache>("", Page("", "<p>x</p>")));

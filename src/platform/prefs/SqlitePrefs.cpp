@@ -10,6 +10,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsText.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <cstring>
@@ -419,6 +420,18 @@ void SqlitePrefs::Open()
         }
     }
 
+    if (!existing) {
+        // The empty file is made here, so that what stops it (a read-only file system, a folder
+        // that may not be written) is named as it is: SQLite would report its own read-only
+        // retry instead ("No such file or directory").
+        int fd = ::open(_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            Report("Prefs: cannot create " + Shown(_file) + " (" + std::strerror(errno)
+                + "); running with an empty store that is not saved");
+            return;
+        }
+        if (fd >= 0) ::close(fd); // an empty file is a new store
+    }
     Attempt writable = checkedWritable ? Attempt {} : Connect(false, false);
     if (writable.outcome == Outcome::Ok && sqlite3_db_readonly(_db, "main") == 1) {
         writable = { Outcome::Inaccessible, "the file is read-only" };

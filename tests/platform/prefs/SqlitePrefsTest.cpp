@@ -179,8 +179,12 @@ TEST(SqlitePrefs, AReadOnlyFolderIsLoadedAndEveryWriteFails)
             if (prefs.Status() != SqlitePrefs::OpenStatus::ReadOnly) problems += "not opened read-only; ";
             problems += CheckWritesFail(prefs, file.string());
         }
-        // A missing store in a read-only folder: empty, nothing stored, nothing crashes.
+        // A missing store in a read-only folder: empty, nothing stored, nothing crashes, and the
+        // line says why.
+        LogCapture log;
         SqlitePrefs missing(folder / "other.sqlite3");
+        if (log.Errors().size() != 1 || log.Errors()[0].find("(Permission denied)") == std::string::npos)
+            problems += "the line does not say the folder may not be written; ";
         if (missing.Status() != SqlitePrefs::OpenStatus::Unavailable)
             problems += "a missing store did not read as unavailable; ";
         if (missing.Set("a", std::int32_t(1)) || missing.Find("a"))
