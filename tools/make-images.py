@@ -94,8 +94,9 @@ def main():
     settings(os.path.join(IMAGES, "circle.json"), True)
     write_png(os.path.join(IMAGES, "ring.png"), 128, 128, disc(128, (80, 200, 120), inner=44))
     write_png(os.path.join(IMAGES, "star.png"), 96, 96, star(96, (255, 215, 0)))
-    write_png(os.path.join(IMAGES, "slider_bar.png"), 256, 24, rounded_rect(256, 24, 12, (200, 200, 210)))
-    write_png(os.path.join(IMAGES, "slider_fill.png"), 256, 24, rounded_rect(256, 24, 12, (66, 133, 244)))
+    # White, so that a scene tints the bar and its fill to its own palette.
+    write_png(os.path.join(IMAGES, "slider_bar.png"), 256, 24, rounded_rect(256, 24, 12, (255, 255, 255)))
+    write_png(os.path.join(IMAGES, "slider_fill.png"), 256, 24, rounded_rect(256, 24, 12, (255, 255, 255)))
     write_png(os.path.join(IMAGES, "slider_handle.png"), 48, 48, disc(48, (255, 255, 255)))
     # Frames of a small animation, cut to different sizes.
     write_png(os.path.join(IMAGES, "frame0.png"), 64, 64, rounded_rect(64, 64, 8, (230, 60, 60)))

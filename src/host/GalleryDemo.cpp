@@ -9,6 +9,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/PointerEvents.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quill {
@@ -24,6 +25,10 @@ static const bool registered = RegisterComponent<GalleryDemo>("GalleryDemo", [](
     t.Field("toastText", &GalleryDemo::toastText);
     t.Field("animateButton", &GalleryDemo::animateButton);
     t.Field("animatorGroup", &GalleryDemo::animatorGroup);
+    t.Field("pad", &GalleryDemo::pad);
+    t.Field("padPressedColor", &GalleryDemo::padPressedColor);
+    t.Field("padDot", &GalleryDemo::padDot);
+    t.Field("padLabel", &GalleryDemo::padLabel);
 });
 
 void GalleryDemo::OnCreate()
@@ -70,6 +75,42 @@ void GalleryDemo::OnCreate()
                 VUIAnimator::SetState(animatorGroup, _animatorState);
             })
             .AddTo(*this);
+    }
+    if (Image* p = pad.Get()) {
+        _padColor = p->color;
+        PointerEvents& events = PointerEvents::For(p->Object());
+        events.down.Subscribe([this](const PointerEventData& e) { ShowPad(e, true); }).AddTo(*this);
+        events.drag.Subscribe([this](const PointerEventData& e) { ShowPad(e, true); }).AddTo(*this);
+        events.up
+            .Subscribe([this](const PointerEventData& e) {
+                ShowPad(e, false);
+                if (Label* l = padLabel.Get()) Log::Info("Gallery: pad " + l->Text());
+            })
+            .AddTo(*this);
+    }
+    if (RectTransform* dot = padDot.Get()) dot->Object().SetActive(false);
+}
+
+void GalleryDemo::ShowPad(const PointerEventData& e, bool pressed)
+{
+    Image* p = pad.Get();
+    if (!p) return;
+    p->color = pressed ? padPressedColor : _padColor;
+    const RectTransform* area = RectTransform::Of(p->Object());
+    if (!area) return;
+    // Local units of the pad are canvas units: the swipe reads the same on every screen.
+    const Vec2 at = area->ScreenToLocal(e.position).value_or(Vec2 {});
+    const Vec2 from = area->ScreenToLocal(e.pressPosition).value_or(Vec2 {});
+    if (RectTransform* dot = padDot.Get()) {
+        dot->Object().SetActive(pressed);
+        const Rect r = area->LocalRect();
+        dot->SetAnchoredPosition(
+            { std::clamp(at.x, r.x, r.XMax()) - r.Center().x, std::clamp(at.y, r.y, r.YMax()) - r.Center().y });
+    }
+    if (Label* l = padLabel.Get()) {
+        const long dx = std::lround(at.x - from.x), dy = std::lround(at.y - from.y);
+        const std::string delta = std::to_string(dx) + ", " + std::to_string(dy);
+        l->SetText(pressed ? "drag " + delta : "swiped " + delta);
     }
 }
 

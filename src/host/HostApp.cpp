@@ -111,12 +111,6 @@ bool HostApp::Start(const HostOptions& options)
     LoadResult first = _engine->LoadSceneNow(firstIndex);
     if (!first) return fail(first.error);
     PrefsStore::Backend().WaitOpen();
-    if (_display.Headless() && !_scripted && options.frames == 0) {
-        // Nothing shows and nothing ends the run by itself: say how to end it, and where it keeps
-        // what it stores.
-        Log::Info("Host: running headless until interrupted (Ctrl-C stops it); preferences are stored in "
-            + (Device::DataFolder() / SqlitePrefs::DefaultFileName).string());
-    }
     _lastFrameTicks = SDL_GetPerformanceCounter();
     return true;
 }
@@ -252,6 +246,12 @@ int HostApp::RunLoop(const HostOptions& options)
     // A window (or an endless headless run) keeps real time; a counted headless run goes as fast
     // as it can at the fixed step, so it is exactly repeatable.
     const bool paced = !_display.Headless() || options.frames == 0;
+    if (_display.Headless() && options.frames == 0) {
+        // Nothing shows and nothing ends the run by itself: say how to end it, and where it keeps
+        // what it stores.
+        Log::Info("Host: running headless until interrupted (Ctrl-C stops it); preferences are stored in "
+            + (Device::DataFolder() / SqlitePrefs::DefaultFileName).string());
+    }
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const float step = 1.0f / 60.0f;
     unsigned long long previous = SDL_GetPerformanceCounter();

@@ -13,6 +13,7 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
 #include <filesystem>
@@ -300,6 +301,26 @@ TEST_F(GalleryRun, TappingTheRichTextLinkOpensItsAddress)
         = Run("frames 1\ntap 360,815\ntap 600,815\nexpect log \"Gallery: link https://example.org/quillmere\"\n");
     EXPECT_EQ(out.exitCode, 0) << out.message;
     EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/quillmere" }));
+}
+
+TEST_F(GalleryRun, TheTouchPadLightsUpFollowsTheFingerAndSaysTheSwipe)
+{
+    ScriptOutcome out = Run("frames 1\n"
+                            "expect hidden Canvas/Shapes/Pad/Dot\n"
+                            "down Pad\n"
+                            "expect visible Canvas/Shapes/Pad/Dot\n"
+                            "up\n"
+                            "drag Pad 60 40 0.2\n"
+                            "expect text Canvas/Shapes/Pad/Label \"swiped 60, 40\"\n"
+                            "expect log \"Gallery: pad swiped 60, 40\"\n"
+                            "expect hidden Canvas/Shapes/Pad/Dot\n"
+                            "down Pad\n");
+    ASSERT_EQ(out.exitCode, 0) << out.message;
+    const Image* pad = app.GetEngine().Find("Canvas/Shapes/Pad")->GetComponent<Image>();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->color, (Color { 0x3D / 255.0f, 0xDB / 255.0f, 0xC4 / 255.0f, 1 })); // lit while pressed
+    ASSERT_EQ(Run("up\n").exitCode, 0);
+    EXPECT_NE(pad->color, (Color { 0x3D / 255.0f, 0xDB / 255.0f, 0xC4 / 255.0f, 1 }));
 }
 
 TEST_F(GalleryRun, ALandscapeScreenKeepsEveryWidgetOnItAndTapsStillLand)
