@@ -11,6 +11,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev
   clang libclang-rt-14-dev
+  xvfb
 )
 # Only to redraw the pictures or remake the sounds (tools/make-app-images.py, tools/make-sounds.sh);
 # their outputs are committed, so the build and the tests never need these.

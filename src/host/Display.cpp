@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 
 namespace quill {
@@ -62,6 +63,25 @@ std::string WindowDrivers(std::string& where)
     }
     return drivers;
 }
+// Whether this renderer draws on the CPU: SDL's own software renderer, or OpenGL on a software
+// rasteriser (llvmpipe, softpipe, swrast). Our rasteriser is faster than either.
+bool DrawsOnTheCpu(SDL_Renderer* renderer, std::string& what)
+{
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    what = info.name;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string gl(reinterpret_cast<const char*>(name));
+    what += " on " + gl;
+    for (const char* soft : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR" })
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
 } // namespace
 
 Display::~Display() { Close(); }
@@ -101,14 +121,23 @@ bool Display::Open(const DisplayConfig& config)
                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (_window) {
                 _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-                if (!_renderer)
-                    _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+                std::string what = "no GPU renderer";
+                if (!_renderer || DrawsOnTheCpu(_renderer, what)) {
+                    if (_renderer) SDL_DestroyRenderer(_renderer);
+                    _renderer = nullptr;
+                    if (SDL_GetWindowSurface(_window)) {
+                        _windowSurface = true;
+                        Log::Info("Display: " + what + " draws on the CPU; our own rasteriser draws the window");
+                    } else {
+                        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+                    }
+                }
             }
             if (_renderer) {
                 _screen = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                     _config.screenWidth, _config.screenHeight);
             }
-            ok = _window && _renderer && _screen;
+            ok = _window && (_windowSurface || (_renderer && _screen));
             if (!ok) {
                 why = SDL_GetError();
                 if (_screen) SDL_DestroyTexture(_screen);
@@ -117,6 +146,7 @@ bool Display::Open(const DisplayConfig& config)
                 _screen = nullptr;
                 _renderer = nullptr;
                 _window = nullptr;
+                _windowSurface = false;
             }
         }
         if (!ok && drivers.empty()) Log::Info("no display: running headless");
@@ -126,7 +156,7 @@ bool Display::Open(const DisplayConfig& config)
                 + "): running headless");
         }
     }
-    if (!_window) {
+    if (!_window || _windowSurface) {
         const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;
         const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
         if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
@@ -149,6 +179,10 @@ bool Display::Open(const DisplayConfig& config)
 
 void Display::Close()
 {
+    if (_scaled) SDL_FreeSurface(_scaled);
+    _scaled = nullptr;
+    _windowSurface = false;
+    _presentAll = true;
     if (_screen) SDL_DestroyTexture(_screen);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
@@ -166,6 +200,7 @@ void Display::Close()
 
 std::string Display::RendererName() const
 {
+    if (_windowSurface) return "own software";
     SDL_RendererInfo info {};
     if (!_renderer || SDL_GetRendererInfo(_renderer, &info) != 0) return "none";
     return info.name ? info.name : "unknown";
@@ -187,9 +222,13 @@ void Display::BeginFrame(Color clear)
     SDL_RenderClear(_renderer);
 }
 
-void Display::Present()
+void Display::Present(bool unchanged)
 {
     if (!_renderer || !_window) return;
+    if (_windowSurface) {
+        PresentToSurface(unchanged);
+        return;
+    }
     SDL_SetRenderTarget(_renderer, nullptr);
     UpdateMapping();
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
@@ -202,9 +241,46 @@ void Display::Present()
     SDL_SetRenderTarget(_renderer, _screen);
 }
 
+void Display::PresentToSurface(bool unchanged)
+{
+    SDL_Surface* window = SDL_GetWindowSurface(_window); // a new one after a resize
+    if (!window || !_surface) return;
+    if (window->w != _windowPixelWidth || window->h != _windowPixelHeight) UpdateMapping();
+    if (unchanged && !_presentAll) return; // the window still shows this screen: nothing to do
+    const Rect v = _letterbox.Viewport();
+    SDL_Rect dst { static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+        static_cast<int>(v.height) };
+    if (dst.w < 1 || dst.h < 1) return;
+    if (_presentAll) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    if (!_scaled || _scaled->w != dst.w || _scaled->h != dst.h) {
+        if (_scaled) SDL_FreeSurface(_scaled);
+        _scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!_scaled) return;
+    }
+    // Bilinear to the window's size in the screen's format, then one converting copy.
+    if (SDL_SoftStretchLinear(_surface, nullptr, _scaled, nullptr) != 0)
+        SDL_BlitScaled(_surface, nullptr, _scaled, nullptr);
+    SDL_SetSurfaceBlendMode(_scaled, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(_scaled, nullptr, window, &dst);
+    if (_presentAll) {
+        SDL_UpdateWindowSurface(_window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(_window, &dst, 1);
+    }
+    _presentAll = false;
+}
+
 void Display::UpdateMapping()
 {
     int w = _config.screenWidth, h = _config.screenHeight;
+    if (_windowSurface) {
+        SDL_GetWindowSizeInPixels(_window, &w, &h);
+        _windowPixelWidth = std::max(w, 1);
+        _windowPixelHeight = std::max(h, 1);
+        _letterbox = Letterbox(_config.screenWidth, _config.screenHeight, w, h);
+        _presentAll = true;
+        return;
+    }
     if (_window) {
         // The renderer's output size is that of its target, which is the screen texture while a
         // frame is drawn: ask with the window as the target.

@@ -1,6 +1,9 @@
 // Where frames are drawn: a resizable window of phone proportions (the phone screen is drawn
 // into a texture of its own size, then letterboxed into the window), or, without a display, a
 // software renderer on a memory surface. Either way the engine draws the same screen-sized frame.
+// Where the only GPU renderer is OpenGL on a software rasteriser (Mesa's llvmpipe under Xvfb),
+// or there is none, the window takes the headless path instead: our own rasteriser draws the
+// screen into a memory surface, and presenting scales it into the window's own surface.
 #pragma once
 
 #include "host/Letterbox.h"
@@ -42,14 +45,19 @@ public:
     bool Headless() const { return _window == nullptr; }
     SDL_Renderer* Renderer() const { return _renderer; }
     SDL_Window* Window() const { return _window; }
-    SDL_Surface* Surface() const { return _surface; } // headless only
+    SDL_Surface* Surface() const { return _surface; } // headless, or a window drawn by our rasteriser
+    bool WindowSurfaceMode() const { return _windowSurface; }
     int ScreenWidth() const { return _config.screenWidth; }
     int ScreenHeight() const { return _config.screenHeight; }
     std::string RendererName() const;
 
     void BeginFrame(Color clear); // the screen becomes the render target, cleared
     void SelectScreen(); // the screen becomes the render target, whole, not cleared
-    void Present(); // window: letterboxed copy of the screen; headless: nothing
+    // Window: letterboxed copy of the screen; headless: nothing. unchanged: the screen holds what
+    // was presented last, so a window drawn by our rasteriser presents nothing new (unless it
+    // was resized or uncovered since).
+    void Present(bool unchanged = false);
+    void Invalidate() { _presentAll = true; } // the window lost its contents
     const Letterbox& Mapping() const { return _letterbox; }
     void UpdateMapping(); // after a window resize
 
@@ -58,6 +66,8 @@ public:
     Vec2 WindowPointToScreen(int x, int y) const;
 
 private:
+    void PresentToSurface(bool unchanged);
+
     DisplayConfig _config;
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -69,6 +79,9 @@ private:
     int _windowPixelWidth = 1; // the window's drawable size, whatever the render target is
     int _windowPixelHeight = 1;
     bool _videoStarted = false;
+    bool _windowSurface = false; // a window our rasteriser draws, presented through its surface
+    bool _presentAll = true; // the window surface needs its bars and the whole screen again
+    SDL_Surface* _scaled = nullptr; // the screen at its size in the window, before conversion
 };
 
 } // namespace quill

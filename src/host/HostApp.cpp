@@ -71,7 +71,10 @@ bool HostApp::Start(const HostOptions& options)
     }
     _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
     // Headless, the screen is our own surface: draw its pixels directly.
-    if (_display.Surface()) _renderer->DrawInto(_display.Surface());
+    if (_display.Surface()) {
+        _renderer->DrawInto(_display.Surface());
+        _renderer->GetPainter().SetSkipUnchanged(true); // a still screen is not drawn again
+    }
 
     // Stored preferences live in the data folder; a store that will not open leaves the app on
     // an in-memory one (SqlitePrefs logs why). The file opens on a worker thread while the first
@@ -167,6 +170,7 @@ void HostApp::PumpEvents()
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) _display.Invalidate();
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
@@ -232,7 +236,7 @@ void HostApp::StepFrame(float seconds)
         _screenSaverOff = awake;
     }
     AudioSystem::Step(seconds);
-    _display.Present();
+    _display.Present(_renderer->GetPainter().LastBatchSkipped());
     ++_frames;
     const unsigned long long now = SDL_GetPerformanceCounter();
     const double elapsed

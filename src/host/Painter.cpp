@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quill {
 
@@ -55,14 +56,58 @@ void Painter::BeginBatch()
 {
     if (_batching) return;
     _batching = Direct();
-    if (_batching) ArmStream();
+    _lastSkipped = false;
+    _sourceVersions = 0;
+    // While the batch repeats the last one the stream waits: it starts at the first difference.
+    _matching = _batching && _skipUnchanged && _lastValid;
+    if (_batching && !_matching) ArmStream();
 }
 
 void Painter::EndBatch()
 {
+    const bool wasBatching = _batching;
     _batching = false;
+    if (_matching && _batchOps.size() == _lastOps.size() && _sourceVersions == _lastSourceVersions) {
+        _matching = false;
+        _lastSkipped = true;
+        _batchOps.clear();
+        _batchVertices.clear();
+        return;
+    }
+    _matching = false;
+    if (wasBatching && _skipUnchanged) {
+        _lastOps.assign(_batchOps.begin(), _batchOps.end());
+        _lastVertices.assign(_batchVertices.begin(), _batchVertices.end());
+        _lastSourceVersions = _sourceVersions;
+        _lastValid = true;
+    }
     RunBatch();
 }
+
+void Painter::SetSkipUnchanged(bool on)
+{
+    _skipUnchanged = on;
+    Invalidate();
+}
+
+void Painter::NoteSourceVersion(std::uint64_t id, std::uint64_t version)
+{
+    if (!_skipUnchanged) return;
+    _sourceVersions = (_sourceVersions ^ (id * 0x9E3779B97F4A7C15ull + version)) * 0x100000001B3ull;
+}
+
+void Painter::Invalidate()
+{
+    _lastValid = false;
+    _lastSkipped = false;
+    _lastOps.clear();
+    _lastVertices.clear();
+}
+
+namespace {
+bool SameOp(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+} // namespace
 
 void Painter::ArmStream()
 {
@@ -82,9 +127,12 @@ void Painter::Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices)
     if (!_batching) {
         if (_renderer) SDL_RenderFlush(_renderer); // anything SDL still holds goes first
         Execute(_raster, kept, vertices.data());
+        Invalidate(); // the target no longer holds the last batch alone
         return;
     }
     if (_stream && (_batchOps.size() >= MaxBatchOps || _batchVertices.size() + vertices.size() > MaxBatchVertices)) {
+        _matching = false; // too big a frame to hold back: it is drawn as it comes
+        Invalidate();
         RunBatch();
         if (vertices.size() > MaxBatchVertices) {
             Execute(_raster, kept, vertices.data());
@@ -94,6 +142,22 @@ void Painter::Raster(const RasterOp& op, std::span<const SDL_Vertex> vertices)
     kept.first = _batchVertices.size();
     _batchVertices.insert(_batchVertices.end(), vertices.begin(), vertices.end());
     _batchOps.push_back(kept);
+    if (_matching) {
+        const size_t i = _batchOps.size() - 1;
+        const bool same = i < _lastOps.size() && [&] {
+            const RasterOp& was = _lastOps[i];
+            return was.kind == kept.kind && was.source == kept.source && SameOp(was.from, kept.from)
+                && SameOp(was.to, kept.to) && SameColor(was.color, kept.color) && was.blend == kept.blend
+                && was.count == kept.count && was.first == kept.first
+                && (kept.count == 0
+                    || std::memcmp(_lastVertices.data() + was.first, vertices.data(), kept.count * sizeof(SDL_Vertex))
+                        == 0);
+        }();
+        if (!same) {
+            _matching = false;
+            ArmStream();
+        }
+    }
     if (_stream && _stream->Running()) _stream->Publish(_batchOps.size());
 }
 

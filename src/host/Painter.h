@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -92,6 +93,15 @@ public:
     void BeginBatch();
     void EndBatch();
 
+    // A still screen costs next to nothing: with this on, a batch that repeats the last drawn
+    // batch operation for operation (same pictures, places, colours, vertices and picture
+    // versions) is not drawn at all, since the target still holds its pixels. Whatever else
+    // draws into the target must call Invalidate.
+    void SetSkipUnchanged(bool on);
+    void NoteSourceVersion(std::uint64_t id, std::uint64_t version); // a picture's pixels, as drawn this batch
+    void Invalidate(); // the next batch is drawn whatever it holds
+    bool LastBatchSkipped() const { return _lastSkipped; }
+
     // A clear of the whole target that waits for the first draw: when that draw is an opaque
     // fill of the whole target it becomes the clear, so a frame that starts with an opaque
     // background writes the screen once instead of twice. FlushClear clears if still pending.
@@ -155,6 +165,13 @@ private:
     static constexpr size_t MaxBatchOps = 4096;
     static constexpr size_t MaxBatchVertices = size_t(1) << 16;
     bool _batching = false;
+    bool _skipUnchanged = false;
+    bool _matching = false; // this batch has so far repeated the last drawn one
+    bool _lastValid = false; // the target holds _lastOps as drawn
+    bool _lastSkipped = false;
+    std::uint64_t _sourceVersions = 0, _lastSourceVersions = 0; // a hash of NoteSourceVersion calls
+    std::vector<RasterOp> _lastOps;
+    std::vector<SDL_Vertex> _lastVertices;
     std::vector<RasterOp> _batchOps;
     std::vector<SDL_Vertex> _batchVertices;
     SoftRaster _streamRaster; // the stream thread's

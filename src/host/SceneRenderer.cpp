@@ -111,6 +111,7 @@ PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
 {
     SDL_Surface* surface = texture.Surface();
     if (!surface) return {};
+    _painter.NoteSourceVersion(texture.Id(), texture.Generation());
     if (!_painter.Direct() || !SoftRaster::CanSample(surface))
         return TextureFor(surface, texture.Id(), texture.Generation(), opaque);
     // Drawing into a surface reads the picture's own pixels: no texture to make.

@@ -217,3 +217,58 @@ TEST(PainterBands, ABatchDrawnInStripsOnSeveralThreadsEqualsOneDrawnAlone)
     for (int bands : { 2, 3, 4 })
         EXPECT_TRUE(draw(bands) == alone) << bands << " strips";
 }
+
+TEST(PainterSkip, ABatchThatRepeatsTheLastDrawnOneIsNotDrawnAgain)
+{
+    // A pixel poked straight into the target shows whether a batch was drawn: a skipped batch
+    // leaves it, a drawn one covers it. Several bands, so a batch that differs late goes through
+    // the stream thread from its first operation.
+    Target t(64, 48, false);
+    ASSERT_TRUE(t.painter.DrawInto(t.surface, 3));
+    t.painter.SetSkipUnchanged(true);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(picture, nullptr, 0xFF00FF00u);
+    auto poke = [&] { static_cast<Uint32*>(t.surface->pixels)[0] = 0xFF123456u; }; // top left
+    auto poked = [&] { return static_cast<Uint32*>(t.surface->pixels)[0] == 0xFF123456u; };
+    auto frame = [&](Color fill, float imageX, std::uint64_t version) {
+        t.painter.BeginBatch();
+        t.painter.FillRect({ 0, 0, 64, 48 }, fill);
+        t.painter.NoteSourceVersion(7, version);
+        t.painter.Image({ nullptr, picture }, nullptr, { imageX, 10, 8, 8 }, { 1, 1, 1, 1 });
+        t.painter.EndBatch();
+    };
+    const Color red { 1, 0, 0, 1 }, blue { 0, 0, 1, 1 };
+    struct Step {
+        const char* what;
+        Color fill;
+        float imageX;
+        std::uint64_t version;
+        bool invalidate;
+        bool skipped;
+    } steps[] = {
+        { "first frame", red, 10, 1, false, false },
+        { "the same again", red, 10, 1, false, true },
+        { "and again", red, 10, 1, false, true },
+        { "the last operation moved", red, 11, 1, false, false },
+        { "the first operation changed", blue, 11, 1, false, false },
+        { "a picture's pixels changed", blue, 11, 2, false, false },
+        { "same as the last drawn", blue, 11, 2, false, true },
+        { "the target was drawn on elsewhere", blue, 11, 2, true, false },
+    };
+    for (const Step& s : steps) {
+        poke();
+        if (s.invalidate) t.painter.Invalidate();
+        frame(s.fill, s.imageX, s.version);
+        EXPECT_EQ(t.painter.LastBatchSkipped(), s.skipped) << s.what;
+        EXPECT_EQ(poked(), s.skipped) << s.what;
+        // Whatever happened, the picture is where the last batch put it.
+        EXPECT_EQ(t.At(static_cast<int>(s.imageX) + 4, 14).g, 255) << s.what;
+    }
+    // A draw outside a batch makes the next batch draw again.
+    t.painter.FillRect({ 0, 0, 4, 4 }, red);
+    poke();
+    frame(blue, 11, 2);
+    EXPECT_FALSE(t.painter.LastBatchSkipped());
+    EXPECT_FALSE(poked());
+    SDL_FreeSurface(picture);
+}

@@ -1,0 +1,145 @@
+// What a still screen costs: CPU time per second of wall time of the host running the widget
+// gallery at 60 frames a second with game time standing still (its animations stop), next to the
+// same gallery with one element turning in real time (goal: a still screen under 2% of one core). Headless, and in a
+// window on the display given by DISPLAY or, without one, on an Xvfb server of its own; in a window the renderer the
+// host chose is printed (where OpenGL is a software one, our own rasteriser).
+#include "host/HostApp.h"
+#include "host/SceneRenderer.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/time/Time.h"
+#include "platform/tween/TweenManager.h"
+#include "platform/tween/Tweens.h"
+#include "support/HeadlessGallery.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Figure {
+    double cpuShare = 0; // of one core
+    int drawn = 0, frames = 0;
+};
+
+// Runs the host paced at 60 frames a second for `seconds` of wall time.
+Figure Measure(quill::HostApp& app, double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration<double>(1.0 / 60.0);
+    Figure f;
+    const double cpu0 = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    auto next = start;
+    while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
+        app.StepFrame(1.0f / 60.0f);
+        ++f.frames;
+        if (!app.Renderer().GetPainter().LastBatchSkipped()) ++f.drawn;
+        next += std::chrono::duration_cast<Clock::duration>(period);
+        std::this_thread::sleep_until(next);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    f.cpuShare = (ProcessCpuSeconds() - cpu0) / wall;
+    return f;
+}
+
+void Report(const char* where, quill::HostApp& app)
+{
+    for (int i = 0; i < 120; ++i)
+        app.StepFrame(1.0f / 60.0f); // the gallery's animations settle
+    // Game time stands still, and with it the gallery's endless jumps and shakes: a still screen.
+    quill::Time::SetTimeScale(0);
+    const Figure still = Measure(app, 3.0);
+    quill::SceneObject* turning = app.GetEngine().Find("Title");
+    if (!turning && !app.GetEngine().Roots().empty()) turning = app.GetEngine().Roots().front();
+    if (turning) quill::Tweens::Rotation(*turning, { 0, 0, 360 }, 4.0f).SetLoops(-1).SetRealTime(true);
+    const Figure moving = Measure(app, 3.0);
+    quill::TweenManager::Main().KillAll();
+    quill::Time::SetTimeScale(1);
+    std::printf("%s: still screen %.2f%% of one core (%d of %d frames drawn), one element turning %.1f%% (%d of %d "
+                "drawn) (goal: still screen under 2%% of one core): %s\n",
+        where, still.cpuShare * 100, still.drawn, still.frames, moving.cpuShare * 100, moving.drawn, moving.frames,
+        still.cpuShare < 0.02 ? "met" : "NOT met");
+}
+
+// An Xvfb server on a free display number, for as long as this lives; none when Xvfb is missing.
+struct OwnX {
+    pid_t pid = -1;
+    std::string display;
+    OwnX()
+    {
+        for (int n = 90; n < 110 && pid < 0; ++n) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+            display = ":" + std::to_string(n);
+            pid = fork();
+            if (pid == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1), dup2(null, 2);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                    static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 50 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != 0) pid = -1; // it did not start
+        }
+    }
+    ~OwnX()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+} // namespace
+
+int main()
+{
+    quill::Log::SetEchoToStderr(false);
+    {
+        bench::HeadlessGallery gallery("quill-bench-still");
+        Report("headless", gallery.app);
+    }
+    std::unique_ptr<OwnX> ownX;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        ownX = std::make_unique<OwnX>();
+        if (ownX->pid < 0) {
+            std::printf("window: no display and no Xvfb to start; not measured\n");
+            return 0;
+        }
+        setenv("DISPLAY", ownX->display.c_str(), 1);
+    }
+    quill::HostOptions options = bench::HeadlessOptions("quill-bench-still-window");
+    options.headless = false;
+    quill::HostApp app;
+    if (!app.Start(options) || app.GetDisplay().Headless()) {
+        std::printf("window: no window could be opened; not measured\n");
+        app.Stop();
+        return 0;
+    }
+    const std::string where = "window (" + app.GetDisplay().RendererName() + " renderer)";
+    Report(where.c_str(), app);
+    app.Stop();
+    return 0;
+}
