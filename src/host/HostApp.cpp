@@ -4,8 +4,10 @@
 #include "host/AppScriptCommands.h"
 #include "host/HostPermissions.h"
 #include "host/HostScriptWorld.h"
+#include "host/HostShareSheet.h"
 #include "host/HostSignals.h"
 #include "host/ScriptRunner.h"
+#include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
@@ -100,6 +102,7 @@ bool HostApp::Start(const HostOptions& options)
     if (HostPermissions::State state; HostPermissions::ParseState(options.permission, state))
         _permissions->Set(HostPermissions::Microphone, state);
     Permissions::SetService(std::move(permissions));
+    StartAndroid(options);
 
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
@@ -125,6 +128,10 @@ void HostApp::Stop()
         Permissions::Reset();
         _permissions = nullptr;
     }
+    JavaBridge::SetCurrent(nullptr);
+    if (_shakeFrames > 0 && _display.Window()) SDL_SetWindowPosition(_display.Window(), _shakeX, _shakeY);
+    _shakeFrames = 0;
+    _shareSheet.reset();
     if (_screenSaverOff) {
         SDL_EnableScreenSaver();
         _screenSaverOff = false;
@@ -221,10 +228,47 @@ void HostApp::Draw()
     }
 }
 
+void HostApp::StartAndroid(const HostOptions& options)
+{
+    if (options.noAndroid) {
+        JavaBridge::SetCurrent(nullptr);
+        Log::Info("Host: Android not available (--no-android): sharing, the gallery and vibration only log");
+        return;
+    }
+    _shareSheet = std::make_unique<HostShareSheet>(*_engine);
+    auto runtime = std::make_shared<DesktopJavaRuntime>();
+    runtime->SetShareSheet([this](const StartedActivity& request) {
+        if (_shareSheet) _shareSheet->Show(request);
+    });
+    runtime->SetVibrate([this](int milliseconds) { Shake(milliseconds); });
+    JavaBridge::SetCurrent(runtime);
+}
+
+void HostApp::Shake(int milliseconds)
+{
+    SDL_Window* window = _display.Window();
+    if (!window) return; // headless: the log line is all there is
+    if (_shakeFrames > 0) SDL_SetWindowPosition(window, _shakeX, _shakeY);
+    _shakeFrames = std::min(milliseconds, 1000) * 60 / 1000;
+    if (_shakeFrames > 0) SDL_GetWindowPosition(window, &_shakeX, &_shakeY);
+}
+
+void HostApp::StepShake()
+{
+    SDL_Window* window = _display.Window();
+    if (_shakeFrames <= 0 || !window) return;
+    --_shakeFrames;
+    // A few pixels each way, frame by frame, then back where it was.
+    static const int offsets[] = { 6, -6, 4, -4 };
+    const int dx = _shakeFrames == 0 ? 0 : offsets[_shakeFrames % 4];
+    SDL_SetWindowPosition(window, _shakeX + dx, _shakeY);
+}
+
 void HostApp::StepFrame(float seconds)
 {
     PumpEvents();
     _engine->Frame(seconds);
+    StepShake();
     // "Keep the screen awake": the desktop's screensaver stays off while the app asks for it.
     const bool awake = Device::SleepTimeoutSetting() == SleepTimeout::NeverSleep;
     if (awake != _screenSaverOff && _display.Window()) {

@@ -18,6 +18,7 @@
 namespace quill {
 
 class HostPermissions;
+class HostShareSheet;
 
 class HostApp {
 public:
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<LogCapture> TakeStartLog() { return std::move(_startLog); } // lines since Start
     void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
     HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
+    HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -62,6 +64,12 @@ private:
     std::unique_ptr<SceneRenderer> _renderer;
     std::unique_ptr<LogCapture> _startLog;
     HostPermissions* _permissions = nullptr; // owned by Permissions
+    std::unique_ptr<HostShareSheet> _shareSheet;
+    void StartAndroid(const HostOptions& options);
+    void Shake(int milliseconds); // the window's answer to the vibrator
+    void StepShake();
+    int _shakeFrames = 0;
+    int _shakeX = 0, _shakeY = 0; // where the window was before it shook
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;

@@ -230,6 +230,8 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
            "The microphone permission: grant, deny, or ask (forget the answer, so the app asks); remembered in the "
            "data folder")
         ->check(CLI::IsMember({ "grant", "deny", "ask" }));
+    app.add_flag("--no-android", noAndroid,
+        "Run as where Android is not available: sharing, saving to the gallery and vibration only log");
     app.add_option("--scene", startScene,
         "Start at this scene of the build order (its name) instead of the first, e.g. the gallery fixture");
     app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")

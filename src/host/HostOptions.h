@@ -29,6 +29,7 @@ public:
     bool fpsOverlay = false;
     std::string permission; // the microphone permission to start with: grant, deny or ask; empty: as remembered
     int dumpScene = -1; // build index of the scene to print; -1: none
+    bool noAndroid = false; // --no-android: the app's Android bridges only log, as off Android
     std::string startScene; // --scene: the build order's scene (by name) to start at; empty: the first
     std::string videoDriver; // not an option: tests open windows on SDL's "offscreen" driver
 

@@ -170,6 +170,36 @@ bool Device::OpenUrl(std::string_view url)
     return DesktopOpen(link);
 }
 
+bool Device::OpenPicture(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(file, ec);
+    const std::string ext = Lower(real.extension().string());
+    const std::string text = real.string();
+    const bool ok = !ec && std::filesystem::is_regular_file(real, ec) && !ec
+        && (ext == ".png" || ext == ".jpg" || ext == ".jpeg") && std::none_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+           });
+    if (!ok) {
+        Log::Error("Device: refused to open '" + file.string() + "' (only existing .png and .jpg pictures)");
+        return false;
+    }
+    // Percent-encoded where a link may not hold the character as it is.
+    std::string link = "file://";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c >= 0x80) {
+            link += static_cast<char>(c);
+        } else {
+            link += '%';
+            link += hex[c >> 4];
+            link += hex[c & 15];
+        }
+    }
+    if (S().opener) return S().opener(link);
+    return DesktopOpen(link);
+}
+
 void Device::SetUrlOpener(std::function<bool(const std::string&)> opener) { S().opener = std::move(opener); }
 
 void Device::SetScreen(int width, int height, float dpi)

@@ -58,6 +58,9 @@ public:
     // shell). Anything else is refused with an error line. Returns whether it was handed over.
     static bool OpenUrl(std::string_view url);
     static bool IsOpenableUrl(std::string_view url);
+    // Opens a picture file with the desktop's viewer, through the same opener, as a file:// link:
+    // only an existing regular file ending in .png, .jpg or .jpeg. Returns whether it was handed over.
+    static bool OpenPicture(const std::filesystem::path& file);
     // Replaces the opener (tests record links instead of starting a browser). Empty: the desktop's.
     static void SetUrlOpener(std::function<bool(const std::string&)> opener);
 

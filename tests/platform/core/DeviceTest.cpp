@@ -193,3 +193,26 @@ TEST(Resources, LoadsByPathAndNamesWhatIsMissing)
 }
 
 } // namespace
+
+TEST(Device, OpensOnlyExistingPicturesAsFileLinks)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quill_open_picture";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "a folder.png");
+    for (const char* name : { "shot 1.png", "notes.txt" })
+        std::ofstream(dir / name) << "x";
+    std::vector<std::string> opened;
+    Device::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    quill::LogCapture log;
+    EXPECT_TRUE(Device::OpenPicture(dir / "shot 1.png"));
+    EXPECT_FALSE(Device::OpenPicture(dir / "notes.txt"));
+    EXPECT_FALSE(Device::OpenPicture(dir / "missing.png"));
+    EXPECT_FALSE(Device::OpenPicture(dir / "a folder.png"));
+    EXPECT_EQ(opened, std::vector<std::string> { "file://" + (dir / "shot%201.png").string() });
+    EXPECT_EQ(log.Count("only existing .png and .jpg pictures"), 3);
+    Device::Reset();
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,192 @@
+// The desktop's Android side in the host: a share opens the host's sheet with the message and
+// the picture, saving to the gallery writes into the pictures folder without overwriting, the
+// vibrator logs, shared preferences are read from the data folder, and --no-android only logs.
+#include "foundation/Share.h"
+#include "foundation/VSharedPreferences.h"
+#include "foundation/VToast.h"
+#include "foundation/Vibration.h"
+#include "host/HostApp.h"
+#include "host/HostShareSheet.h"
+#include "platform/android/DesktopJavaRuntime.h"
+#include "platform/capture/PngCodec.h"
+#include "platform/capture/PngWorker.h"
+#include "platform/device/Device.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostAndroid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device::Reset();
+        dir = fs::temp_directory_path() / ("quill_android_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ::setenv("XDG_PICTURES_DIR", (dir / "Pictures").c_str(), 1);
+        options.headless = true;
+        options.seed = 1;
+        options.dataDir = (dir / "data").string();
+        options.startScene = "gallery";
+    }
+    void TearDown() override
+    {
+        app.Stop();
+        ::unsetenv("XDG_PICTURES_DIR");
+        fs::remove_all(dir);
+        Device::Reset();
+    }
+    // A share source: the gallery's panel, with the Share component on a root object.
+    Share& StartWithShare()
+    {
+        EXPECT_TRUE(app.Start(options));
+        for (int i = 0; i < 3; ++i)
+            app.StepFrame(1 / 60.0f);
+        SceneObject& holder = app.GetEngine().CreateObject("Screens");
+        panel = RectTransform::Of(*app.GetEngine().Find("Canvas/Panel"));
+        Share::shareRectSource = [this] { return panel; };
+        return holder.AddComponent<Share>();
+    }
+    template <class F> void RunUntil(F done)
+    {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            PngWorker::Shared().WaitIdle();
+            app.StepFrame(1 / 60.0f);
+        }
+    }
+    static SceneObject* Find(HostApp& a, const char* name) { return a.GetEngine().FindIncludingInactive(name); }
+
+    fs::path dir;
+    HostOptions options;
+    HostApp app;
+    RectTransform* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(HostAndroid, AShareOpensTheSheetWithTheMessageAndThePicture)
+{
+    Share& share = StartWithShare();
+    share.OnShareTextWithImage("My voice is a goat!", "shot_1", panel);
+    HostShareSheet* sheet = app.ShareSheet();
+    ASSERT_NE(sheet, nullptr);
+    RunUntil([&] { return sheet->IsOpen(); });
+    ASSERT_TRUE(sheet->IsOpen());
+    EXPECT_EQ(sheet->Request().stream, (dir / "data" / "shot_1.png").string());
+    EXPECT_EQ(Find(app, "ShareSheetText")->GetComponent<Label>()->Text(), "My voice is a goat!");
+    Image* thumb = Find(app, "ShareSheetImage")->GetComponent<Image>();
+    ASSERT_TRUE(thumb->sprite);
+    EXPECT_EQ(thumb->sprite->TextureRect().width, 960); // the panel, captured whole
+    EXPECT_EQ(thumb->sprite->TextureRect().height, 440);
+    EXPECT_TRUE(Find(app, "ShareSheetOpen")->GetComponent<Button>()->IsInteractable());
+
+    std::vector<std::string> opened;
+    Device::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Find(app, "ShareSheetOpen")->GetComponent<Button>()->onClick.OnNext();
+    EXPECT_EQ(opened, std::vector<std::string> { "file://" + (dir / "data" / "shot_1.png").string() });
+    Find(app, "ShareSheetCopy")->GetComponent<Button>()->onClick.OnNext();
+    EXPECT_EQ(sheet->Copied(), "My voice is a goat!");
+    Find(app, "ShareSheetClose")->GetComponent<Button>()->onClick.OnNext();
+    app.StepFrame(1 / 60.0f);
+    EXPECT_FALSE(sheet->IsOpen());
+    EXPECT_EQ(Find(app, "ShareSheet"), nullptr);
+}
+
+TEST_F(HostAndroid, SavingWritesIntoThePicturesFolderAndNeverOverwrites)
+{
+    Share& share = StartWithShare();
+    std::vector<std::string> toasts;
+    SubscriptionBag bag;
+    VToast::showEvent.Subscribe([&](const std::string& t) { toasts.push_back(t); }).AddTo(bag);
+    fs::create_directories(dir / "Pictures" / "Quillmere");
+    std::ofstream(dir / "Pictures" / "Quillmere" / "quill.png") << "someone else's picture";
+    share.OnSaveImage("Quillmere", "quill");
+    RunUntil([&] { return toasts.size() == 1; });
+    share.OnSaveImage("Quillmere", "quill");
+    RunUntil([&] { return toasts.size() == 2; });
+    EXPECT_EQ(toasts, (std::vector<std::string> { "Saved", "Saved" }));
+    std::ifstream first(dir / "Pictures" / "Quillmere" / "quill.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "someone else's picture");
+    for (const char* name : { "quill (2).png", "quill (3).png" }) {
+        PngDecodeResult png = PngCodec::DecodeFile(dir / "Pictures" / "Quillmere" / name);
+        ASSERT_TRUE(png.ok) << name << ": " << png.error;
+        EXPECT_EQ(png.image.Width(), 960);
+        EXPECT_EQ(png.image.Height(), 440);
+    }
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "Pictures" / "Quillmere"))
+        ++files;
+    EXPECT_EQ(files, 3); // no partial file left beside them
+}
+
+TEST_F(HostAndroid, FileNamesFromTitlesStayInsideTheFolder)
+{
+    fs::create_directories(dir / "p");
+    struct Case {
+        const char* title;
+        const char* file;
+    } cases[] = {
+        { "plain", "plain.png" },
+        { "../../etc/passwd", "_.._etc_passwd.png" },
+        { ".hidden", "hidden.png" },
+        { "", "Quillmere.png" },
+        { "line\nbreak", "line_break.png" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopJavaRuntime::FreeName(dir / "p", c.title), dir / "p" / c.file) << c.title;
+}
+
+TEST_F(HostAndroid, TheVibratorLogsAndSharedPreferencesComeFromTheDataFolder)
+{
+    ASSERT_TRUE(app.Start(options));
+    LogCapture log;
+    Vibration::Vibrate(std::int64_t(250));
+    Vibration::Vibrate({ 0, 100, 50, 200 }, 0);
+    EXPECT_TRUE(log.Contains("Vibration: 250 ms"));
+    EXPECT_TRUE(log.Contains("Vibration: 300 ms (repeating)"));
+
+    fs::create_directories(dir / "data" / "shared_prefs");
+    std::ofstream(dir / "data" / "shared_prefs" / "quillmere.xml")
+        << "<?xml version='1.0' encoding='utf-8'?>\n<map>\n  <string name=\"player\">old</string>\n"
+           "  <int name=\"runs\" value=\"3\" />\n</map>\n";
+    auto& prefs = app.GetEngine().CreateObject("Prefs").AddComponent<VSharedPreferences>();
+    prefs.init();
+    EXPECT_EQ(prefs.getPreferences("player"), "old");
+    EXPECT_EQ(prefs.getPreferences("runs"), "3");
+    EXPECT_EQ(prefs.getPreferences("none"), "");
+    std::ofstream(dir / "data" / "shared_prefs" / "quillmere.xml") << "<map><string name=";
+    EXPECT_EQ(prefs.getPreferences("player"), "");
+    EXPECT_TRUE(log.Contains("quillmere.xml: at byte"));
+}
+
+TEST_F(HostAndroid, WithoutAndroidTheBridgesOnlyLog)
+{
+    options.noAndroid = true;
+    Share& share = StartWithShare();
+    EXPECT_EQ(app.ShareSheet(), nullptr);
+    EXPECT_FALSE(JavaBridge::Available());
+    LogCapture log;
+    share.OnShareTextWithImage("t", "n", panel);
+    share.OnSaveImage("Quillmere", "n");
+    for (int i = 0; i < 5; ++i)
+        app.StepFrame(1 / 60.0f);
+    EXPECT_TRUE(log.Contains("Share with image"));
+    EXPECT_TRUE(log.Contains("Save image"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "n.png"));
+    EXPECT_FALSE(fs::exists(dir / "Pictures"));
+    EXPECT_THROW(Vibration::Vibrate(), JavaError);
+}
