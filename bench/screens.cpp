@@ -53,8 +53,12 @@ struct ScreensApp {
         options.startScene = scene;
         options.permission = "grant";
         std::filesystem::remove_all(options.dataDir);
+        if (scene.empty()) { // the policy was accepted in an earlier run
+            if (!app.Start(options)) return;
+            PrefsStore::SetInt("PrivacyPolicyAccepted", 1);
+            app.Stop();
+        }
         if (!app.Start(options)) return;
-        PrefsStore::SetInt("PrivacyPolicyAccepted", 1);
         world = std::make_unique<HostScriptWorld>(app);
         runner = std::make_unique<ScriptRunner>(*world);
         world->AddServiceCommands(*runner);
