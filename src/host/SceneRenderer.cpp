@@ -50,8 +50,10 @@ SceneRenderer::~SceneRenderer()
 {
     for (auto& [id, t] : _textures)
         SDL_DestroyTexture(t.texture);
-    for (auto& [key, b] : _bakes)
-        SDL_DestroyTexture(b.texture);
+    for (auto& [key, b] : _bakes) {
+        if (b.texture) SDL_DestroyTexture(b.texture);
+        if (b.surface) SDL_FreeSurface(b.surface);
+    }
 }
 
 bool SceneRenderer::DrawInto(SDL_Surface* target, int bands)
@@ -258,12 +260,17 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
             }
         }
         SDL_UnlockSurface(out);
-        baked.texture = SDL_CreateTextureFromSurface(_renderer, out);
+        if (_painter.Direct()) {
+            baked.surface = out;
+            out = nullptr;
+        } else {
+            baked.texture = SDL_CreateTextureFromSurface(_renderer, out);
+        }
     }
     if (part) SDL_FreeSurface(part);
     if (out) SDL_FreeSurface(out);
-    if (!baked.texture) return nullptr;
-    SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
+    if (!baked.texture && !baked.surface) return nullptr;
+    if (baked.texture) SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
     baked.lastFrame = _frame;
     baked.bytes = bytes;
     _bakedBytes += bytes;
@@ -277,7 +284,8 @@ void SceneRenderer::DropStaleBakes()
     }
     for (auto it = _bakes.begin(); it != _bakes.end();) {
         if (_frame - it->second.lastFrame > BakeKeepFrames) {
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (it->second.surface) SDL_FreeSurface(it->second.surface);
             _bakedBytes -= it->second.bytes;
             it = _bakes.erase(it);
         } else {
@@ -346,14 +354,20 @@ void SceneRenderer::DrawImage(const Image& image)
                 }
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
-                // Drawing into a surface scales and tints in the one pass; baking would only add work.
-                const Baked* baked = (scaled || tinted) && !_painter.Direct()
+                // Drawing into a surface scales and tints in the one pass, which beats a bake
+                // except for a stretch over much of the screen, drawn again frame after frame.
+                const bool worth = _painter.Direct()
+                    ? scaled && 2 * snapped.width * snapped.height >= static_cast<float>(_screenWidth * _screenHeight)
+                    : scaled || tinted;
+                const Baked* baked = worth
                     ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
                     : nullptr;
                 if (baked) {
                     _painter.NotePlainCopy(texture, &src, box, color, opaque);
                     _painter.SuspendRecording(true);
-                    _painter.Image(baked->texture, nullptr, snapped, { 1, 1, 1, color.a }, baked->opaque);
+                    const PaintTexture bakedPicture
+                        = baked->surface ? PaintTexture(nullptr, baked->surface) : PaintTexture(baked->texture);
+                    _painter.Image(bakedPicture, nullptr, snapped, { 1, 1, 1, color.a }, baked->opaque);
                     _painter.SuspendRecording(false);
                 } else {
                     _painter.Image(texture, &src, snapped, color, opaque);

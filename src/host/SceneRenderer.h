@@ -64,9 +64,12 @@ private:
     // the same way on two frames in a row is baked into a texture of its drawn size and colour,
     // so later frames copy it unscaled and unmodulated (several times cheaper); waiting a frame
     // keeps start-up and animated sizes from paying for bakes used once. Drawing into a surface
-    // needs no bakes. On any software path a picture region of one colour is a filled rectangle.
+    // Drawing into a surface bakes only stretched pictures over half the screen or more (a
+    // background), kept as a surface: scaling most of the screen every frame costs several times an
+    // unscaled copy. On any software path a picture region of one colour is a filled rectangle.
     struct Baked {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr; // drawing into a surface: the baked pixels themselves
         bool opaque = false;
         long long lastFrame = 0;
         size_t bytes = 0;

@@ -283,6 +283,41 @@ TEST_P(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
     }
 }
 
+TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
+{
+    // A 9 x 16 picture of a horizontal and a vertical ramp over the whole screen: a picture this
+    // large, drawn again into the surface, comes from a bake after its second frame, which must
+    // not show. (Through SDL the first frames use SDL's own filter, which the window sets.)
+    if (!GetParam()) GTEST_SKIP();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 9, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* px = static_cast<Uint8*>(s->pixels);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 9; ++x) {
+            Uint8* p = px + y * s->pitch + x * 4;
+            p[0] = static_cast<Uint8>(x * 30);
+            p[1] = static_cast<Uint8>(y * 16);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    Image& back = ImageAt("Background", { 0, 0 }, { W, H }, { 1, 1, 1, 1 });
+    back.SetSprite(Sprite::Create(Texture::FromSurface(s, "ramps", false), { 0, 0, 9, 16 }));
+    ImageAt("Front", { 0, 0 }, { 40, 40 }, { 1, 0, 0, 1 }); // drawn over it each frame
+    Draw();
+    const RgbaImage first = frame;
+    for (int round = 0; round < 3; ++round)
+        Draw();
+    int off = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Rgba8 a = first.Pixel(x, y), b = frame.Pixel(x, y);
+            off += std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3 ? 1 : 0;
+        }
+    EXPECT_EQ(off, 0);
+    EXPECT_TRUE(Red(At(W / 2, H / 2))); // the later sibling still on top
+    EXPECT_EQ(At(0, H - 1).b, 128); // the corners covered
+    EXPECT_EQ(At(W - 1, 0).b, 128);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Blitters, Rendered, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& instance) {
         return instance.param ? "DrawnIntoTheSurface" : "ThroughSdl";
