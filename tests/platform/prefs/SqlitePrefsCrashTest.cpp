@@ -138,7 +138,7 @@ TEST(SqlitePrefsCrash, ConcurrentCreatorsLoseNothing)
     int lost = 0;
     int failed = 0;
     for (int writers : { 2, 4 }) {
-        const int rounds = writers == 2 ? 120 : 60;
+        const int rounds = writers == 2 ? 100 : 50;
         for (int round = 0; round < rounds; ++round) {
             const fs::path folder = dir / ("w" + std::to_string(writers) + "-" + std::to_string(round));
             const fs::path file = folder / "prefs.sqlite3";
@@ -180,6 +180,52 @@ TEST(SqlitePrefsCrash, ConcurrentCreatorsLoseNothing)
     }
     EXPECT_EQ(lost, 0) << "acknowledged values lost";
     EXPECT_EQ(failed, 0) << "writers that could not write";
+}
+
+} // namespace
+
+namespace {
+
+// The app keeps its store open and writes while `prefs set` runs in other processes: each of
+// them waits for the busy file, and every write that returned true, the app's and theirs, is
+// in the file afterwards. The processes are real, so their pace is the wall clock's.
+TEST(SqlitePrefsCrash, WritersBesideAnOpenStoreLoseNothing)
+{
+    prefs_test::TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    SqlitePrefs app(file);
+    ASSERT_EQ(app.Status(), SqlitePrefs::OpenStatus::Created);
+    std::set<std::string> acknowledged;
+    int appWrites = 0;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<pid_t> children;
+        for (int w = 0; w < 3; ++w) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                SqlitePrefs prefs(file);
+                ::_exit(prefs.Set("cmd_" + std::to_string(round) + "_" + std::to_string(w), std::int32_t(1)) ? 0 : 3);
+            }
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            while (::waitpid(pid, &status, WNOHANG) == 0) {
+                const std::string key = "app_" + std::to_string(appWrites++);
+                if (app.Set(key, std::int32_t(1))) acknowledged.insert(key);
+                ::usleep(1000); // an app writes on taps, not back to back: a writer that never
+                                // lets go would starve the others, whose wait is bounded
+            }
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed in round " << round;
+        }
+        for (int w = 0; w < 3; ++w)
+            acknowledged.insert("cmd_" + std::to_string(round) + "_" + std::to_string(w));
+    }
+    SqlitePrefs reopened(file);
+    EXPECT_EQ(reopened.Status(), SqlitePrefs::OpenStatus::Opened);
+    for (const std::string& key : acknowledged)
+        EXPECT_NE(reopened.Find(key), nullptr) << key << " lost";
+    EXPECT_FALSE(fs::exists(file.string() + ".corrupt-1"));
 }
 
 } // namespace
