@@ -6,6 +6,7 @@
 #include "host/HostScriptWorld.h"
 #include "host/HostShareSheet.h"
 #include "host/HostSignals.h"
+#include "host/ScreensCommand.h"
 #include "host/ScriptRunner.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
@@ -331,6 +332,7 @@ int HostApp::RunScript(const HostOptions& options)
     ScriptRunner runner(world, TakeStartLog());
     world.AddServiceCommands(runner);
     AppScriptCommands::Add(runner, world);
+    ScreensCommand::AddScriptCommands(runner);
     ScriptOutcome outcome = runner.RunFile(options.script);
     if (outcome.exitCode != 0) {
         Log::Error(outcome.message);

@@ -1,6 +1,7 @@
 // Command-line parsing of the host.
 #include "host/HostOptions.h"
 
+#include "host/ScreensCommand.h"
 #include "host/ScriptParser.h"
 #include "localization/DTextSource.h"
 
@@ -133,12 +134,16 @@ std::string DictHelp()
            "  quillmere dict assets/Localization.xml --lang ja header_text button_ok\n";
 }
 
+std::string ScreensHelp() { return ScreensCommand::Help(); }
+
 const Tool Tools[] = {
     { "prefs", "List, read, write or delete stored preferences: prefs list|get|set|delete [KEY [VALUE]]", PrefsHelp },
     { "policy", "Convert a policy page (or the policy cache asset) as the app does, print JSON: policy FILE",
         PolicyHelp },
     { "dict", "Load a dictionary resource for a language and print its entries as JSON: dict FILE --lang CODE [KEY...]",
         DictHelp },
+    { "screens", "Render every screen and popup, headless, to PNG files: screens --out DIR [--lang CODE...]",
+        ScreensHelp },
 };
 
 const Tool* FindTool(const std::string& name)

@@ -2,6 +2,7 @@
 // "policy" and "dict" are the tools for stored preferences, policy pages and dictionaries.
 #include "host/HostApp.h"
 #include "host/HostOptions.h"
+#include "host/ScreensCommand.h"
 #include "localization/DictCommand.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsCommand.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
             options.subcommandArgs.insert(options.subcommandArgs.end(), { "--lang", options.lang });
         return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
     }
+    if (options.subcommand == "screens")
+        return quill::ScreensCommand::Run(options.subcommandArgs, options, std::cout, std::cerr);
     if (options.dumpScene >= 0) return quill::HostApp::DumpScene(options, std::cout, std::cerr);
     quill::HostApp app;
     return app.Run(options);

@@ -190,3 +190,22 @@ TEST_F(HostAndroid, WithoutAndroidTheBridgesOnlyLog)
     EXPECT_FALSE(fs::exists(dir / "Pictures"));
     EXPECT_THROW(Vibration::Vibrate(), JavaError);
 }
+
+TEST_F(HostAndroid, AFreshStartShowsThePolicyPopupAndTheNextStartGoesStraightOn)
+{
+    options.startScene.clear(); // the app's own start: the policy popup first
+    auto run = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        options.script = (dir / name).string();
+        HostApp a;
+        return a.Run(options);
+    };
+    EXPECT_EQ(
+        run("first.script",
+            "wait 0.6\nexpect scene 0\nexpect visible PolicyWindowPortrait\nexpect no-pref PrivacyPolicyAccepted\n"
+            "tap PolicyOk\nframes 2\nexpect pref PrivacyPolicyAccepted 1\nexpect scene 1\n"),
+        0);
+    EXPECT_EQ(run("second.script", "frames 2\nexpect scene 1\n"), 0);
+    fs::remove_all(dir / "data");
+    EXPECT_EQ(run("quit.script", "wait 0.6\nback\nexpect quit\nexpect no-pref PrivacyPolicyAccepted\n"), 0);
+}
