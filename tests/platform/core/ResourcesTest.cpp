@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -38,6 +41,33 @@ TEST(Resources, AFileIsReadWholeOrRefusedWithItsReason)
             EXPECT_EQ(why, c.reason) << c.file;
         }
     }
+}
+
+// Under a memory limit a read that runs out of memory is a failure that says so, never a text
+// cut short. Sanitizer builds reserve address space of their own, so the limit applies to the
+// plain build only.
+TEST(Resources, AReadThatRunsOutOfMemoryFailsInsteadOfComingBackShort)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit does not mix with a sanitizer's shadow memory";
+#else
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages; // the address space in use
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (48u << 20);
+        rlimit limit { room, room };
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
+        std::string why;
+        std::optional<std::string> text = Resources::ReadFile("/dev/zero", std::size_t(1) << 30, &why);
+        ::_exit(text ? 2 : why.rfind("out of memory after ", 0) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading process died, status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a short text came back; 3: another reason; 4: no limit";
+#endif
 }
 
 } // namespace
