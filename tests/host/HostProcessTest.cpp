@@ -154,7 +154,8 @@ TEST(HostProcess, ADisplayThatDoesNotAnswerRunsHeadlessAndSaysSo)
 {
     const fs::path dir = TempDir("stale_display");
     // A display number with no server behind it.
-    Child child({ "--frames", "3", "--data-dir", (dir / "data").string() }, { "DISPLAY=:4711" });
+    Child child({ "--frames", "3", "--data-dir", (dir / "data").string() },
+        { "DISPLAY=:4711", "LSAN_OPTIONS=suppressions=" QUILL_TEST_DATA "/host/lsan.supp" });
     ASSERT_TRUE(child.Started());
     EXPECT_EQ(child.Wait(), 0) << child.Stderr();
     EXPECT_NE(child.Stderr().find("no window could be opened on DISPLAY=:4711 ("), std::string::npos) << child.Stderr();
