@@ -10,6 +10,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
+#include "platform/scene/Engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,6 +83,15 @@ std::string ScreensCommand::Help()
 
 void ScreensCommand::AddScriptCommands(ScriptRunner& runner)
 {
+    // `reload`: the current scene loaded again (after `lang CODE`, its texts come in the new
+    // language); one frame, at whose end the load happens.
+    runner.AddCommand("reload", { 0, 0, "reload", nullptr, [](const ScriptLine&, ScriptWorld& world) {
+                                     Engine& engine = Engine::Current();
+                                     if (engine.ActiveSceneIndex() < 0) return std::string("no scene is loaded");
+                                     engine.LoadScene(engine.ActiveSceneIndex());
+                                     world.StepFrame();
+                                     return std::string();
+                                 } });
     runner.AddCommand("wait-for",
         { 2, 2, "wait-for TARGET SECONDS",
             [](const ScriptLine& l) {

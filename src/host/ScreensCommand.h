@@ -27,8 +27,8 @@ public:
         const std::vector<std::string>& args, const HostOptions& globals, std::ostream& out, std::ostream& err);
     static std::string Help();
 
-    // `wait-for TARGET SECONDS`: frames until the target is visible (the picture encoder settled
-    // each frame, so a share sheet that waits for its file comes in the same frame every run).
+    // `reload`: the current scene loaded again. `wait-for TARGET SECONDS`: frames until the target is visible (the
+    // picture encoder settled each frame, so a share sheet that waits for its file comes in the same frame every run).
     static void AddScriptCommands(ScriptRunner& runner);
 };
 

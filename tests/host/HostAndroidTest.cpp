@@ -209,3 +209,15 @@ TEST_F(HostAndroid, AFreshStartShowsThePolicyPopupAndTheNextStartGoesStraightOn)
     fs::remove_all(dir / "data");
     EXPECT_EQ(run("quit.script", "wait 0.6\nback\nexpect quit\nexpect no-pref PrivacyPolicyAccepted\n"), 0);
 }
+
+TEST_F(HostAndroid, ALanguageChangeShowsAfterAReload)
+{
+    options.startScene.clear();
+    options.lang = "en";
+    options.language = SystemLanguage::English;
+    std::ofstream(dir / "lang.script") << "wait 0.6\nexpect text PolicyHeader \"Privacy policy\"\nlang ru\nreload\n"
+                                          "frames 2\nexpect text PolicyHeader \"Политика конфиденциальности\"\n"
+                                          "expect text PolicyOkText \"Принять\"\n";
+    options.script = (dir / "lang.script").string();
+    EXPECT_EQ(app.Run(options), 0);
+}
