@@ -194,3 +194,26 @@ TEST_F(AdmobRewardedAdsTest, EventsComeFromTheNetworksThreadAndHandlersRunOnTheM
 }
 
 } // namespace
+
+namespace {
+
+// 10,000 events from the network's thread (loaded, opening, reward, closed per video), run
+// under ThreadSanitizer by tools/test.sh: every reward is granted exactly once.
+TEST_F(AdmobRewardedAdsTest, TenThousandEventsGrantEveryRewardExactlyOnce)
+{
+    Start("rewarded=watch video=0 latency=0 interstitial=nofill banner=nofill");
+    Frames(3);
+    const long long before = network.EventsRaised();
+    int shows = 0, granted = 0, other = 0;
+    while (network.EventsRaised() - before < 10000) {
+        ASSERT_TRUE(FramesUntil([this] { return rewarded->IncentivizedAvailable(); }, 10));
+        ++shows;
+        rewarded->ShowRewardedVideo(nullptr, [&] { ++granted; }, [&] { ++other; }, [&] { ++other; });
+        ASSERT_TRUE(FramesUntil([this] { return !rewarded->VideoIsRequested(); }, 10));
+    }
+    EXPECT_GE(shows, 2400);
+    EXPECT_EQ(granted, shows);
+    EXPECT_EQ(other, 0);
+}
+
+} // namespace
