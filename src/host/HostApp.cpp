@@ -1,6 +1,7 @@
 // Start-up, the frame loop and shut-down of the desktop host.
 #include "host/HostApp.h"
 
+#include "host/AdsScriptCommands.h"
 #include "host/AppScriptCommands.h"
 #include "host/HostPermissions.h"
 #include "host/HostScriptWorld.h"
@@ -104,6 +105,7 @@ bool HostApp::Start(const HostOptions& options)
         _permissions->Set(HostPermissions::Microphone, state);
     Permissions::SetService(std::move(permissions));
     StartAndroid(options);
+    _ads = std::make_unique<HostAds>(*_engine, options);
 
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
@@ -137,6 +139,7 @@ void HostApp::Stop()
         SDL_EnableScreenSaver();
         _screenSaverOff = false;
     }
+    _ads.reset();
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);
         _engine.reset();
@@ -333,6 +336,7 @@ int HostApp::RunScript(const HostOptions& options)
     world.AddServiceCommands(runner);
     AppScriptCommands::Add(runner, world);
     ScreensCommand::AddScriptCommands(runner);
+    if (_ads) AdsScriptCommands::Add(runner, *_ads);
     ScriptOutcome outcome = runner.RunFile(options.script);
     if (outcome.exitCode != 0) {
         Log::Error(outcome.message);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/Display.h"
+#include "host/HostAds.h"
 #include "host/HostOptions.h"
 #include "host/Painter.h"
 #include "host/SceneRenderer.h"
@@ -51,6 +52,7 @@ public:
     void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
     HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
     HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
+    HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -70,6 +72,7 @@ private:
     void StepShake();
     int _shakeFrames = 0;
     int _shakeX = 0, _shakeY = 0; // where the window was before it shook
+    std::unique_ptr<HostAds> _ads;
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;

@@ -4,6 +4,8 @@
 #include "host/ScreensCommand.h"
 #include "host/ScriptParser.h"
 #include "localization/DTextSource.h"
+#include "platform/ads/LocalAdNetwork.h"
+#include "platform/analytics/Analytics.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -136,6 +138,23 @@ std::string DictHelp()
 
 std::string ScreensHelp() { return ScreensCommand::Help(); }
 
+std::string AnalyticsHelp()
+{
+    return "Usage: quillmere analytics [--data-dir DIR]\n"
+           "\n"
+           "Prints the local analytics event log of the data folder, one JSON line per event as the\n"
+           "app recorded it ("
+        + Analytics::LogFile().string()
+        + " unless --data-dir names\n"
+          "another folder), then how many there are. The app records \"INIT_FIREBASE\" once per start\n"
+          "when the analytics check reports Available (see --analytics-status).\n"
+          "Exit code: 0 printed (also when nothing was logged yet), 1 the log cannot be read.\n"
+          "\n"
+          "Examples:\n"
+          "  quillmere analytics\n"
+          "  quillmere analytics --data-dir /tmp/quillmere-test\n";
+}
+
 const Tool Tools[] = {
     { "prefs", "List, read, write or delete stored preferences: prefs list|get|set|delete [KEY [VALUE]]", PrefsHelp },
     { "policy", "Convert a policy page (or the policy cache asset) as the app does, print JSON: policy FILE",
@@ -144,6 +163,7 @@ const Tool Tools[] = {
         DictHelp },
     { "screens", "Render every screen and popup, headless, to PNG files: screens --out DIR [--lang CODE...]",
         ScreensHelp },
+    { "analytics", "Print the local analytics event log of the data folder: analytics", AnalyticsHelp },
 };
 
 const Tool* FindTool(const std::string& name)
@@ -208,6 +228,39 @@ const Tool* MoveGlobalOptions(CLI::App& app, std::vector<std::string>& args)
     return help ? tool : nullptr;
 }
 
+// The advertising and analytics options, kept together.
+void AddAdsOptions(CLI::App& app, HostOptions& o)
+{
+    const CLI::Validator AdsSettings(
+        [](std::string& v) {
+            AdNetworkConfig config;
+            std::string error = LocalAdNetwork::ParseSettings(v, config);
+            return error.empty() ? std::string() : error.substr(error.find(':') + 2);
+        },
+        "SETTINGS");
+    app.add_option("--ads", o.ads,
+           "The local ad network's outcomes, words of banner=fill|nofill interstitial=fill|nofill|fail "
+           "rewarded=manual|watch|skip|nofill|fail latency=S video=S auto-close=S (defaults: everything fills "
+           "after 0.3 s, videos of 5 s, manual; auto-close=0: the person closes an interstitial); quote several "
+           "words: --ads \"rewarded=watch latency=1\"")
+        ->check(AdsSettings);
+    std::vector<std::string> statuses = Analytics::StatusNames();
+    app.add_option(
+           "--analytics-status", o.analyticsStatus,
+           "What the analytics dependency check reports (default Available): " +
+               [&] {
+                   std::string all;
+                   for (const std::string& s : statuses)
+                       all += (all.empty() ? "" : ", ") + s;
+                   return all;
+               }())
+        ->check(CLI::IsMember(statuses));
+    app.add_flag("--no-ads", o.noAds, "Advertising off from the start, as a purchase of \"no ads\" would do");
+    app.add_flag("--dev-panel", o.devPanel,
+        "Show the developer panel of the ads on the screens (a paced interstitial, the start interstitial, a rewarded "
+        "video whose result is logged)");
+}
+
 } // namespace
 
 int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std::string& err)
@@ -237,6 +290,7 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         ->check(CLI::IsMember({ "grant", "deny", "ask" }));
     app.add_flag("--no-android", noAndroid,
         "Run as where Android is not available: sharing, saving to the gallery and vibration only log");
+    AddAdsOptions(app, *this);
     app.add_option("--scene", startScene,
         "Start at this scene of the build order (its name) instead of the first, e.g. the gallery fixture");
     app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")

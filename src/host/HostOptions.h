@@ -31,6 +31,10 @@ public:
     int dumpScene = -1; // build index of the scene to print; -1: none
     bool noAndroid = false; // --no-android: the app's Android bridges only log, as off Android
     std::string startScene; // --scene: the build order's scene (by name) to start at; empty: the first
+    std::string ads; // --ads: the local ad network's settings words
+    std::string analyticsStatus; // --analytics-status: what the analytics check reports; empty: Available
+    bool noAds = false; // --no-ads: advertising off from the start, as a "no ads" purchase
+    bool devPanel = false; // --dev-panel: the developer panel of the ads on the screens
     std::string videoDriver; // not an option: tests open windows on SDL's "offscreen" driver
 
     // A sub-command that takes over the run ("prefs ..."): its name and its own arguments.

@@ -1,5 +1,7 @@
 // quillmere: the app in a phone-shaped window, or headless for scripts and checks; "prefs",
-// "policy" and "dict" are the tools for stored preferences, policy pages and dictionaries.
+// "policy", "dict" and "analytics" are the tools for stored preferences, policy pages,
+// dictionaries and the analytics event log.
+#include "host/AnalyticsCommand.h"
 #include "host/HostApp.h"
 #include "host/HostOptions.h"
 #include "host/ScreensCommand.h"
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
 
     if (options.subcommand == "prefs") {
         return quill::RunPrefsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
+    }
+    if (options.subcommand == "analytics") {
+        return quill::RunAnalyticsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
     }
     if (options.subcommand == "policy") return RunPolicyCommand(options.subcommandArgs, std::cout, std::cerr);
     if (options.subcommand == "dict") {

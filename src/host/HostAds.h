@@ -1,0 +1,47 @@
+// The ads and analytics services of the desktop host: the local ad network (attached to the
+// engine, settings from --ads and the "ads" script command), what it shows drawn above the app
+// (objects AdBanner, AdInterstitial, AdInterstitialClose, AdRewarded, AdRewardedClose), the
+// analytics check's status (--analytics-status), --no-ads and the developer panel (--dev-panel).
+#pragma once
+
+#include "platform/ads/LocalAdNetwork.h"
+#include "platform/scene/Handle.h"
+
+#include <string>
+
+namespace quill {
+
+class Engine;
+class HostOptions;
+class Label;
+class RectTransform;
+class SceneObject;
+
+class HostAds {
+public:
+    static constexpr float CloseDelay = 3.0f; // real seconds before an interstitial can be closed
+    static constexpr const char* DevPanelName = "AdsDevPanel"; // the screens' panel --dev-panel shows
+
+    HostAds(Engine& engine, const HostOptions& options); // before the first scene loads
+    ~HostAds();
+    HostAds(const HostAds&) = delete;
+    HostAds& operator=(const HostAds&) = delete;
+
+    LocalAdNetwork& Network() { return _network; }
+    std::string ApplySettings(const std::string& settings) { return _network.ApplySettings(settings); }
+
+private:
+    void BuildOverlay();
+    void Update(); // each frame, before the layout pass: what the network shows, the dev panel
+
+    Engine& _engine;
+    LocalAdNetwork _network;
+    bool _devPanel = false;
+    int _devPanelScene = -1; // the scene in which the panel was last switched on
+    int _updateCallback = 0;
+    Handle<SceneObject> _root, _banner, _interstitial, _interstitialClose, _interstitialWait, _rewarded, _rewardedClose;
+    Handle<Label> _waitLabel, _countdown, _rewardTitle;
+    Handle<RectTransform> _progress;
+};
+
+} // namespace quill
