@@ -137,10 +137,10 @@ void HostAds::BuildOverlay()
     Place(banner, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 0, 168 }, { 0.5f, 0 });
     Picture(banner, "images/app/ad_banner");
     SceneObject& pitch = _engine.CreateObject("Pitch", &banner);
-    Place(pitch, { 0.42f, 0 }, { 1, 1 }, { -20, 0 }, { -40, -16 });
+    Place(pitch, { 0.4f, 0 }, { 0.93f, 1 }, { 0, 0 }, { -20, -16 });
     Text(pitch, ru ? "Голос, звуки и пищалки — играйте во всё!" : "Voice scans, sounds and squeaks: play them all!", 38,
         White, true);
-    AdMark(_engine, banner, { 0, 1 }, { 12, -8 }, 0.7f);
+    AdMark(_engine, banner, { 1, 1 }, { -10, -10 }, 0.7f);
     banner.SetActive(false);
     _banner = Handle<SceneObject>(&banner);
 
