@@ -82,6 +82,7 @@ struct ScreensApp {
     {
         std::vector<double> times;
         for (int i = 0; i < rounds; ++i) {
+            app.Renderer().GetPainter().Invalidate(); // each round draws the whole frame, as a changing screen does
             auto begin = std::chrono::steady_clock::now();
             app.GetDisplay().BeginFrame({ 0, 0, 0, 1 });
             app.Renderer().Draw(app.GetEngine());
