@@ -11,7 +11,7 @@
 
 namespace quill {
 
-struct HostOptions;
+class HostOptions;
 class ScriptRunner;
 
 class ScreensCommand {

@@ -33,7 +33,7 @@ void DLocalizeMe::Substitute::RegisterSpecial(const std::string& match, Special 
     }
 }
 
-std::string DLocalizeMe::Substitute::Apply(DTextSource* textSource, const std::string& input) const
+std::string DLocalizeMe::Substitute::Apply(DTextSource* source, const std::string& input) const
 {
     if (Blank(code)) return input;
     std::string replacement;
@@ -42,7 +42,7 @@ std::string DLocalizeMe::Substitute::Apply(DTextSource* textSource, const std::s
         auto it = SpecialResults->find(result);
         if (it != SpecialResults->end()) special = &it->second;
     }
-    replacement = special ? (*special)() : SourceOr(textSource).GetLocalText(result);
+    replacement = special ? (*special)() : SourceOr(source).GetLocalText(result);
     std::string out;
     size_t from = 0;
     for (size_t at; (at = input.find(code, from)) != std::string::npos; from = at + code.size()) {

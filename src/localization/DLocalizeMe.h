@@ -29,7 +29,7 @@ public:
         // Registers, replaces (with a function) or removes (without one) the special result `match`.
         static void RegisterSpecial(const std::string& match, Special funcReplace);
         // `input` with every occurrence of `code` replaced (ordinal, case-sensitive).
-        std::string Apply(DTextSource* textSource, const std::string& input) const;
+        std::string Apply(DTextSource* source, const std::string& input) const;
 
         static inline std::unique_ptr<std::map<std::string, Special>> SpecialResults; // made on first use
     };
