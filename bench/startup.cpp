@@ -2,8 +2,9 @@
 // engine, the gallery scene with its pictures and fonts, one frame) next to a minimal SDL2
 // program (software renderer, one font, ten PNG pictures, one frame) in the same run: first
 // both started again and again inside this process, then both as whole new processes (loading,
-// first frame and exit), taken in turn. The goals are for the new processes, which is what a
-// person starting the app waits for: within 1.5x of the minimal program, and under 100 ms. The
+// first frame and exit), in pairs whose order alternates, with the host's data folder reused and
+// fresh (a first launch creates the store). The goals are for the new processes, which is what
+// a person starting the app waits for: within 1.25x of the minimal program, and under 100 ms. The
 // rounds inside one process show where the host's own time goes without loading and exit.
 #include "host/HostApp.h"
 #include "minimal/MinimalSdlProgram.h"
@@ -98,13 +99,29 @@ double RunProcess(std::vector<std::string> args)
     return MsSince(begin);
 }
 
-void WholeProcesses()
+// Whole new processes in pairs, host and minimal program, which one runs first alternating from
+// pair to pair. Reused: the host's data folder stays from run to run, as on every launch but the
+// first. Fresh: the folder is removed before each host run, so the host creates its store, as on
+// a first launch.
+void WholeProcesses(bool fresh)
 {
-    const std::string data = (std::filesystem::temp_directory_path() / "quill_bench_startup_process").string();
+    const std::filesystem::path data = std::filesystem::temp_directory_path()
+        / (fresh ? "quill_bench_startup_fresh" : "quill_bench_startup_process");
     std::vector<double> host, minimal, ratios;
     for (int i = 0; i < 41; ++i) {
-        const double h = RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "1", "--data-dir", data });
-        const double m = RunProcess({ QUILL_MINIMAL_PROGRAM });
+        std::error_code ignored;
+        if (fresh) std::filesystem::remove_all(data, ignored);
+        auto runHost = [&] {
+            return RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "1", "--data-dir", data.string() });
+        };
+        double h = 0, m = 0;
+        if (i % 2 == 0) {
+            h = runHost();
+            m = RunProcess({ QUILL_MINIMAL_PROGRAM });
+        } else {
+            m = RunProcess({ QUILL_MINIMAL_PROGRAM });
+            h = runHost();
+        }
         if (h < 0 || m < 0) {
             std::printf("whole processes: a run failed\n");
             return;
@@ -116,10 +133,12 @@ void WholeProcesses()
         }
     }
     // The ratio is taken pair by pair: a machine whose speed drifts moves both of a pair alike.
-    std::printf("start-up, a new process to the first frame and exit: host %.2f ms, minimal SDL2 program %.2f ms "
-                "(medians of %zu "
-                "pairs): %.2fx pair by pair (goal: within 1.5x, under 100 ms)\n",
-        Median(host), Median(minimal), ratios.size(), Median(ratios));
+    const double ratio = Median(ratios), hostMs = Median(host);
+    std::printf("start-up, a new process to the first frame and exit, %s data folder: host %.2f ms, minimal SDL2 "
+                "program %.2f ms (medians of %zu pairs, either first in turn): %.2fx pair by pair (goal: within "
+                "1.25x, under 100 ms): %s\n",
+        fresh ? "a fresh" : "a reused", hostMs, Median(minimal), ratios.size(), ratio,
+        ratio <= 1.25 && hostMs < 100 ? "met" : "NOT met");
 }
 
 int main(int argc, char** argv)
@@ -134,7 +153,8 @@ int main(int argc, char** argv)
             "first round: start-up %.2f ms (cold process), minimal SDL2 program %.2f ms (after the host's rounds)\n",
             g_hostFirst, g_minimalFirst);
     }
-    WholeProcesses();
+    WholeProcesses(false);
+    WholeProcesses(true);
     benchmark::Shutdown();
     return 0;
 }
