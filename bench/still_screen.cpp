@@ -117,7 +117,7 @@ int main()
 {
     quill::Log::SetEchoToStderr(false);
     {
-        bench::HeadlessGallery gallery("quill-bench-still");
+        bench::HeadlessGallery gallery("quill-bench-still", false);
         Report("headless", gallery.app);
     }
     std::unique_ptr<OwnX> ownX;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/HostApp.h"
+#include "host/SceneRenderer.h"
 #include "platform/log/Log.h"
 
 #include <cstdio>
@@ -24,10 +25,13 @@ inline quill::HostOptions HeadlessOptions(const std::string& dataName)
 
 struct HeadlessGallery {
     quill::HostApp app;
-    explicit HeadlessGallery(const std::string& dataName)
+    // redrawEveryFrame: every frame is drawn whole, as when something on the screen moves (the
+    // host skips drawing a frame that repeats the last one).
+    explicit HeadlessGallery(const std::string& dataName, bool redrawEveryFrame = true)
     {
         quill::Log::SetEchoToStderr(false);
         if (!app.Start(HeadlessOptions(dataName))) std::fprintf(stderr, "the gallery did not start\n");
+        if (redrawEveryFrame) app.Renderer().GetPainter().SetSkipUnchanged(false);
         for (int i = 0; i < 90; ++i)
             app.StepFrame(1.0f / 60.0f); // animations settled
     }
