@@ -86,8 +86,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double build = reporter.times["BuildDictionary"], alone = reporter.times["PugixmlAlone"];
     if (build > 0 && alone > 0) {
-        std::printf("fastest runs: dictionary build %.3f ms, pugixml alone %.3f ms: %.2fx (goal: at most 1.5x)\n",
-            build, alone, build / alone);
+        std::printf("fastest runs: dictionary build %.3f ms, pugixml alone %.3f ms: %.2fx (goal: at most 1.5x): %s\n",
+            build, alone, build / alone, build / alone <= 1.5 ? "met" : "NOT met");
     }
     std::filesystem::remove_all(Folder());
     return 0;

@@ -3,10 +3,13 @@
 // Goal: the engine frame within 2x of the plain loop.
 #include "platform/scene/Engine.h"
 #include "platform/time/Timers.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The floor's types have external linkage: in an anonymous namespace the compiler sees their
@@ -81,4 +84,19 @@ BENCHMARK(PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::FastestRunReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double floor = reporter.times["PlainVirtualLoop"];
+    const char* what[] = { "10k per-frame components", "10k per-frame components and 10k timers firing every 1-2 s",
+        "10k per-frame components and 10k live timers not due" };
+    for (int k = 0; k < 3 && floor > 0; ++k) {
+        const double t = reporter.times["EngineFrame/" + std::to_string(k)];
+        std::printf("fastest runs: a frame with %s %.1f us, 10k virtual calls %.1f us: %.2fx (goal: within 2x): %s\n",
+            what[k], t, floor, t / floor, t / floor <= 2.0 ? "met" : "NOT met");
+    }
+    return 0;
+}

@@ -117,14 +117,15 @@ int main(int argc, char** argv)
     auto& t = reporter.times;
     double small = t["Convert/100"], large = t["Convert/1024"];
     if (small > 0 && large > 0) {
-        std::printf("fastest runs; converter growth 100 KB -> 1 MB: %.2fx (goal: at most 12x)\n", large / small);
+        std::printf("fastest runs; converter growth 100 KB -> 1 MB: %.2fx (goal: at most 12x): %s\n", large / small,
+            large / small <= 12 ? "met" : "NOT met");
         for (const char* size : { "100", "1024" }) {
             double c = t[std::string("Convert/") + size], x = t[std::string("Libxml2Html/") + size];
             double m = t[std::string("MemchrScan/") + size];
             if (x > 0 && m > 0) {
-                std::printf("%s KB: converter %.3f ms, libxml2 %.3f ms, memchr %.3f ms; converter / libxml2 %.2fx "
-                            "(goal: within 0.15x of libxml2), converter / memchr %.1fx\n",
-                    size, c, x, m, c / x, c / m);
+                std::printf("%s KB: converter %.3f ms, libxml2 %.3f ms, memchr %.3f ms; converter / memchr %.1fx; "
+                            "converter / libxml2 %.2fx (goal: within 0.15x of libxml2): %s\n",
+                    size, c, x, m, c / m, c / x, c / x <= 0.15 ? "met" : "NOT met");
             }
         }
     }

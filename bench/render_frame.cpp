@@ -121,8 +121,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_plain > 0 && g_scene > 0) {
-        std::printf("gallery draw %.2f ms, plain SDL calls %.2f ms: %.2fx (goal: within 1.1x, under 8 ms)\n", g_scene,
-            g_plain, g_scene / g_plain);
+        std::printf("gallery draw %.2f ms, plain SDL calls %.2f ms: %.2fx (goal: within 1.1x, under 8 ms): %s\n",
+            g_scene, g_plain, g_scene / g_plain, g_scene / g_plain <= 1.1 && g_scene < 8 ? "met" : "NOT met");
     }
     TheGallery().app.Stop();
     benchmark::Shutdown();

@@ -3,9 +3,11 @@
 // arrays (the floor). Goal: the manager at least 2x faster than tweeny.
 #include "platform/tween/Ease.h"
 #include "platform/tween/TweenManager.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint> // tweeny's headers need it before them with g++ 12
+#include <cstdio>
 #include <memory>
 #include <tweeny/tweeny.h>
 #include <vector>
@@ -76,4 +78,18 @@ BENCHMARK(BM_PlainLoop);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::FastestRunReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double ours = reporter.times["BM_TweenManager"], tweeny = reporter.times["BM_Tweeny"],
+                 plain = reporter.times["BM_PlainLoop"];
+    if (ours > 0)
+        std::printf(
+            "fastest runs, stepping 10,000 tweens: ours %.1f us, tweeny %.1f us, plain loop %.1f us: %.2fx faster "
+            "than tweeny (goal: 2x faster than tweeny): %s\n",
+            ours / 1000, tweeny / 1000, plain / 1000, tweeny / ours, tweeny / ours >= 2.0 ? "met" : "NOT met");
+    return 0;
+}
