@@ -208,7 +208,8 @@ TEST_F(AdmobRewardedAdsTest, TenThousandEventsGrantEveryRewardExactlyOnce)
     while (network.EventsRaised() - before < 10000) {
         ASSERT_TRUE(FramesUntil([this] { return rewarded->IncentivizedAvailable(); }, 10));
         ++shows;
-        rewarded->ShowRewardedVideo(nullptr, [&] { ++granted; }, [&] { ++other; }, [&] { ++other; });
+        rewarded->ShowRewardedVideo(
+            nullptr, [&] { ++granted; }, [&] { ++other; }, [&] { ++other; });
         ASSERT_TRUE(FramesUntil([this] { return !rewarded->VideoIsRequested(); }, 10));
     }
     EXPECT_GE(shows, 2400);
