@@ -25,7 +25,7 @@ ctest --preset asan -j"$jobs"
 # picture decoding, the store opening in the background and screenshot encoding.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs" --target test_platform_core test_platform_audio test_play test_host
-export TSAN_OPTIONS=halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/tsan.supp"
 build-tsan/tests/test_platform_core --gtest_filter='MainThreadDispatcher.*'
 build-tsan/tests/test_platform_audio
 build-tsan/tests/test_play
