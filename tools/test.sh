@@ -24,12 +24,15 @@ ctest --preset asan -j"$jobs"
 # thread delivers); the microphone meter; and the host's tests, which run the drawing threads,
 # picture decoding, the store opening in the background and screenshot encoding.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j"$jobs" --target test_platform_core test_platform_audio test_play test_host
+cmake --build --preset tsan -j"$jobs" --target test_platform_core test_platform_audio test_play test_host test_platform_sdk test_ads
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/tsan.supp"
 build-tsan/tests/test_platform_core --gtest_filter='MainThreadDispatcher.*'
 build-tsan/tests/test_platform_audio
 build-tsan/tests/test_play
 build-tsan/tests/test_host
+# The ads: the local network raises its events on its own thread (10,000 of them in one test).
+build-tsan/tests/test_platform_sdk
+build-tsan/tests/test_ads
 
 # The fuzz targets are compiled, not run, so they keep building (docs/fuzzing.md runs them).
 cmake --preset fuzz >/dev/null
