@@ -8,13 +8,14 @@
 //
 // Field types: bool, int, float, double, std::string, Vec2, Vec3, Color, Rect, registered enums
 // (RegisterEnum), registered records (RegisterRecord: plain structs such as State or Frame),
-// std::vector of any of these, and Handle<SceneObject> / Handle<SomeComponent> (references by
-// path: "Canvas/Menu/PlayButton", "Canvas/Menu/PlayButton:Button"; "template:items/Icon" names
-// the root of a template file (only its root), loaded once and kept by the engine). A service adds its own field
-// types (a sprite, a sound clip) by specialising FieldCodec<T>.
+// std::vector of any of these, ReactiveValue<T> (its starting value), and Handle<SceneObject> / Handle<SomeComponent>
+// (references by path: "Canvas/Menu/PlayButton", "Canvas/Menu/PlayButton:Button"; "template:items/Icon" names the root
+// of a template file (only its root), loaded once and kept by the engine). A service adds its own field types (a
+// sprite, a sound clip) by specialising FieldCodec<T>.
 #pragma once
 
 #include "platform/math/Vec.h"
+#include "platform/reactive/ReactiveValue.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/SceneObject.h"
@@ -409,6 +410,21 @@ template <> struct FieldCodec<std::vector<bool>> {
         return a;
     }
     static void Copy(const std::vector<bool>& from, std::vector<bool>& to, CopyContext&) { to = from; }
+};
+
+// A reactive value's field is its starting value; subscribers are not part of the scene data.
+template <class T> struct FieldCodec<ReactiveValue<T>> {
+    static void Read(const Json::Value& v, ReactiveValue<T>& out, LoadContext& ctx)
+    {
+        T value {};
+        FieldCodec<T>::Read(v, value, ctx);
+        out.Set(value);
+    }
+    static Json::Value Write(const ReactiveValue<T>& v, DumpContext& ctx)
+    {
+        return FieldCodec<T>::Write(v.Value(), ctx);
+    }
+    static void Copy(const ReactiveValue<T>& from, ReactiveValue<T>& to, CopyContext&) { to.Set(from.Value()); }
 };
 
 Component* FindComponentByPath(const LoadContext& ctx, std::string_view path, std::string& error);
