@@ -278,7 +278,9 @@ void Game::OnFrame()
     FadeGroup* menu = menuFadeGroup.Get();
     FadeGroup* chooser = chooseFadeGroup.Get();
     FadeGroup* play = gameFadeGroup.Get();
-    if (menu && menu->IsActive()) quill::Device::Quit();
+    // The menu too only once it has finished fading in: a back press while it fades out after
+    // the play button must not quit the app.
+    if (menu && menu->IsActive() && menu->Alpha() == 1.0f) quill::Device::Quit();
     if (chooser && chooser->IsActive() && chooser->Alpha() == 1.0f) {
         btnBack2();
         HidePopup();
