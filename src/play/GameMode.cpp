@@ -15,6 +15,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/time/Timers.h"
 #include "platform/ui/PointerEvents.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/SpriteField.h"
 #include "platform/ui/UiAction.h"
 #include "play/LoadIndicator.h"
@@ -135,6 +136,18 @@ quill::Button* MakeButton(const Handle<quill::Button>& tmpl, SceneObject* parent
     copy.SetLocalScale({ 1, 1, 1 });
     copy.SetActive(true);
     return copy.GetComponent<quill::Button>();
+}
+
+// A pen with a rectangle is placed by the layout from its anchored position, so that moves too.
+void SetPenHeight(SceneObject* pen, quill::Vec3 p)
+{
+    if (!pen) return;
+    if (auto* rect = pen->GetComponent<quill::RectTransform>()) {
+        const quill::Vec2 anchored = rect->AnchoredPosition();
+        const quill::Vec3 local = pen->LocalPosition();
+        rect->SetAnchoredPosition({ anchored.x + (p.x - local.x), anchored.y + (p.y - local.y) });
+    }
+    pen->SetLocalPosition(p);
 }
 
 quill::Label* FirstLabel(SceneObject& o) { return o.GetComponentInChildren<quill::Label>(true); }
@@ -432,7 +445,7 @@ void GameMode::ResetVoiceScan()
 {
     pathLine.v3List.clear();
     if (quill::LineRenderer* line = lineRend.Get()) line->SetPositionCount(1);
-    if (SceneObject* pen = pointTrans.Get()) pen->SetLocalPosition({ 0, 0, 0 });
+    SetPenHeight(pointTrans.Get(), { 0, 0, 0 });
 }
 
 void GameMode::btnDown()
@@ -464,7 +477,7 @@ void GameMode::SamplerTick()
         const float sign = _altCounter == 1 ? -1.0f : 1.0f;
         quill::Vec3 p = pen ? pen->LocalPosition() : quill::Vec3 {};
         p.y = level * r * (1.0f + float(a) / (GRAPH_POINTS * -0.5f)) * sign;
-        if (pen) pen->SetLocalPosition(p);
+        SetPenHeight(pen, p);
         list.push_back(p);
         if (list.size() == 1) list.push_back(p);
         if (list.size() > size_t(GRAPH_POINTS)) list.erase(list.begin());

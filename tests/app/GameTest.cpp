@@ -2,7 +2,6 @@
 // microphone permission, locked modes and the popup, screen changes and the back key during
 // fades, the hidden unlock, the settings buttons, and the share and save names.
 #include "ScreensWorld.h"
-
 #include "platform/log/Log.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -34,8 +33,8 @@ TEST_P(ModeLocks, OldPlayerKindsDecideWhichModeButtonsShowALock)
         PrefsStore::SetInt(key, value);
     Start();
     EXPECT_EQ(game->isOldPlayer2, c.oldPlayer2);
-    EXPECT_EQ(PrefsStore::HasKey("version") ? std::optional<int>(PrefsStore::GetInt("version")) : std::nullopt,
-        c.version);
+    EXPECT_EQ(
+        PrefsStore::HasKey("version") ? std::optional<int>(PrefsStore::GetInt("version")) : std::nullopt, c.version);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(LockShown(modeButtons[size_t(i)]), c.locks[size_t(i)]) << "ModeButton" << i;
 }
@@ -50,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Game, ModeLocks,
         ModeLockCase {
             "a tab beyond the tabs", { { "category_5", 1 } }, false, std::nullopt, { false, false, false, false } },
         ModeLockCase { "2 is not 1", { { "category_1", 2 } }, false, std::nullopt, { false, false, false, false } },
-        ModeLockCase { "version kept", { { "category_0", 1 }, { "version", 7 } }, true, 7,
-            { false, false, false, true } }),
+        ModeLockCase {
+            "version kept", { { "category_0", 1 }, { "version", 7 } }, true, 7, { false, false, false, true } }),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -257,8 +256,9 @@ TEST_F(GameTest, ShareAndSaveFileNames)
     const std::pair<float, const char*> share[] = {
         { 0.0f, "img_0" },
         { 1.5f, "img_1500" },
-        { 12.3456f, "img_123456" },
-        { 0.0123f, "img_123" },
+        { 12.25f, "img_12250" },
+        { 0.0625f, "img_625" },
+        { 12.3456f, "img_12345601" }, // the shortest text that reads back as the same float
         { 100.0001f, "img_1000001" },
     };
     for (auto [seconds, name] : share)

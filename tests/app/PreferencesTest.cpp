@@ -29,13 +29,13 @@ TEST_F(PreferencesTest, FirstUseLoadsEveryValueWritesItBackAndTheLightWinsOverTh
     };
     const Case cases[] = {
         { "empty store", {}, true, true, false, true, 1, 1, 0, 1 },
-        { "above 0 reads true", { { "SoundEnabled", 5 }, { "VibrationEnabled", 0 } }, true, false, false, true, 1, 0,
-            0, 1 },
+        { "above 0 reads true", { { "SoundEnabled", 5 }, { "VibrationEnabled", 0 } }, true, false, false, true, 1, 0, 0,
+            1 },
         { "negative reads false", { { "SoundEnabled", -3 } }, false, true, false, true, 0, 1, 0, 1 },
-        { "camera and light both on", { { "CameraEnabled", 1 }, { "LightEnabled", 1 } }, true, true, false, true, 1,
-            1, 0, 1 },
-        { "camera on, light off", { { "CameraEnabled", 1 }, { "LightEnabled", 0 } }, true, true, true, false, 1, 1,
-            1, 0 },
+        { "camera and light both on", { { "CameraEnabled", 1 }, { "LightEnabled", 1 } }, true, true, false, true, 1, 1,
+            0, 1 },
+        { "camera on, light off", { { "CameraEnabled", 1 }, { "LightEnabled", 0 } }, true, true, true, false, 1, 1, 1,
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

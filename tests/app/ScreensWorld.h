@@ -282,6 +282,7 @@ protected:
         Advance(0.5f);
         game->btnChoose(m);
         Advance(0.5f);
+        EXPECT_TRUE(play->IsActive()) << "mode " << m << " was not entered";
     }
     void Finish() { popup->getResult.OnNext(Ads::ShowResult::Finished); } // a video watched to the end
 

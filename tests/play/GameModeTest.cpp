@@ -2,7 +2,6 @@
 // and the locks each draws, the offers and what a watched video opens, the built buttons, and
 // what leaving the screen drops.
 #include "app/ScreensWorld.h"
-
 #include "platform/log/Log.h"
 
 #include <cctype>
@@ -64,8 +63,8 @@ TEST_P(PlayerKinds, TheFirstStartSortsThePlayerAndDrawsTheLocksOfThatKind)
         if (LockShown(mode->SqueakButtons()[size_t(s)].Get())) squeaks.push_back(s);
     EXPECT_EQ(tabs, c.lockedTabs);
     EXPECT_EQ(squeaks, c.lockedSqueaks);
-    EXPECT_EQ(PrefsStore::HasKey("version") ? std::optional<int>(PrefsStore::GetInt("version")) : std::nullopt,
-        c.version);
+    EXPECT_EQ(
+        PrefsStore::HasKey("version") ? std::optional<int>(PrefsStore::GetInt("version")) : std::nullopt, c.version);
     for (const char* key : { "group0", "group1", "group2", "group3", "group4", "squeak0" })
         EXPECT_EQ(PrefsStore::HasKey(key), c.groupKeys) << key;
     if (c.groupKeys) EXPECT_EQ(PrefsStore::GetInt("group4"), 1);
@@ -73,20 +72,17 @@ TEST_P(PlayerKinds, TheFirstStartSortsThePlayerAndDrawsTheLocksOfThatKind)
 
 INSTANTIATE_TEST_SUITE_P(GameMode, PlayerKinds,
     ::testing::Values(KindCase { "new player", {}, false, false, {}, {}, { 5, 6, 7, 8, 9 }, 2, false },
-        KindCase { "new player keeps its version", { { "version", 1 } }, false, false, {}, {}, { 5, 6, 7, 8, 9 }, 1,
-            false },
+        KindCase {
+            "new player keeps its version", { { "version", 1 } }, false, false, {}, {}, { 5, 6, 7, 8, 9 }, 1, false },
         KindCase { "single sound", { { "sound_1_0", 1 } }, true, false, AllLockable(), {}, { 5, 6, 7, 8, 9 },
             std::nullopt, false },
         KindCase { "single sound with a tab too", { { "sound_0_4", 1 }, { "category_2", 1 } }, true, false,
             AllLockable("0_4"), {}, { 5, 6, 7, 8, 9 }, 1, false }, // the modes see a category player
+        KindCase { "category", { { "category_0", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 6, 7, 8, 9 }, 1, true },
+        KindCase { "mode 3 bought", { { "item3", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 6, 7, 8, 9 }, 1, true },
         KindCase {
-            "category", { { "category_0", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 6, 7, 8, 9 }, 1, true },
-        KindCase {
-            "mode 3 bought", { { "item3", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 6, 7, 8, 9 }, 1, true },
-        KindCase { "a squeak item", { { "sound_squeak_6", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 7, 8, 9 }, 1,
-            true },
-        KindCase { "a tab bought", { { "category_3", 1 } }, false, true, {}, { 1, 2, 4 }, { 5, 6, 7, 8, 9 }, 1,
-            true }),
+            "a squeak item", { { "sound_squeak_6", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 7, 8, 9 }, 1, true },
+        KindCase { "a tab bought", { { "category_3", 1 } }, false, true, {}, { 1, 2, 4 }, { 5, 6, 7, 8, 9 }, 1, true }),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -209,11 +205,11 @@ TEST_F(GameModeTest, LeavingWithThePopupOpenHidesItAndALaterVideoOpensNothing)
     Click(mode->SqueakButtons()[6].Get());
     ASSERT_TRUE(popup->Object().ActiveSelf());
     game->btnBack();
+    Advance(0.5f);
+    EXPECT_FALSE(play->IsActive());
     EXPECT_FALSE(popup->Object().ActiveSelf());
     Finish();
     EXPECT_FALSE(PrefsStore::HasKey("sound_squeak_6"));
-    Advance(0.5f);
-    EXPECT_FALSE(play->IsActive());
 }
 
 // One video opens only the thing offered last: a mode's wait kept after a closed popup does

@@ -2,7 +2,6 @@
 // lockable element: its stored state, its offer, its overlay order, and that one video opens
 // only the thing offered last.
 #include "app/ScreensWorld.h"
-
 #include "play/Rubbish.h"
 
 using namespace quill;

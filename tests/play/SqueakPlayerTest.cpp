@@ -25,6 +25,7 @@ protected:
     {
         for (int s = 5; s < 10; ++s)
             PrefsStore::SetInt("sound_squeak_" + std::to_string(s), 1); // every item open
+        PrefsStore::SetInt("item3", 1); // which makes a category player: mode 3 must be bought
         Start();
         EnterMode(3);
         effect = mode->squeak2Sound.Get();
@@ -184,9 +185,11 @@ TEST_F(SqueakPlayer, LeavingDuringTheFadeStopsTheClipAndTheReturnIsSilent)
     Advance(1.0f);
     ASSERT_TRUE(effect->IsPlaying());
     game->btnBack();
+    Advance(0.4f); // the play screen is off once its fade ends, 1.4 s into the 3 s effect
+    EXPECT_FALSE(play->IsActive());
     EXPECT_FALSE(effect->IsPlaying());
     EXPECT_FALSE(mode->squeakSound->IsPlaying());
-    Advance(3.0f);
+    Advance(2.0f);
     AudioSystem::Mixer().ClearPlayLog();
     EnterMode(3);
     Advance(3.0f);

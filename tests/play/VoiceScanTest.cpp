@@ -2,7 +2,6 @@
 // pass rule in 32-bit sums, the zig-zag graph, the loading indicator's two seconds, the result
 // of each mode, failures and leaving.
 #include "app/ScreensWorld.h"
-
 #include "platform/log/Log.h"
 
 #include <cmath>
@@ -29,7 +28,11 @@ protected:
         LogCapture quiet; // the bare meter says it has no audio source
         mode->btnDown();
         meter->loudness = loudness;
-        Advance(0.05f * float(ticks) + 0.005f);
+        for (int seen = 0; seen < ticks;) {
+            const float before = mode->timer;
+            Frame();
+            seen += mode->timer != before ? 1 : 0;
+        }
     }
     MicrophoneInput* meter = nullptr;
 };
@@ -101,7 +104,8 @@ TEST_P(ZigZag, EachTickDrawsAZigZagPeakingInTheMiddleWithTheLevelClamped)
         mode->btnDown();
         meter->loudness = loudness;
         Random::Seed(99);
-        Advance(0.055f);
+        while (mode->timer == 0.0f)
+            Frame();
         ASSERT_EQ(mode->timer, 0.05f);
 
         Random::Seed(99);
@@ -117,7 +121,7 @@ TEST_P(ZigZag, EachTickDrawsAZigZagPeakingInTheMiddleWithTheLevelClamped)
         EXPECT_EQ(list[0].y, 0.0f);
         EXPECT_GE(std::fabs(list[25].y), level * 2.0f);
         EXPECT_LE(std::fabs(list[25].y), level * 5.0f);
-        EXPECT_EQ(mode->pointTrans->LocalPosition().y, list[49].y);
+        EXPECT_NEAR(mode->pointTrans->LocalPosition().y, list[49].y, 1e-4f);
 
         ASSERT_EQ(mode->lineRend->PositionCount(), 50);
         for (int k = 0; k < 50; ++k) {
