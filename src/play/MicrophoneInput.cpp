@@ -10,8 +10,11 @@
 #include <string>
 
 namespace {
-const bool registered = quill::RegisterComponent<MicrophoneInput>(
-    "MicrophoneInput", [](auto& t) { t.Field("sensitivity", &MicrophoneInput::sensitivity); });
+const bool registered = quill::RegisterComponent<MicrophoneInput>("MicrophoneInput", [](auto& t) {
+    t.Field("sensitivity", &MicrophoneInput::sensitivity);
+    t.Field("loudness", &MicrophoneInput::loudness);
+    t.Field("isRecord", &MicrophoneInput::isRecord);
+});
 }
 
 void MicrophoneInput::OnCreate() { SetFrameUpdates(true); }

@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "foundation/VLab.h"
 #include "foundation/VSound.h"
+#include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/time/Timers.h"
@@ -53,7 +54,11 @@ void Rubbish::Click()
     Game* game = Game::instance.Get();
     RxPopup* popup = game ? game->rxPopup.Get() : nullptr;
     GameMode* mode = game ? game->gameMode.Get() : nullptr;
-    if (!popup || !mode) return;
+    if (!popup || !mode) {
+        quill::Log::Error(
+            "Rubbish: '" + Object().Path() + "' finds no screen flow controller with a popup and a play screen");
+        return;
+    }
     popup->init(RxPopup::QUESTION_SEVERAL, 0);
     // Every other pending wait goes, the modes' included, so the video opens this element alone.
     game->ClearUnlockWaits();
