@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Game, ModeLocks,
         ModeLockCase { "2 is not 1", { { "category_1", 2 } }, false, std::nullopt, { false, false, false, false } },
         ModeLockCase {
             "version kept", { { "category_0", 1 }, { "version", 7 } }, true, 7, { false, false, false, true } }),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& p) {
+        std::string n = p.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
@@ -253,7 +253,7 @@ TEST_F(GameTest, SettingsButtonsFlipAndStoreAndLinkButtonsOpenTheirLinksWithoutA
 
 TEST_F(GameTest, ShareAndSaveFileNames)
 {
-    const std::pair<float, const char*> share[] = {
+    const std::pair<float, const char*> shareCases[] = {
         { 0.0f, "img_0" },
         { 1.5f, "img_1500" },
         { 12.25f, "img_12250" },
@@ -261,7 +261,7 @@ TEST_F(GameTest, ShareAndSaveFileNames)
         { 12.3456f, "img_12345601" }, // the shortest text that reads back as the same float
         { 100.0001f, "img_1000001" },
     };
-    for (auto [seconds, name] : share)
+    for (auto [seconds, name] : shareCases)
         EXPECT_EQ(Game::ShareFileName(seconds), name) << seconds;
     EXPECT_EQ(Game::SaveFileName(2024, 3, 5, 17, 4, 9), "img_2024-03-05 17_04_09.png");
     EXPECT_EQ(Game::SaveFileName(1999, 12, 31, 0, 0, 0), "img_1999-12-31 00_00_00.png");

@@ -67,7 +67,9 @@ TEST_P(PlayerKinds, TheFirstStartSortsThePlayerAndDrawsTheLocksOfThatKind)
         PrefsStore::HasKey("version") ? std::optional<int>(PrefsStore::GetInt("version")) : std::nullopt, c.version);
     for (const char* key : { "group0", "group1", "group2", "group3", "group4", "squeak0" })
         EXPECT_EQ(PrefsStore::HasKey(key), c.groupKeys) << key;
-    if (c.groupKeys) EXPECT_EQ(PrefsStore::GetInt("group4"), 1);
+    if (c.groupKeys) {
+        EXPECT_EQ(PrefsStore::GetInt("group4"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GameMode, PlayerKinds,
@@ -83,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(GameMode, PlayerKinds,
         KindCase {
             "a squeak item", { { "sound_squeak_6", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 7, 8, 9 }, 1, true },
         KindCase { "a tab bought", { { "category_3", 1 } }, false, true, {}, { 1, 2, 4 }, { 5, 6, 7, 8, 9 }, 1, true }),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& p) {
+        std::string n = p.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

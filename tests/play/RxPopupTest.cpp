@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(RxPopup, PopupInit,
         InitCase { "ru_one", SystemLanguage::Russian, { 0 }, OneRu, "ДА", "НЕТ", "ДА", false },
         InitCase { "ru_several", SystemLanguage::Russian, { 3 }, SeveralRu, "ДА", "НЕТ", "ДА", false },
         InitCase { "ru_other", SystemLanguage::Russian, { 2 }, OneEn, "ДА", "НЕТ", "ДА", true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 using RxPopupTest = ScreensWorld;
 

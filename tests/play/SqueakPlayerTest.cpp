@@ -96,7 +96,9 @@ TEST_P(Effects, StartsStopsPitchAndVolumeAsTheMixerPlayedThem)
         for (float p : t.pitchesSeen)
             EXPECT_TRUE(p == 1.0f || (p >= 1.0f && p <= 3.0f)) << p;
     }
-    if (c.num == 6) EXPECT_NEAR(t.lastVolume, 1.0f - 30 * 0.033f, 1e-4f); // faded to about 0.01
+    if (c.num == 6) {
+        EXPECT_NEAR(t.lastVolume, 1.0f - 30 * 0.033f, 1e-4f); // faded to about 0.01
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SqueakPlayer, Effects,
