@@ -59,6 +59,11 @@ public:
         {
             std::lock_guard lock(_mutex);
             if (_threads.empty()) {
+                // SDL shares one pixel format record among all surfaces of a format, made by the
+                // first surface and guarded by SDL's own lock. Made here, before any worker runs,
+                // the RGBA record every decoded picture uses is written by this thread alone.
+                static SDL_PixelFormat* const rgba = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+                (void)rgba;
                 for (int i = 0; i < _workers; ++i)
                     _threads.emplace_back([this] { Run(); });
             }
