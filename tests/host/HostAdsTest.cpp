@@ -11,7 +11,10 @@
 #include "host/ScriptRunner.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/device/Device.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/RectTransform.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -193,6 +196,26 @@ TEST(AnalyticsCommand, PrintsTheEventLogOfTheDataFolder)
     Analytics::Reset();
     std::filesystem::remove_all(dir);
     Device::Reset();
+}
+
+} // namespace
+
+namespace {
+
+// --safe-area: the scene's content panel is fitted to it when it is switched on, and still ends
+// 1.15 nominal banners above the safe area's bottom.
+TEST_F(AdsRun, TheContentPanelIsFittedToTheSafeArea)
+{
+    options.safeArea = Rect { 0, 96, 1080, 1728 }; // 96 pixels cut off at the bottom and the top
+    Start();
+    ASSERT_EQ(Run("frames 2\n").exitCode, 0);
+    SceneObject* content = Engine::Current().Find("Screens/Content");
+    ASSERT_TRUE(content);
+    RectTransform* rt = content->GetComponent<RectTransform>();
+    EXPECT_NEAR(rt->AnchorMin().y, 0.05f, 1e-5);
+    EXPECT_NEAR(rt->AnchorMax().y, 0.95f, 1e-5);
+    const float nominal = std::nearbyint(50 * 420 / 160.0f); // 131 pixels at the default 420 dpi
+    EXPECT_NEAR(rt->SizeDelta().y, -1.15f * nominal, 1e-3);
 }
 
 } // namespace
