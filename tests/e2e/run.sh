@@ -1,0 +1,49 @@
+#!/bin/sh
+# One end-to-end check: run.sh QUILLMERE NAME.script OUTDIR [ASSETS]
+# The app runs headless on a fresh data folder in OUTDIR, driven by NAME.script; the script's
+# screenshots land in OUTDIR. Beside the script, optionally:
+#   NAME.setup         lines of quillmere arguments run first on the same data folder
+#                      ("prefs set item3 1"), as a person preparing the phone would
+#   NAME.args          more options for the run ("--lang ru")
+#   NAME.after.script  a second run on the same data folder (what survives a restart)
+# voice.wav (a recorded voice) and silence.wav are made in OUTDIR for the microphone.
+set -eu
+bin=$1
+script=$2
+out=$3
+assets=${4:-}
+base=${script%.script}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$out"
+mkdir -p "$out/data"
+cd "$out"
+
+# A voice: the app's own recorded phrase. Silence: 1.5 s of 16-bit mono zeros at 22050 Hz.
+cp "$here/../../assets/sound/phrase_3.wav" voice.wav
+bytes=66150
+le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
+{
+    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
+    printf '\001\000\001\000'; le32 22050; le32 44100; printf '\002\000\020\000'
+    printf 'data'; le32 $bytes
+    head -c $bytes /dev/zero
+} > silence.wav
+
+set --
+[ -n "$assets" ] && set -- --assets "$assets"
+if [ -f "$base.setup" ]; then
+    while IFS= read -r line; do
+        case $line in '' | '#'*) continue ;; esac
+        # shellcheck disable=SC2086 # the line is a list of arguments
+        "$bin" "$@" --data-dir data $line
+    done < "$base.setup"
+fi
+extra=
+[ -f "$base.args" ] && extra=$(cat "$base.args")
+# shellcheck disable=SC2086
+"$bin" "$@" --headless --data-dir data --seed 1 $extra --script "$script"
+if [ -f "$base.after.script" ]; then
+    # shellcheck disable=SC2086
+    "$bin" "$@" --headless --data-dir data --seed 2 $extra --script "$base.after.script"
+fi
