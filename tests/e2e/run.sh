@@ -4,7 +4,8 @@
 # screenshots land in OUTDIR. Beside the script, optionally:
 #   NAME.setup         lines of quillmere arguments run first on the same data folder
 #                      ("prefs set item3 1"), as a person preparing the phone would
-#   NAME.args          more options for the run ("--lang ru")
+#   NAME.args          more options for the run ("--lang ru"); without --ads or --no-ads there,
+#                      the ad network shows no interstitials (they would cover the screens)
 #   NAME.after.script  a second run on the same data folder (what survives a restart)
 # voice.wav (a recorded voice) and silence.wav are made in OUTDIR for the microphone.
 set -eu
@@ -41,6 +42,7 @@ if [ -f "$base.setup" ]; then
 fi
 extra=
 [ -f "$base.args" ] && extra=$(cat "$base.args")
+case $extra in *--ads* | *--no-ads*) ;; *) extra="$extra --ads interstitial=nofill" ;; esac
 # shellcheck disable=SC2086
 "$bin" "$@" --headless --data-dir data --seed 1 $extra --script "$script"
 if [ -f "$base.after.script" ]; then
