@@ -145,6 +145,9 @@ TEST_F(HostAndroid, FileNamesFromTitlesStayInsideTheFolder)
         { ".hidden", "hidden.png" },
         { "", "Quillmere.png" },
         { "line\nbreak", "line_break.png" },
+        { "img_2024-03-05 17_04_09.png", "img_2024-03-05 17_04_09.png" },
+        { "shot.PNG", "shot.png" },
+        { ".png", "Quillmere.png" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(DesktopJavaRuntime::FreeName(dir / "p", c.title), dir / "p" / c.file) << c.title;

@@ -4,6 +4,7 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,13 @@ std::filesystem::path DesktopJavaRuntime::FreeName(const std::filesystem::path& 
     for (unsigned char c : title) {
         if (name.size() >= MaxTitleBytes) break;
         name += (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
+    }
+    // A title that already names a picture file (the app's "img_... .png") keeps one extension.
+    if (name.size() >= 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == ".png") name.resize(name.size() - 4);
     }
     while (!name.empty() && (name.front() == '.' || name.front() == ' '))
         name.erase(name.begin());
