@@ -19,6 +19,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out/data"
 cd "$out"
+# Pictures saved to the gallery go into the check's own folder, never into the user's.
+XDG_PICTURES_DIR="$(pwd)/pictures"
+export XDG_PICTURES_DIR
 
 # A voice: the app's own recorded phrase. Silence: 1.5 s of 16-bit mono zeros at 22050 Hz.
 cp "$here/../../assets/sound/phrase_3.wav" voice.wav
