@@ -46,16 +46,17 @@ const std::vector<ScreensCommand::State>& ScreensCommand::States()
         { "squeak-player", { { "PrivacyPolicyAccepted", 1 }, { "item3", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton3\nwait 1\nexpect visible SqueakPanel\n" },
         { "unlock-popup", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton3\nwait 0.6\nexpect visible Popup\n" },
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton3\nwait 1\ntap Squeak5\nwait 0.6\nexpect visible Popup\n" },
         { "toast", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\ntap btnSaveImage\nwait-for Toast 3\nwait 0.3\n" },
         { "share-sheet", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\ntap btnShare\nwait-for ShareSheet 3\n" },
         { "ad-banner", { { "PrivacyPolicyAccepted", 1 } }, "wait 3\nexpect visible AdBanner\n" },
         { "ad-interstitial", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 3\ntap btnPlay\nwait 1\ntap btnBack2\nwait-for AdInterstitial 5\nwait 0.5\n" },
+            "wait 3\ntap btnPlay\nwait 1\ntap btnBack2\nwait-for AdInterstitial 5\nwait 0.5\n", "" },
         { "ad-rewarded", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 3\ntap btnPlay\nwait 1\ntap ModeButton3\nwait 0.6\ntap PopupYes\nwait-for AdRewarded 5\nwait 0.5\n" },
+            "wait 3\ntap btnPlay\nwait 1\ntap ModeButton3\nwait 1\ntap Squeak5\nwait 0.6\ntap PopupYes\n"
+            "wait-for AdRewarded 5\nwait 0.5\n" },
     };
     return states;
 }
@@ -193,6 +194,7 @@ int ScreensCommand::Run(
             options.lang = lang;
             options.language = Device::LanguageFromLocale(lang);
             options.permission = "grant";
+            if (options.ads.empty()) options.ads = state.ads;
             options.subcommand.clear();
             LogCapture log;
             Log::SetEchoToStderr(false);

@@ -20,6 +20,7 @@ public:
         std::string name; // the file's first part: "menu" -> menu-en.png
         std::vector<std::pair<std::string, int>> prefs; // stored before the run
         std::string script; // lines that bring it on screen; the screenshot follows
+        std::string ads = "interstitial=nofill"; // the ad network's words: no interstitial covers the screen
     };
     static const std::vector<State>& States(); // the list of what is rendered, in order
 
