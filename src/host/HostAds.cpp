@@ -3,6 +3,7 @@
 
 #include "ads/AdsStaticData.h"
 #include "host/HostOptions.h"
+#include "host/OverlayWidgets.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -29,16 +30,8 @@ const Color Night { 0.239f, 0.118f, 0.561f, 1 };
 
 bool Russian() { return Device::Language() == SystemLanguage::Russian; }
 
-RectTransform& Place(
-    SceneObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size, Vec2 pivot = { 0.5f, 0.5f })
-{
-    auto& rt = o.AddComponent<RectTransform>();
-    rt.SetAnchors(anchorMin, anchorMax);
-    rt.SetPivot(pivot);
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(position);
-    return rt;
-}
+using overlay::Place;
+using overlay::Text;
 
 Image& Picture(SceneObject& o, const char* path, Color tint = White)
 {
@@ -48,19 +41,6 @@ Image& Picture(SceneObject& o, const char* path, Color tint = White)
     }
     image.color = tint;
     return image;
-}
-
-Label& Text(SceneObject& o, const std::string& text, float size, Color color, bool bold)
-{
-    auto& label = o.AddComponent<Label>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.bold = bold;
-    label.wrap = true;
-    label.horizontalAlign = HorizontalAlign::Center;
-    label.verticalAlign = VerticalAlign::Middle;
-    return label;
 }
 
 // The small "Ad" mark every ad carries: ink on a Sun chip.

@@ -1,6 +1,7 @@
 // The permission record in the data folder and the dialog that asks for a permission.
 #include "host/HostPermissions.h"
 
+#include "host/OverlayWidgets.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
@@ -39,28 +40,8 @@ DialogTexts TextsFor(const std::string& permission)
         "Deny" };
 }
 
-RectTransform& Place(SceneObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size)
-{
-    auto& rt = o.AddComponent<RectTransform>();
-    rt.SetAnchors(anchorMin, anchorMax);
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(position);
-    return rt;
-}
-
-Label& Text(SceneObject& o, const std::string& text, float size, Color color, bool bold)
-{
-    auto& label = o.AddComponent<Label>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.bold = bold;
-    label.wrap = true;
-    label.horizontalAlign = HorizontalAlign::Center;
-    label.verticalAlign = VerticalAlign::Middle;
-    label.acceptsInput = false;
-    return label;
-}
+using overlay::Place;
+using overlay::Text;
 } // namespace
 
 HostPermissions::HostPermissions(Engine& engine, std::filesystem::path folder)

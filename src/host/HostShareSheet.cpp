@@ -2,6 +2,7 @@
 // language (English unless Russian), in the app's colours.
 #include "host/HostShareSheet.h"
 
+#include "host/OverlayWidgets.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
@@ -39,27 +40,8 @@ SheetTexts Texts()
     return { "Share", "Copy text", "Copied", "Open picture", "Close" };
 }
 
-RectTransform& Place(SceneObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size)
-{
-    auto& rt = o.AddComponent<RectTransform>();
-    rt.SetAnchors(anchorMin, anchorMax);
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(position);
-    return rt;
-}
-
-Label& Text(SceneObject& o, const std::string& text, float size, Color color, bool bold, HorizontalAlign align)
-{
-    auto& label = o.AddComponent<Label>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.bold = bold;
-    label.horizontalAlign = align;
-    label.verticalAlign = VerticalAlign::Middle;
-    label.acceptsInput = false;
-    return label;
-}
+using overlay::Place;
+using overlay::Text;
 
 std::shared_ptr<const Sprite> Sliced(const char* path, SpriteBorder border)
 {
