@@ -22,19 +22,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 using namespace quill;
 using bench::Median;
 using bench::MsSince;
+using bench::RunProcess;
 
 namespace {
 
@@ -140,26 +138,6 @@ void BM_ScreenFrames(benchmark::State& state)
 BENCHMARK(BM_ScreenFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- start-up as whole processes -------------------------------------------------------------
-
-extern "C" char** environ;
-double RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    auto begin = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return MsSince(begin);
-}
 
 void StartupToMenu()
 {

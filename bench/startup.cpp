@@ -19,11 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace quill;
@@ -34,6 +31,7 @@ double g_hostFirst = 0, g_minimalFirst = 0; // first rounds; the host's is the p
 
 using bench::Median;
 using bench::MsSince;
+using bench::RunProcess;
 } // namespace
 
 static void BM_HostStartupToFirstFrame(benchmark::State& state)
@@ -77,27 +75,6 @@ static void BM_MinimalSdlProgram(benchmark::State& state)
     g_minimal = Median(rounds);
 }
 BENCHMARK(BM_MinimalSdlProgram)->Unit(benchmark::kMillisecond)->Iterations(40);
-
-// Wall time of one run of a program to its exit, output thrown away; negative if it failed.
-extern char** environ;
-double RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    auto begin = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return MsSince(begin);
-}
 
 // Whole new processes in pairs, host and minimal program, which one runs first alternating from
 // pair to pair. Reused: the host's data folder stays from run to run, as on every launch but the

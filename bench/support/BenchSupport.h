@@ -1,14 +1,18 @@
-// Small pieces the benchmark programs share: wall-clock milliseconds, a median, a console
-// reporter that keeps each benchmark's fastest repetition for ratios printed after the table,
+// Small pieces the benchmark programs share: wall-clock milliseconds, a median, a timed run of a
+// whole program, a console reporter that keeps each benchmark's fastest repetition for ratios printed after the table,
 // and the allocator settings that keep freed memory in the process.
 #pragma once
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <fcntl.h>
 #include <malloc.h>
 #include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -23,6 +27,26 @@ inline double Median(std::vector<double> v)
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Wall time of one run of a program to its exit, output thrown away; negative if it failed.
+inline double RunProcess(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return MsSince(begin);
 }
 
 // The fastest repetition of each benchmark (the least disturbed by other work on the machine),
