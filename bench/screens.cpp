@@ -6,9 +6,9 @@
 //   - tap to sound: from the pointer's release on a board item to the first sample of its clip
 //     in the audio device's buffer, with the device pulling the mix in real time and the host
 //     paced at 60 frames a second (goal: under 25 ms, printed with the device buffer size).
-#include "host/HostApp.h"
-#include "host/HostScriptWorld.h"
-#include "host/ScriptRunner.h"
+#include "host/script/ScriptRunner.h"
+#include "host/shell/HostApp.h"
+#include "host/shell/HostScriptWorld.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"

@@ -6,7 +6,7 @@
 // fresh (a first launch creates the store). The goals are for the new processes, which is what
 // a person starting the app waits for: within 1.25x of the minimal program, and under 100 ms. The
 // rounds inside one process show where the host's own time goes without loading and exit.
-#include "host/HostApp.h"
+#include "host/shell/HostApp.h"
 #include "minimal/MinimalSdlProgram.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"

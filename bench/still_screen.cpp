@@ -3,8 +3,8 @@
 // same gallery with one element turning in real time (goal: a still screen under 2% of one core). Headless, and in a
 // window on the display given by DISPLAY or, without one, on an Xvfb server of its own; in a window the renderer the
 // host chose is printed (where OpenGL is a software one, our own rasteriser).
-#include "host/HostApp.h"
-#include "host/SceneRenderer.h"
+#include "host/render/SceneRenderer.h"
+#include "host/shell/HostApp.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Time.h"

@@ -1,8 +1,8 @@
 // Scripts are outside input: any bytes must either be refused with a message that names the
 // script and a line, or split into lines every one of which the runner accepts or refuses the
 // same way; nothing may crash, hang or throw.
-#include "host/ScriptParser.h"
-#include "host/ScriptRunner.h"
+#include "host/script/ScriptParser.h"
+#include "host/script/ScriptRunner.h"
 
 #include <cstdint>
 #include <cstdlib>

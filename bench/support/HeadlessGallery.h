@@ -2,8 +2,8 @@
 // with its animations settled.
 #pragma once
 
-#include "host/HostApp.h"
-#include "host/SceneRenderer.h"
+#include "host/render/SceneRenderer.h"
+#include "host/shell/HostApp.h"
 #include "platform/log/Log.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The host's command line: every option read into its field, and one clear message for bad values.
-#include "host/HostOptions.h"
+#include "host/shell/HostOptions.h"
 
 #include "platform/device/Device.h"
 

@@ -1,12 +1,12 @@
 // The desktop's permission dialog and its record in the data folder, driven as a person would:
 // a request shows the dialog, Allow or Deny answers it, the answer is remembered for the next
 // run, and --permission and the script command set it.
-#include "host/HostPermissions.h"
+#include "host/shell/HostPermissions.h"
 
-#include "host/AppScriptCommands.h"
-#include "host/HostApp.h"
-#include "host/HostScriptWorld.h"
-#include "host/ScriptRunner.h"
+#include "host/script/ScriptRunner.h"
+#include "host/shell/AppScriptCommands.h"
+#include "host/shell/HostApp.h"
+#include "host/shell/HostScriptWorld.h"
 #include "platform/device/Device.h"
 #include "platform/device/Permissions.h"
 #include "platform/log/Log.h"

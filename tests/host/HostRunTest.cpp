@@ -1,9 +1,9 @@
 // The host run headless on the gallery scene, driven by scripts as a person would: taps and
 // drags through the engine's pointer, expectations on the live scene, screenshots of the frame.
-#include "host/AppScriptCommands.h"
-#include "host/HostApp.h"
-#include "host/HostScriptWorld.h"
-#include "host/ScriptRunner.h"
+#include "host/script/ScriptRunner.h"
+#include "host/shell/AppScriptCommands.h"
+#include "host/shell/HostApp.h"
+#include "host/shell/HostScriptWorld.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/capture/PngCodec.h"

@@ -1,6 +1,6 @@
 // The host's start: the preference store opens beside the first scene, yet Start returns with
 // the stored values readable and the store's lines in the start log, ahead of the host's own.
-#include "host/HostApp.h"
+#include "host/shell/HostApp.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/SqlitePrefs.h"

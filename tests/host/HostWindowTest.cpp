@@ -1,9 +1,9 @@
 // The host in a real window, on SDL's offscreen video driver: mouse clicks in window points
 // reach the widgets through the letterbox, and clicks on the bars reach nothing.
-#include "host/HostApp.h"
-#include "host/HostScriptWorld.h"
-#include "host/SceneQuery.h"
-#include "host/ScriptRunner.h"
+#include "host/script/SceneQuery.h"
+#include "host/script/ScriptRunner.h"
+#include "host/shell/HostApp.h"
+#include "host/shell/HostScriptWorld.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"

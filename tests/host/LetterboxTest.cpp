@@ -1,5 +1,5 @@
 // Fitting the phone screen into windows of other shapes, and mapping the mouse back.
-#include "host/Letterbox.h"
+#include "host/render/Letterbox.h"
 
 #include <gtest/gtest.h>
 

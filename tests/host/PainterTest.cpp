@@ -2,7 +2,7 @@
 // bottom left, opaque and blended copies, rotated quads (big ones included: the software
 // triangle filler must never be handed a triangle it overflows on) and polyline widths. Each
 // test runs through SDL's blitter and with the painter drawing into the surface itself.
-#include "host/Painter.h"
+#include "host/render/Painter.h"
 
 #include "platform/capture/ScreenCapture.h"
 

@@ -2,7 +2,7 @@
 // back, once through SDL's blitter and once with the painter drawing into the surface itself
 // (the headless screen's way). The canvas matches the 270 x 480 screen, so canvas units are screen pixels and the
 // screen centre is (135, 240).
-#include "host/SceneRenderer.h"
+#include "host/render/SceneRenderer.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"

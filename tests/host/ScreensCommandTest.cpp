@@ -1,8 +1,8 @@
 // The screens command: a state rendered to its file in the language asked for, the report of
 // what could not be rendered, and usage errors.
-#include "host/ScreensCommand.h"
+#include "host/shell/ScreensCommand.h"
 
-#include "host/HostOptions.h"
+#include "host/shell/HostOptions.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/device/Device.h"
 

@@ -1,5 +1,5 @@
 // How script lines split into words: comments, quotes, escapes, and the line numbers of errors.
-#include "host/ScriptParser.h"
+#include "host/script/ScriptParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The script runner's commands over a recording world: which frames they step with which
 // pointer and key state, and the messages and exit codes of failures.
-#include "host/ScriptRunner.h"
+#include "host/script/ScriptRunner.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,7 +1,7 @@
 // The software rasteriser against the blending formula, pixel by pixel: rows of every length (so
 // both the four-pixel kernels and their tails run), source byte orders, scaling that stays
 // inside its source rectangle, and triangles that share an edge without drawing it twice.
-#include "host/SoftRaster.h"
+#include "host/render/SoftRaster.h"
 
 #include <SDL.h>
 #include <cmath>

@@ -1,0 +1,306 @@
+// Window or headless surface set-up. The window path sets SDL_FRAMEBUFFER_ACCELERATION=0 so a
+// software renderer draws straight into the window instead of through a software-GL framebuffer.
+#include "host/render/Display.h"
+
+#include "platform/log/Log.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace quill {
+
+namespace {
+constexpr size_t HugePage = size_t(2) << 20;
+
+// Zeroed memory for the headless screen, straight from the kernel (no 8 MB memset), on huge
+// pages where the system allows it, so its first touch faults a few 2 MB pages instead of two
+// thousand small ones. Null when the mapping fails.
+void* MapScreen(size_t bytes, size_t& mapped)
+{
+    mapped = (bytes + HugePage - 1) / HugePage * HugePage;
+    // Over-map by a huge page to place the start on a huge-page boundary, then trim both ends.
+    const size_t span = mapped + HugePage;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = start + span, alignedEnd = aligned + mapped;
+    if (end > alignedEnd) munmap(reinterpret_cast<void*>(alignedEnd), end - alignedEnd);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+// The video drivers that can show a window here, for SDL_HINT_VIDEODRIVER: the user's own choice
+// (SDL_VIDEODRIVER), else the desktop's, from its variables. Empty: there is no display. SDL's
+// fallbacks (offscreen, dummy) open windows nobody sees, so they are used only when named.
+// `where` says what was tried, for the line that reports a failure.
+std::string WindowDrivers(std::string& where)
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) {
+        const std::string named(driver);
+        if (named == "dummy" || named == "offscreen") return {};
+        where = "SDL_VIDEODRIVER=" + named;
+        return named;
+    }
+    std::string drivers;
+    if (x && *x) {
+        drivers = "x11";
+        where = std::string("DISPLAY=") + x;
+    }
+    if (wayland && *wayland) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+        where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    }
+    return drivers;
+}
+// Whether this renderer draws on the CPU: SDL's own software renderer, or OpenGL on a software
+// rasteriser (llvmpipe, softpipe, swrast). Our rasteriser is faster than either.
+bool DrawsOnTheCpu(SDL_Renderer* renderer, std::string& what)
+{
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    what = info.name;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string gl(reinterpret_cast<const char*>(name));
+    what += " on " + gl;
+    for (const char* soft : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR" })
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
+} // namespace
+
+Display::~Display() { Close(); }
+
+bool Display::Open(const DisplayConfig& config)
+{
+    Close();
+    _config = config;
+    if (_config.screenWidth < 1 || _config.screenHeight < 1) {
+        Log::Error("Display: bad screen size " + std::to_string(_config.screenWidth) + "x"
+            + std::to_string(_config.screenHeight));
+        return false;
+    }
+    if (!config.headless) {
+        bool ok = false;
+        // The screensaver is the app's to keep off (its screen sleep setting), not SDL's.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        std::string where = config.videoDriver;
+        const std::string drivers = config.videoDriver.empty() ? WindowDrivers(where) : config.videoDriver;
+        std::string why; // empty while there is no display at all
+        if (!drivers.empty()) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+            ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!ok) why = SDL_GetError();
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER); // for this window only
+        }
+        if (ok) {
+            _videoStarted = true;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            // The screen is shrunk to fit the window: filter it (and the pictures) smoothly.
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+            SDL_Rect usable { 0, 0, 1280, 800 };
+            SDL_GetDisplayUsableBounds(0, &usable);
+            int w = 0, h = 0;
+            Letterbox::FitWindow(_config.screenWidth, _config.screenHeight, usable.w, usable.h, w, h);
+            _window = SDL_CreateWindow(_config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (_window) {
+                _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+                std::string what = "no GPU renderer";
+                if (!_renderer || DrawsOnTheCpu(_renderer, what)) {
+                    if (_renderer) SDL_DestroyRenderer(_renderer);
+                    _renderer = nullptr;
+                    if (SDL_GetWindowSurface(_window)) {
+                        _windowSurface = true;
+                        Log::Info("Display: " + what + " draws on the CPU; our own rasteriser draws the window");
+                    } else {
+                        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+                    }
+                }
+            }
+            if (_renderer) {
+                _screen = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                    _config.screenWidth, _config.screenHeight);
+            }
+            ok = _window && (_windowSurface || (_renderer && _screen));
+            if (!ok) {
+                why = SDL_GetError();
+                if (_screen) SDL_DestroyTexture(_screen);
+                if (_renderer) SDL_DestroyRenderer(_renderer);
+                if (_window) SDL_DestroyWindow(_window);
+                _screen = nullptr;
+                _renderer = nullptr;
+                _window = nullptr;
+                _windowSurface = false;
+            }
+        }
+        if (!ok && drivers.empty()) Log::Info("no display: running headless");
+        if (!ok && !drivers.empty()) {
+            // A display that is named but does not answer (a stale DISPLAY, a server not up yet).
+            Log::Info("no window could be opened on " + where + " (" + (why.empty() ? "no reason given" : why)
+                + "): running headless");
+        }
+    }
+    if (!_window || _windowSurface) {
+        const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;
+        const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
+        if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
+            _pixels = MapScreen(bytes, _pixelBytes);
+        _surface = _pixels ? SDL_CreateRGBSurfaceWithFormatFrom(_pixels, _config.screenWidth, _config.screenHeight, 32,
+                       static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
+                           : SDL_CreateRGBSurfaceWithFormat(
+                               0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
+        if (!_renderer) {
+            Log::Error(std::string("Display: cannot create a software renderer: ") + SDL_GetError());
+            Close();
+            return false;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    UpdateMapping();
+    return true;
+}
+
+void Display::Close()
+{
+    if (_scaled) SDL_FreeSurface(_scaled);
+    _scaled = nullptr;
+    _windowSurface = false;
+    _presentAll = true;
+    if (_screen) SDL_DestroyTexture(_screen);
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+    if (_surface) SDL_FreeSurface(_surface);
+    if (_pixels) munmap(_pixels, _pixelBytes);
+    _pixels = nullptr;
+    _pixelBytes = 0;
+    _screen = nullptr;
+    _renderer = nullptr;
+    _window = nullptr;
+    _surface = nullptr;
+    if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    _videoStarted = false;
+}
+
+std::string Display::RendererName() const
+{
+    if (_windowSurface) return "own software";
+    SDL_RendererInfo info {};
+    if (!_renderer || SDL_GetRendererInfo(_renderer, &info) != 0) return "none";
+    return info.name ? info.name : "unknown";
+}
+
+void Display::SelectScreen()
+{
+    if (!_renderer) return;
+    if (_screen) SDL_SetRenderTarget(_renderer, _screen);
+    SDL_RenderSetViewport(_renderer, nullptr);
+}
+
+void Display::BeginFrame(Color clear)
+{
+    if (!_renderer) return;
+    SelectScreen();
+    auto c = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    SDL_SetRenderDrawColor(_renderer, c(clear.r), c(clear.g), c(clear.b), c(clear.a));
+    SDL_RenderClear(_renderer);
+}
+
+void Display::Present(bool unchanged)
+{
+    if (!_renderer || !_window) return;
+    if (_windowSurface) {
+        PresentToSurface(unchanged);
+        return;
+    }
+    SDL_SetRenderTarget(_renderer, nullptr);
+    UpdateMapping();
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    const Rect v = _letterbox.Viewport();
+    SDL_Rect dst { static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+        static_cast<int>(v.height) };
+    SDL_RenderCopy(_renderer, _screen, nullptr, &dst);
+    SDL_RenderPresent(_renderer);
+    SDL_SetRenderTarget(_renderer, _screen);
+}
+
+void Display::PresentToSurface(bool unchanged)
+{
+    SDL_Surface* window = SDL_GetWindowSurface(_window); // a new one after a resize
+    if (!window || !_surface) return;
+    if (window->w != _windowPixelWidth || window->h != _windowPixelHeight) UpdateMapping();
+    if (unchanged && !_presentAll) return; // the window still shows this screen: nothing to do
+    const Rect v = _letterbox.Viewport();
+    SDL_Rect dst { static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+        static_cast<int>(v.height) };
+    if (dst.w < 1 || dst.h < 1) return;
+    if (_presentAll) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    if (!_scaled || _scaled->w != dst.w || _scaled->h != dst.h) {
+        if (_scaled) SDL_FreeSurface(_scaled);
+        _scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!_scaled) return;
+    }
+    // Bilinear to the window's size in the screen's format, then one converting copy.
+    if (SDL_SoftStretchLinear(_surface, nullptr, _scaled, nullptr) != 0)
+        SDL_BlitScaled(_surface, nullptr, _scaled, nullptr);
+    SDL_SetSurfaceBlendMode(_scaled, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(_scaled, nullptr, window, &dst);
+    if (_presentAll) {
+        SDL_UpdateWindowSurface(_window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(_window, &dst, 1);
+    }
+    _presentAll = false;
+}
+
+void Display::UpdateMapping()
+{
+    int w = _config.screenWidth, h = _config.screenHeight;
+    if (_windowSurface) {
+        SDL_GetWindowSizeInPixels(_window, &w, &h);
+        _windowPixelWidth = std::max(w, 1);
+        _windowPixelHeight = std::max(h, 1);
+        _letterbox = Letterbox(_config.screenWidth, _config.screenHeight, w, h);
+        _presentAll = true;
+        return;
+    }
+    if (_window) {
+        // The renderer's output size is that of its target, which is the screen texture while a
+        // frame is drawn: ask with the window as the target.
+        SDL_Texture* target = SDL_GetRenderTarget(_renderer);
+        if (target) SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_GetRendererOutputSize(_renderer, &w, &h);
+        if (target) SDL_SetRenderTarget(_renderer, target);
+    }
+    _windowPixelWidth = std::max(w, 1);
+    _windowPixelHeight = std::max(h, 1);
+    _letterbox = Letterbox(_config.screenWidth, _config.screenHeight, w, h);
+}
+
+Vec2 Display::WindowPointToScreen(int x, int y) const
+{
+    int ww = 1, wh = 1;
+    if (_window) SDL_GetWindowSize(_window, &ww, &wh);
+    const Vec2 pixels { x * static_cast<float>(_windowPixelWidth) / std::max(ww, 1),
+        y * static_cast<float>(_windowPixelHeight) / std::max(wh, 1) };
+    return _letterbox.WindowToScreen(pixels);
+}
+
+} // namespace quill

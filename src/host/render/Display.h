@@ -1,0 +1,87 @@
+// Where frames are drawn: a resizable window of phone proportions (the phone screen is drawn
+// into a texture of its own size, then letterboxed into the window), or, without a display, a
+// software renderer on a memory surface. Either way the engine draws the same screen-sized frame.
+// Where the only GPU renderer is OpenGL on a software rasteriser (Mesa's llvmpipe under Xvfb),
+// or there is none, the window takes the headless path instead: our own rasteriser draws the
+// screen into a memory surface, and presenting scales it into the window's own surface.
+#pragma once
+
+#include "host/render/Letterbox.h"
+#include "platform/math/Vec.h"
+
+#include <cstddef>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace quill {
+
+struct DisplayConfig {
+    bool headless = false; // true: never try a window
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    std::string title = "Quillmere";
+    // SDL video driver for the window; empty: SDL's own choice, and headless without a display.
+    // Tests open real windows on "offscreen".
+    std::string videoDriver;
+};
+
+class Display {
+public:
+    Display() = default;
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Opens a window when asked and a display is there; otherwise logs "no display: running
+    // headless" (unless headless was asked for) and draws on a surface. False when not even
+    // that works (error logged).
+    bool Open(const DisplayConfig& config);
+    void Close();
+
+    bool Headless() const { return _window == nullptr; }
+    SDL_Renderer* Renderer() const { return _renderer; }
+    SDL_Window* Window() const { return _window; }
+    SDL_Surface* Surface() const { return _surface; } // headless, or a window drawn by our rasteriser
+    bool WindowSurfaceMode() const { return _windowSurface; }
+    int ScreenWidth() const { return _config.screenWidth; }
+    int ScreenHeight() const { return _config.screenHeight; }
+    std::string RendererName() const;
+
+    void BeginFrame(Color clear); // the screen becomes the render target, cleared
+    void SelectScreen(); // the screen becomes the render target, whole, not cleared
+    // Window: letterboxed copy of the screen; headless: nothing. unchanged: the screen holds what
+    // was presented last, so a window drawn by our rasteriser presents nothing new (unless it
+    // was resized or uncovered since).
+    void Present(bool unchanged = false);
+    void Invalidate() { _presentAll = true; } // the window lost its contents
+    const Letterbox& Mapping() const { return _letterbox; }
+    void UpdateMapping(); // after a window resize
+
+    // A mouse position in window points (top left, y down) in screen pixels (bottom left, y
+    // up), through the window's pixel density and the letterbox.
+    Vec2 WindowPointToScreen(int x, int y) const;
+
+private:
+    void PresentToSurface(bool unchanged);
+
+    DisplayConfig _config;
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    SDL_Texture* _screen = nullptr; // window mode: the phone screen
+    SDL_Surface* _surface = nullptr; // headless: the phone screen
+    void* _pixels = nullptr; // headless: the surface's memory, mapped by us
+    size_t _pixelBytes = 0;
+    Letterbox _letterbox;
+    int _windowPixelWidth = 1; // the window's drawable size, whatever the render target is
+    int _windowPixelHeight = 1;
+    bool _videoStarted = false;
+    bool _windowSurface = false; // a window our rasteriser draws, presented through its surface
+    bool _presentAll = true; // the window surface needs its bars and the whole screen again
+    SDL_Surface* _scaled = nullptr; // the screen at its size in the window, before conversion
+};
+
+} // namespace quill

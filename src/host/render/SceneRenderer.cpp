@@ -1,0 +1,419 @@
+// The widget tree walk, the text overlay and the texture cache.
+#include "host/render/SceneRenderer.h"
+
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LineRenderer.h"
+#include "platform/ui/Texture.h"
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quill {
+
+namespace {
+// Next code point of UTF-8 text; broken bytes read as U+FFFD one byte at a time.
+char32_t NextCodepoint(std::string_view s, size_t& i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + extra > s.size()) return 0xFFFD;
+    char32_t cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i]);
+        if ((d & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (d & 0x3F);
+        ++i;
+    }
+    return cp;
+}
+} // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, int screenWidth, int screenHeight)
+    : _renderer(renderer)
+    , _screenWidth(screenWidth)
+    , _screenHeight(screenHeight)
+    , _painter(renderer, screenHeight)
+    , _atlas(renderer, [](int face, char32_t codepoint, int pixelSize) {
+        return Font::RenderGlyph(static_cast<FontFace>(face), codepoint, pixelSize);
+    })
+{
+}
+
+SceneRenderer::~SceneRenderer()
+{
+    for (auto& [id, t] : _textures)
+        SDL_DestroyTexture(t.texture);
+    for (auto& [key, b] : _bakes) {
+        if (b.texture) SDL_DestroyTexture(b.texture);
+        if (b.surface) SDL_FreeSurface(b.surface);
+    }
+}
+
+bool SceneRenderer::DrawInto(SDL_Surface* target, int bands)
+{
+    if (!_painter.DrawInto(target, bands)) return false;
+    _atlas.UseSurfaces(target != nullptr);
+    return true;
+}
+
+namespace {
+// Whether every pixel of a picture has full alpha: opaque pictures are copied without blending,
+// far cheaper in software.
+bool AllOpaque(SDL_Surface* surface)
+{
+    if (!SDL_ISPIXELFORMAT_ALPHA(surface->format->format)) return true;
+    bool opaque = true;
+    SDL_LockSurface(surface);
+    const SDL_PixelFormat* f = surface->format;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + x * f->BytesPerPixel, std::min<int>(f->BytesPerPixel, 4));
+            if ((pixel & f->Amask) != f->Amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return opaque;
+}
+} // namespace
+
+SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, std::uint32_t generation, bool* opaque)
+{
+    if (!surface) return nullptr;
+    CachedTexture& cached = _textures[id];
+    if (!cached.texture || cached.generation != generation) {
+        if (cached.texture) SDL_DestroyTexture(cached.texture);
+        cached.texture = SDL_CreateTextureFromSurface(_renderer, surface);
+        cached.generation = generation;
+        if (!cached.texture) {
+            Log::Error(std::string("Renderer: cannot make a texture of a picture: ") + SDL_GetError());
+            _textures.erase(id);
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+        cached.opaque = AllOpaque(surface);
+        cached.scanned = true;
+    }
+    if (opaque) *opaque = cached.opaque;
+    return cached.texture;
+}
+
+PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
+{
+    SDL_Surface* surface = texture.Surface();
+    if (!surface) return {};
+    _painter.NoteSourceVersion(texture.Id(), texture.Generation());
+    if (!_painter.Direct() || !SoftRaster::CanSample(surface))
+        return TextureFor(surface, texture.Id(), texture.Generation(), opaque);
+    // Drawing into a surface reads the picture's own pixels: no texture to make.
+    CachedTexture& cached = _textures[texture.Id()];
+    if (!cached.scanned || cached.generation != texture.Generation()) {
+        cached.opaque = AllOpaque(surface);
+        cached.generation = texture.Generation();
+        cached.scanned = true;
+    }
+    if (opaque) *opaque = cached.opaque;
+    return { nullptr, surface };
+}
+
+void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, Color color)
+{
+    const int size = std::max(1, static_cast<int>(std::lround(pixelSize)));
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t cp = Font::Drawable(FontFace::Regular, NextCodepoint(utf8, i));
+        const GlyphMetrics& m = Font::Glyph(FontFace::Regular, cp);
+        const AtlasGlyph& g = _atlas.Get(static_cast<int>(FontFace::Regular), cp, size);
+        if (g.texture || g.pixels) {
+            const Rect box { pen.x + m.minX * pixelSize, pen.y + m.minY * pixelSize, (m.maxX - m.minX) * pixelSize,
+                (m.maxY - m.minY) * pixelSize };
+            _painter.Image({ g.texture, g.pixels }, &g.source, box, color);
+        }
+        pen.x += m.advance * pixelSize;
+    }
+}
+
+void SceneRenderer::Draw(Engine& engine)
+{
+    ++_frame;
+    if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
+    _painter.BeginBatch();
+    for (const DrawItem& item : UiSystem::DrawList(engine)) {
+        if (item.kind == DrawItem::Kind::Polyline) {
+            if (item.line) DrawLine(*item.line);
+            continue;
+        }
+        for (const Graphic* g : item.graphics) {
+            if (const auto* image = dynamic_cast<const Image*>(g)) {
+                DrawImage(*image);
+            } else if (const auto* label = dynamic_cast<const Label*>(g)) {
+                DrawLabel(*label);
+            }
+        }
+    }
+    _painter.EndBatch();
+}
+
+size_t SceneRenderer::BakeKeyHash::operator()(const BakeKey& k) const
+{
+    size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.generation);
+    for (int v : { k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, static_cast<int>(k.rgb) })
+        h = h * 31u + static_cast<size_t>(v);
+    return h;
+}
+
+size_t SceneRenderer::UniformKeyHash::operator()(const UniformKey& k) const
+{
+    size_t h = std::hash<std::uint64_t>()(k.id * 1000003u + k.generation);
+    for (int v : { k.sx, k.sy, k.sw, k.sh })
+        h = h * 31u + static_cast<size_t>(v);
+    return h;
+}
+
+std::optional<SDL_Color> SceneRenderer::UniformColor(const Texture& texture, const SDL_Rect& src)
+{
+    const UniformKey key { texture.Id(), texture.Generation(), src.x, src.y, src.w, src.h };
+    auto it = _uniform.find(key);
+    if (it != _uniform.end()) return it->second;
+    std::optional<SDL_Color> result;
+    SDL_Surface* s = texture.Surface(); // RGBA bytes, rows top down
+    if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && src.x >= 0 && src.y >= 0 && src.x + src.w <= s->w
+        && src.y + src.h <= s->h) {
+        SDL_LockSurface(s);
+        const auto* base = static_cast<const Uint8*>(s->pixels);
+        const Uint8* first = base + src.y * s->pitch + src.x * 4;
+        bool same = true;
+        for (int y = 0; y < src.h && same; ++y) {
+            const Uint8* row = base + (src.y + y) * s->pitch + src.x * 4;
+            for (int x = 0; x < src.w; ++x) {
+                if (std::memcmp(row + x * 4, first, 4) != 0) {
+                    same = false;
+                    break;
+                }
+            }
+        }
+        if (same) result = SDL_Color { first[0], first[1], first[2], first[3] };
+        SDL_UnlockSurface(s);
+    }
+    _uniform.emplace(key, result);
+    return result;
+}
+
+const SceneRenderer::Baked* SceneRenderer::Bake(
+    const Texture& texture, const SDL_Rect& src, int width, int height, Color tint)
+{
+    auto byte = [](float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    const Uint8 r = byte(tint.r), g = byte(tint.g), b = byte(tint.b);
+    const BakeKey key { texture.Id(), texture.Generation(), src.x, src.y, src.w, src.h, width, height,
+        (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b };
+    auto it = _bakes.find(key);
+    if (it != _bakes.end()) {
+        it->second.lastFrame = _frame;
+        return &it->second;
+    }
+    auto candidate = _bakeCandidates.find(key);
+    if (candidate == _bakeCandidates.end() || candidate->second < _frame - 1) {
+        _bakeCandidates[key] = _frame;
+        return nullptr;
+    }
+    if (candidate->second == _frame) return nullptr; // twice in one frame is not two frames
+    _bakeCandidates.erase(candidate);
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    SDL_Surface* source = texture.Surface();
+    if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes)
+        return nullptr;
+    // The texels, stretched with linear filtering, then tinted.
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = part && out;
+    if (ok) {
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_Rect from = src;
+        ok = SDL_BlitSurface(source, &from, part, nullptr) == 0;
+        ok = ok
+            && (width == src.w && height == src.h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
+                                                  : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+    }
+    Baked baked;
+    if (ok) {
+        baked.opaque = true;
+        SDL_LockSurface(out);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            for (int x = 0; x < width; ++x) {
+                const Uint32 p = row[x];
+                const Uint32 a = p >> 24;
+                const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255,
+                             pb = (p & 0xff) * b / 255;
+                row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
+                if (a != 255) baked.opaque = false;
+            }
+        }
+        SDL_UnlockSurface(out);
+        if (_painter.Direct()) {
+            baked.surface = out;
+            out = nullptr;
+        } else {
+            baked.texture = SDL_CreateTextureFromSurface(_renderer, out);
+        }
+    }
+    if (part) SDL_FreeSurface(part);
+    if (out) SDL_FreeSurface(out);
+    if (!baked.texture && !baked.surface) return nullptr;
+    if (baked.texture) SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
+    baked.lastFrame = _frame;
+    baked.bytes = bytes;
+    _bakedBytes += bytes;
+    return &_bakes.emplace(key, baked).first->second;
+}
+
+void SceneRenderer::DropStaleBakes()
+{
+    for (auto it = _bakeCandidates.begin(); it != _bakeCandidates.end();) {
+        it = _frame - it->second > 1 ? _bakeCandidates.erase(it) : std::next(it);
+    }
+    for (auto it = _bakes.begin(); it != _bakes.end();) {
+        if (_frame - it->second.lastFrame > BakeKeepFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            _bakedBytes -= it->second.bytes;
+            it = _bakes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SceneRenderer::DrawImage(const Image& image)
+{
+    const UiMesh mesh = image.ScreenMesh();
+    if (mesh.vertices.empty()) return;
+    PaintTexture texture;
+    const Texture* source = nullptr;
+    bool opaque = false;
+    if (const Sprite* sprite = image.GetSprite()) {
+        if (!sprite->GetTexture()) return;
+        source = sprite->GetTexture().get();
+        texture = PictureFor(*source, &opaque);
+        if (!texture) return;
+    }
+    _vertices.resize(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const UiVertex& v = mesh.vertices[i];
+        _vertices[i] = { v.position, v.uv, v.color };
+    }
+    if (!source) {
+        _painter.Mesh(nullptr, _vertices, mesh.indices);
+        return;
+    }
+    // Quads one by one: the cheapest way to draw each on this renderer; the rest as triangles.
+    const std::vector<int>& idx = mesh.indices;
+    auto valid = [&](size_t i) { return idx[i] >= 0 && static_cast<size_t>(idx[i]) < _vertices.size(); };
+    _leftover.clear();
+    size_t i = 0;
+    while (i + 2 < idx.size()) {
+        if (!valid(i) || !valid(i + 1) || !valid(i + 2)) {
+            i += 3;
+            continue;
+        }
+        SDL_Rect src;
+        Rect box;
+        if (i + 5 < idx.size() && idx[i + 3] == idx[i] && idx[i + 4] == idx[i + 2] && valid(i + 5)) {
+            const PaintVertex* const q[4]
+                = { &_vertices[idx[i]], &_vertices[idx[i + 1]], &_vertices[idx[i + 2]], &_vertices[idx[i + 5]] };
+            if (Painter::AlignedQuadRects(q, source->Width(), source->Height(), src, box)) {
+                const Color color = q[0]->color;
+                i += 6;
+                if (color.a <= 0) continue;
+                if (!_painter.Software()) {
+                    _painter.Image(texture, &src, box, color, opaque);
+                    continue;
+                }
+                // Whole pixels by edge, so the slices of a sliced picture meet without a seam.
+                const float left = std::round(box.x), bottom = std::round(box.y);
+                const Rect snapped { left, bottom, std::round(box.XMax()) - left, std::round(box.YMax()) - bottom };
+                if (snapped.width <= 0 || snapped.height <= 0) continue;
+                if (std::optional<SDL_Color> one = UniformColor(*source, src)) {
+                    _painter.NotePlainCopy(texture, &src, box, color, opaque);
+                    _painter.SuspendRecording(true);
+                    _painter.FillRect(snapped,
+                        { color.r * one->r / 255.0f, color.g * one->g / 255.0f, color.b * one->b / 255.0f,
+                            color.a * one->a / 255.0f });
+                    _painter.SuspendRecording(false);
+                    continue;
+                }
+                const bool scaled = snapped.width != src.w || snapped.height != src.h;
+                const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
+                // Drawing into a surface scales and tints in the one pass, which beats a bake
+                // except for a stretch over much of the screen, drawn again frame after frame.
+                const bool worth = _painter.Direct()
+                    ? scaled && 2 * snapped.width * snapped.height >= static_cast<float>(_screenWidth * _screenHeight)
+                    : scaled || tinted;
+                const Baked* baked = worth
+                    ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
+                    : nullptr;
+                if (baked) {
+                    _painter.NotePlainCopy(texture, &src, box, color, opaque);
+                    _painter.SuspendRecording(true);
+                    const PaintTexture bakedPicture
+                        = baked->surface ? PaintTexture(nullptr, baked->surface) : PaintTexture(baked->texture);
+                    _painter.Image(bakedPicture, nullptr, snapped, { 1, 1, 1, color.a }, baked->opaque);
+                    _painter.SuspendRecording(false);
+                } else {
+                    _painter.Image(texture, &src, snapped, color, opaque);
+                }
+                continue;
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            _leftover.push_back(_vertices[idx[i + k]]);
+        i += 3;
+    }
+    if (!_leftover.empty()) _painter.Triangles(texture, _leftover, {});
+}
+
+void SceneRenderer::DrawLabel(const Label& label)
+{
+    const int pixelSize = label.GlyphPixelSize();
+    for (const Label::ScreenGlyph& g : label.ScreenGlyphs()) {
+        if (g.color.a <= 0) continue;
+        const AtlasGlyph& atlas = _atlas.Get(static_cast<int>(g.face), g.glyph, pixelSize);
+        const PaintTexture glyphTexture { atlas.texture, atlas.pixels };
+        if (!glyphTexture) continue;
+        // Corners: lower-left, upper-left, upper-right, lower-right.
+        const Vec2 ll = g.corners[0], ul = g.corners[1], ur = g.corners[2], lr = g.corners[3];
+        const bool upright = ll.x == ul.x && lr.x == ur.x && ll.y == lr.y && ul.y == ur.y && lr.x > ll.x && ul.y > ll.y;
+        const float w = static_cast<float>(atlas.source.w), h = static_cast<float>(atlas.source.h);
+        if (upright && std::fabs((lr.x - ll.x) - w) <= 2.0f && std::fabs((ul.y - ll.y) - h) <= 2.0f) {
+            // The glyph at its own pixel size, centred on its quad: an unscaled copy.
+            const Vec2 c { (ll.x + ur.x) * 0.5f, (ll.y + ur.y) * 0.5f };
+            _painter.Image(
+                glyphTexture, &atlas.source, { std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h }, g.color);
+            continue;
+        }
+        const float page = static_cast<float>(GlyphAtlas::PageSize);
+        const float u0 = atlas.source.x / page, u1 = (atlas.source.x + atlas.source.w) / page;
+        const float v0 = atlas.source.y / page, v1 = (atlas.source.y + atlas.source.h) / page;
+        const Vec2 corners[4] = { ll, lr, ur, ul };
+        const Vec2 uvs[4] = { { u0, v1 }, { u1, v1 }, { u1, v0 }, { u0, v0 } };
+        _painter.Quad(glyphTexture, corners, uvs, g.color);
+    }
+}
+
+void SceneRenderer::DrawLine(const LineRenderer& line)
+{
+    const std::vector<Vec2> points = line.ScreenPoints();
+    _painter.Polyline(points, line.ScreenWidth(), line.DrawColor());
+}
+
+} // namespace quill

@@ -1,0 +1,117 @@
+// Draws the engine's widget tree into the host's screen every frame, through the painter, the
+// glyph atlas and a cache of textures made from the widgets' pictures.
+#pragma once
+
+#include "host/render/GlyphAtlas.h"
+#include "host/render/Painter.h"
+
+#include <SDL.h>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace quill {
+
+class Engine;
+class Image;
+class Label;
+class LineRenderer;
+class Texture;
+
+class SceneRenderer {
+public:
+    SceneRenderer(SDL_Renderer* renderer, int screenWidth, int screenHeight);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    void Draw(Engine& engine); // the whole widget tree, in drawing order
+    void DrawImage(const Image& image);
+    void DrawLabel(const Label& label);
+    void DrawLine(const LineRenderer& line);
+
+    // A line of plain text with its baseline starting at `pen` (screen pixels, y up), for the
+    // host's own overlays.
+    void DrawText(std::string_view utf8, Vec2 pen, float pixelSize, Color color);
+
+    // Draw straight into this surface, the software renderer's own ARGB8888 target (the
+    // headless screen), instead of through SDL's blitter; null goes back. False for a surface
+    // the painter cannot draw into.
+    bool DrawInto(SDL_Surface* target, int bands = 0); // bands: see Painter::DrawInto
+
+    // The texture of a picture's surface; made once per id and generation. opaque tells whether
+    // every pixel has full alpha.
+    SDL_Texture* TextureFor(SDL_Surface* surface, std::uint64_t id, std::uint32_t generation, bool* opaque = nullptr);
+    // What the painter reads for a picture: its texture, or when drawing into a surface, its
+    // own pixels.
+    PaintTexture PictureFor(const Texture& texture, bool* opaque = nullptr);
+
+    Painter& GetPainter() { return _painter; }
+    GlyphAtlas& Atlas() { return _atlas; }
+    int ScreenWidth() const { return _screenWidth; }
+    int ScreenHeight() const { return _screenHeight; }
+
+private:
+    struct CachedTexture {
+        SDL_Texture* texture = nullptr;
+        std::uint32_t generation = 0;
+        bool opaque = false;
+        bool scanned = false; // opaque is known for this generation
+    };
+
+    // SDL's software renderer only (a window without a GPU): a stretched or tinted copy drawn
+    // the same way on two frames in a row is baked into a texture of its drawn size and colour,
+    // so later frames copy it unscaled and unmodulated (several times cheaper); waiting a frame
+    // keeps start-up and animated sizes from paying for bakes used once. Drawing into a surface
+    // Drawing into a surface bakes only stretched pictures over half the screen or more (a
+    // background), kept as a surface: scaling most of the screen every frame costs several times an
+    // unscaled copy. On any software path a picture region of one colour is a filled rectangle.
+    struct Baked {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr; // drawing into a surface: the baked pixels themselves
+        bool opaque = false;
+        long long lastFrame = 0;
+        size_t bytes = 0;
+    };
+    struct BakeKey {
+        std::uint64_t id;
+        std::uint32_t generation;
+        int sx, sy, sw, sh, dw, dh;
+        std::uint32_t rgb;
+        friend bool operator==(const BakeKey&, const BakeKey&) = default;
+    };
+    struct BakeKeyHash {
+        size_t operator()(const BakeKey& k) const;
+    };
+    struct UniformKey {
+        std::uint64_t id;
+        std::uint32_t generation;
+        int sx, sy, sw, sh;
+        friend bool operator==(const UniformKey&, const UniformKey&) = default;
+    };
+    struct UniformKeyHash {
+        size_t operator()(const UniformKey& k) const;
+    };
+    const Baked* Bake(const Texture& texture, const SDL_Rect& src, int width, int height, Color tint);
+    std::optional<SDL_Color> UniformColor(const Texture& texture, const SDL_Rect& src);
+    void DropStaleBakes();
+
+    SDL_Renderer* _renderer = nullptr;
+    int _screenWidth = 1080;
+    int _screenHeight = 1920;
+    Painter _painter;
+    GlyphAtlas _atlas;
+    std::unordered_map<std::uint64_t, CachedTexture> _textures;
+    std::vector<PaintVertex> _vertices; // reused per mesh
+    std::vector<PaintVertex> _leftover;
+    std::unordered_map<BakeKey, Baked, BakeKeyHash> _bakes;
+    std::unordered_map<BakeKey, long long, BakeKeyHash> _bakeCandidates; // first seen: frame
+    std::unordered_map<UniformKey, std::optional<SDL_Color>, UniformKeyHash> _uniform;
+    size_t _bakedBytes = 0;
+    long long _frame = 0;
+    static constexpr size_t MaxBakedBytes = 96u << 20;
+    static constexpr long long BakeKeepFrames = 120;
+};
+
+} // namespace quill

@@ -1,0 +1,232 @@
+// The local ad network in the host, and the ads it shows, drawn in the app's own look.
+#include "host/shell/HostAds.h"
+
+#include "ads/AdsStaticData.h"
+#include "host/shell/HostOptions.h"
+#include "host/shell/OverlayWidgets.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill {
+
+namespace {
+
+const Color Ink { 0.169f, 0.078f, 0.314f, 1 };
+const Color Sun { 1.0f, 0.788f, 0.235f, 1 };
+const Color White { 1, 1, 1, 1 };
+const Color Night { 0.239f, 0.118f, 0.561f, 1 };
+
+bool Russian() { return Device::Language() == SystemLanguage::Russian; }
+
+using overlay::Place;
+using overlay::Text;
+
+Image& Picture(SceneObject& o, const char* path, Color tint = White)
+{
+    auto& image = o.AddComponent<Image>();
+    if (path) {
+        if (auto sprite = Sprite::Load(path)) image.sprite = std::move(sprite);
+    }
+    image.color = tint;
+    return image;
+}
+
+// The small "Ad" mark every ad carries: ink on a Sun chip.
+void AdMark(Engine& engine, SceneObject& parent, Vec2 anchor, Vec2 position, float scale = 1)
+{
+    SceneObject& chip = engine.CreateObject("AdMark", &parent);
+    Place(chip, anchor, anchor, position, { 96 * scale, 56 * scale }, anchor);
+    Picture(chip, nullptr, Sun);
+    SceneObject& text = engine.CreateObject("Label", &chip);
+    Place(text, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
+    Text(text, Russian() ? "Реклама" : "Ad", Russian() ? 22 * scale : 32 * scale, Ink, true);
+    if (Russian()) chip.GetComponent<RectTransform>()->SetSizeDelta({ 150 * scale, 56 * scale });
+}
+
+// A round close button: the app's round button with its close icon.
+Button& CloseButton(Engine& engine, SceneObject& parent, const char* name)
+{
+    SceneObject& b = engine.CreateObject(name, &parent);
+    Place(b, { 1, 1 }, { 1, 1 }, { -40, -60 }, { 150, 162 }, { 1, 1 });
+    Picture(b, "images/app/btn_round");
+    auto& button = b.AddComponent<Button>();
+    SceneObject& icon = engine.CreateObject("Icon", &b);
+    Place(icon, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 8 }, { 100, 100 });
+    Picture(icon, "images/app/icon_close").acceptsInput = false;
+    return button;
+}
+
+void SetActive(const Handle<SceneObject>& o, bool on)
+{
+    if (SceneObject* object = o.Get(); object && object->ActiveSelf() != on) object->SetActive(on);
+}
+
+} // namespace
+
+HostAds::HostAds(Engine& engine, const HostOptions& options)
+    : _engine(engine)
+    , _devPanel(options.devPanel)
+{
+    Ads::AdsStaticData::Reset(); // a fresh run: advertising on, no listeners
+    _network.Attach(engine);
+    _network.MakeCurrent();
+    if (!options.ads.empty()) {
+        std::string error = _network.ApplySettings(options.ads);
+        if (!error.empty()) Log::Error("Host: --ads: " + error);
+    }
+    if (auto status
+        = Analytics::StatusFromName(options.analyticsStatus.empty() ? "Available" : options.analyticsStatus))
+        Analytics::SetStatus(*status);
+    if (options.noAds) Ads::AdsStaticData::DisableAds(); // as a purchase of "no ads" would
+    BuildOverlay();
+    _updateCallback = engine.AddPhaseCallback(FramePhase::Tweens, [this] { Update(); });
+}
+
+HostAds::~HostAds()
+{
+    if (Engine::TryCurrent() == &_engine) {
+        _engine.RemovePhaseCallback(_updateCallback);
+        if (SceneObject* root = _root.Get()) _engine.Destroy(root);
+    }
+    Analytics::Reset();
+}
+
+void HostAds::BuildOverlay()
+{
+    const bool ru = Russian();
+    SceneObject& root = _engine.CreateObject("AdsOverlay");
+    _engine.KeepOnLoad(root);
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().sortingOrder = 20000; // above the app's canvases, below system dialogs
+    _root = Handle<SceneObject>(&root);
+
+    // The banner: a house ad for the app's own modes along the bottom edge.
+    SceneObject& banner = _engine.CreateObject("AdBanner", &root);
+    Place(banner, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 0, 168 }, { 0.5f, 0 });
+    Picture(banner, "images/app/ad_banner");
+    SceneObject& pitch = _engine.CreateObject("Pitch", &banner);
+    Place(pitch, { 0.4f, 0 }, { 0.87f, 1 }, { 0, 0 }, { -10, -16 });
+    Text(pitch, ru ? "Голос, звуки и пищалки — играйте во всё!" : "Voice scans, sounds and squeaks: play them all!", 34,
+        White, true);
+    AdMark(_engine, banner, { 1, 1 }, { -10, -10 }, 0.7f);
+    banner.SetActive(false);
+    _banner = Handle<SceneObject>(&banner);
+
+    // The interstitial: the full-screen art, the app's name and a close button after a few seconds.
+    SceneObject& inter = _engine.CreateObject("AdInterstitial", &root);
+    Place(inter, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
+    Picture(inter, "images/app/ad_interstitial"); // takes every touch while it shows
+    SceneObject& title = _engine.CreateObject("Title", &inter);
+    Place(title, { 0, 1 }, { 1, 1 }, { 0, -330 }, { -160, 200 });
+    Text(title, "Quillmere", 96, White, true);
+    SceneObject& line = _engine.CreateObject("Line", &inter);
+    Place(line, { 0, 0 }, { 1, 0 }, { 0, 260 }, { -160, 220 });
+    Text(line,
+        ru ? "Узнайте, чей у вас голос, и соберите свою звуковую доску"
+           : "Find out whose voice you have and build your own sound board",
+        52, White, true);
+    AdMark(_engine, inter, { 0, 1 }, { 40, -60 });
+    SceneObject& wait = _engine.CreateObject("CloseWait", &inter);
+    Place(wait, { 1, 1 }, { 1, 1 }, { -60, -70 }, { 110, 110 }, { 1, 1 });
+    Picture(wait, nullptr, { Ink.r, Ink.g, Ink.b, 0.55f });
+    SceneObject& waitText = _engine.CreateObject("Label", &wait);
+    Place(waitText, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
+    _waitLabel = Handle<Label>(&Text(waitText, "3", 56, White, true));
+    _interstitialWait = Handle<SceneObject>(&wait);
+    Button& closeInter = CloseButton(_engine, inter, "AdInterstitialClose");
+    closeInter.onClick.Subscribe([this](const Unit&) { _network.UserClose(); }).AddTo(closeInter);
+    _interstitialClose = Handle<SceneObject>(&closeInter.Object());
+    inter.SetActive(false);
+    _interstitial = Handle<SceneObject>(&inter);
+
+    // The rewarded video: the art, a countdown to the reward, the reward moment and a close
+    // button (closing before the reward is a skip).
+    SceneObject& rewarded = _engine.CreateObject("AdRewarded", &root);
+    Place(rewarded, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
+    Picture(rewarded, "images/app/ad_rewarded");
+    SceneObject& rewardTitle = _engine.CreateObject("Title", &rewarded);
+    Place(rewardTitle, { 0, 1 }, { 1, 1 }, { 0, -330 }, { -160, 220 });
+    _rewardTitle = Handle<Label>(&Text(rewardTitle, "", 76, White, true));
+    SceneObject& countdown = _engine.CreateObject("Countdown", &rewarded);
+    Place(countdown, { 0, 0 }, { 1, 0 }, { 0, 300 }, { -160, 140 });
+    _countdown = Handle<Label>(&Text(countdown, "", 56, White, true));
+    SceneObject& track = _engine.CreateObject("Track", &rewarded);
+    Place(track, { 0.5f, 0 }, { 0.5f, 0 }, { 0, 190 }, { 800, 28 });
+    Picture(track, nullptr, { Night.r, Night.g, Night.b, 0.85f });
+    SceneObject& progress = _engine.CreateObject("Progress", &track);
+    _progress = Handle<RectTransform>(&Place(progress, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 0 }, { 0, 0.5f }));
+    Picture(progress, nullptr, Sun);
+    AdMark(_engine, rewarded, { 0, 1 }, { 40, -60 });
+    Button& closeRewarded = CloseButton(_engine, rewarded, "AdRewardedClose");
+    closeRewarded.onClick.Subscribe([this](const Unit&) { _network.UserClose(); }).AddTo(closeRewarded);
+    _rewardedClose = Handle<SceneObject>(&closeRewarded.Object());
+    rewarded.SetActive(false);
+    _rewarded = Handle<SceneObject>(&rewarded);
+}
+
+void HostAds::Update()
+{
+    const AdScreen screen = _network.Screen();
+    const bool ru = Russian();
+    const double now = Time::RealTime();
+
+    SetActive(_banner, screen.banner && !screen.interstitial && !screen.rewarded);
+    if (SceneObject* banner = _banner.Get(); banner && screen.banner) {
+        Canvas* canvas = _root.Get() ? _root.Get()->GetComponent<Canvas>() : nullptr;
+        const float scale = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1.0f;
+        RectTransform* rt = banner->GetComponent<RectTransform>();
+        const float height = static_cast<float>(screen.bannerSize.height) / scale;
+        if (rt && rt->SizeDelta().y != height) rt->SetSizeDelta({ 0, height });
+    }
+
+    SetActive(_interstitial, screen.interstitial);
+    if (screen.interstitial) {
+        const double left = CloseDelay - (now - screen.shownAt);
+        SetActive(_interstitialClose, left <= 0);
+        SetActive(_interstitialWait, left > 0);
+        if (Label* wait = _waitLabel.Get(); wait && left > 0)
+            wait->SetText(std::to_string(static_cast<int>(std::ceil(left))));
+    }
+
+    SetActive(_rewarded, screen.rewarded);
+    if (screen.rewarded) {
+        const double elapsed = std::clamp(now - screen.shownAt, 0.0, screen.video);
+        const int left = static_cast<int>(std::ceil(screen.video - elapsed - 1e-9));
+        if (Label* title = _rewardTitle.Get())
+            title->SetText(screen.rewardEarned
+                    ? (ru ? "Награда получена!" : "Reward earned!")
+                    : (ru ? "Смотрите до конца, чтобы открыть новое" : "Watch to the end to unlock"));
+        if (Label* countdown = _countdown.Get()) {
+            countdown->color = screen.rewardEarned ? Sun : White;
+            countdown->SetText(screen.rewardEarned
+                    ? (ru ? "Закройте видео, чтобы забрать награду" : "Close the video to collect it")
+                    : (ru ? "Награда через " : "Reward in ") + std::to_string(left) + (ru ? " с" : " s"));
+        }
+        if (RectTransform* bar = _progress.Get()) {
+            const float fraction = screen.video > 0 ? static_cast<float>(elapsed / screen.video) : 1.0f;
+            bar->SetSizeDelta({ 800 * (screen.rewardEarned ? 1.0f : fraction), 0 });
+        }
+    }
+
+    // The developer panel of the screens' scene, switched on once in each scene that has it.
+    if (_devPanel && _engine.ActiveSceneIndex() != _devPanelScene) {
+        if (SceneObject* panel = _engine.FindIncludingInactive(DevPanelName)) {
+            panel->SetActive(true);
+            _devPanelScene = _engine.ActiveSceneIndex();
+        }
+    }
+}
+
+} // namespace quill

@@ -1,0 +1,392 @@
+// Start-up, the frame loop and shut-down of the desktop host.
+#include "host/shell/HostApp.h"
+
+#include "host/script/ScriptRunner.h"
+#include "host/shell/AdsScriptCommands.h"
+#include "host/shell/AppScriptCommands.h"
+#include "host/shell/HostPermissions.h"
+#include "host/shell/HostScriptWorld.h"
+#include "host/shell/HostShareSheet.h"
+#include "host/shell/HostSignals.h"
+#include "host/shell/ScreensCommand.h"
+#include "platform/android/DesktopJavaRuntime.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/device/Device.h"
+#include "platform/device/Input.h"
+#include "platform/device/Permissions.h"
+#include "platform/device/Random.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/SqlitePrefs.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/SceneFile.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace quill {
+
+HostApp::HostApp() = default;
+
+HostApp::~HostApp() { Stop(); }
+
+void HostApp::ApplyDevice(const HostOptions& options)
+{
+    Resources::SetRoot(
+        options.assets.empty() ? std::filesystem::path(QUILL_SOURCE_ASSETS) : std::filesystem::path(options.assets));
+    Device::SetScreen(options.screenWidth, options.screenHeight, options.dpi);
+    Device::SetSafeArea(options.safeArea);
+    if (options.language) Device::SetLanguage(*options.language);
+    if (!options.dataDir.empty()) Device::SetDataFolder(options.dataDir);
+    if (options.seed) Random::Seed(*options.seed);
+}
+
+bool HostApp::Start(const HostOptions& options)
+{
+    Stop();
+    _startLog = std::make_unique<LogCapture>();
+    ApplyDevice(options);
+    _fpsOverlay = options.fpsOverlay;
+    _scripted = !options.script.empty();
+    _startScene = options.startScene;
+    _frames = 0;
+    _quit = false;
+    _windowClosed = false;
+    _escapeStop = false;
+
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("Host: cannot start SDL events: ") + SDL_GetError());
+        return false;
+    }
+    _eventsStarted = true;
+    DisplayConfig config;
+    config.headless = options.headless;
+    config.screenWidth = options.screenWidth;
+    config.screenHeight = options.screenHeight;
+    config.videoDriver = options.videoDriver;
+    if (!_display.Open(config)) return false;
+    ScreenCapture::SetScreenRenderer(_display.Renderer());
+    if (!_display.Headless()) {
+        Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen "
+            + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight));
+    }
+    _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
+    // Headless, the screen is our own surface: draw its pixels directly.
+    if (_display.Surface()) {
+        _renderer->DrawInto(_display.Surface());
+        _renderer->GetPainter().SetSkipUnchanged(true); // a still screen is not drawn again
+    }
+
+    // Stored preferences live in the data folder; a store that will not open leaves the app on
+    // an in-memory one (SqlitePrefs logs why). The file opens on a worker thread while the first
+    // scene loads (the first read waits for it); Start waits for it before it logs or returns,
+    // so the store's lines come before the host's, and in the start log.
+    PrefsStore::Use(nullptr); // a store of an earlier start closes first: its file is the same
+    PrefsStore::Use(std::make_unique<SqlitePrefs>(std::filesystem::path(), SqlitePrefs::Opening::InBackground));
+    auto fail = [](const std::string& why) {
+        PrefsStore::Backend().WaitOpen();
+        Log::Error("Host: " + why);
+        return false;
+    };
+    if (!_display.Headless()) {
+        PrefsStore::Backend().WaitOpen(); // the audio device's lines follow the store's
+        AudioSystem::StartDevice();
+    }
+
+    _engine = std::make_unique<Engine>();
+    _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
+    _started = true;
+    auto permissions = std::make_unique<HostPermissions>(*_engine, Device::DataFolder());
+    _permissions = permissions.get();
+    if (HostPermissions::State state; HostPermissions::ParseState(options.permission, state))
+        _permissions->Set(HostPermissions::Microphone, state);
+    Permissions::SetService(std::move(permissions));
+    StartAndroid(options);
+    _ads = std::make_unique<HostAds>(*_engine, options);
+
+    LoadResult order = _engine->LoadBuildOrder();
+    if (!order) return fail(order.error);
+    if (_engine->SceneCount() == 0) return fail("the build order lists no scene");
+    int firstIndex = 0;
+    if (!_startScene.empty()) {
+        const auto& names = _engine->BuildOrder();
+        auto it = std::find(names.begin(), names.end(), _startScene);
+        if (it == names.end()) return fail("no scene '" + _startScene + "' in the build order");
+        firstIndex = static_cast<int>(it - names.begin());
+    }
+    LoadResult first = _engine->LoadSceneNow(firstIndex);
+    if (!first) return fail(first.error);
+    PrefsStore::Backend().WaitOpen();
+    _lastFrameTicks = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void HostApp::Stop()
+{
+    if (!_started && !_eventsStarted) return;
+    if (_permissions) {
+        Permissions::Reset();
+        _permissions = nullptr;
+    }
+    JavaBridge::SetCurrent(nullptr);
+    if (_shakeFrames > 0 && _display.Window()) SDL_SetWindowPosition(_display.Window(), _shakeX, _shakeY);
+    _shakeFrames = 0;
+    _shareSheet.reset();
+    if (_screenSaverOff) {
+        SDL_EnableScreenSaver();
+        _screenSaverOff = false;
+    }
+    _ads.reset();
+    if (_engine) {
+        _engine->RemovePhaseCallback(_renderCallback);
+        _engine.reset();
+    }
+    AudioSystem::StopDevice();
+    _renderer.reset();
+    ScreenCapture::SetScreenRenderer(nullptr);
+    _display.Close();
+    _startLog.reset();
+    if (_eventsStarted) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    _eventsStarted = false;
+    _started = false;
+}
+
+bool HostApp::QuitRequested() const { return _quit || Device::QuitRequested(); }
+
+std::string HostApp::StopReason() const
+{
+    if (const int signal = HostSignals::Pending()) return "interrupted by " + HostSignals::Name(signal);
+    if (_windowClosed) return "interrupted: the window was closed";
+    if (_escapeStop) return "interrupted: Escape was pressed";
+    return {};
+}
+
+int HostApp::StopCode() const
+{
+    if (const int signal = HostSignals::Pending()) return HostSignals::ExitCode(signal);
+    return _windowClosed || _escapeStop ? 130 : 0; // the user stopped it, as Ctrl-C would
+}
+
+void HostApp::PumpEvents()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            _quit = true;
+            _windowClosed = _display.Window() != nullptr;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) _display.Invalidate();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            // A script owns the input, and its back key is the "back" command: Escape pressed
+            // by the person watching stops the run instead. Without a script it is the back key.
+            if (_scripted) {
+                if (e.key.keysym.sym == SDLK_ESCAPE) _escapeStop = true;
+            } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
+                || e.key.keysym.sym == SDLK_BACKSPACE) {
+                Input::QueueBack();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (_scripted || !_display.Window()) break;
+            if ((e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT)) break;
+            const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            const Vec2 screen = _display.WindowPointToScreen(mx, my);
+            const Vec2 inputPos { screen.x, _display.ScreenHeight() - screen.y }; // Input reads y down
+            const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
+                : e.type == SDL_MOUSEBUTTONUP                           ? PointerEventKind::Up
+                                                                        : PointerEventKind::Move;
+            Input::QueuePointer(kind, inputPos);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void HostApp::Draw()
+{
+    // The clear waits for the first draw, which is often an opaque background that replaces it.
+    _display.SelectScreen();
+    _renderer->GetPainter().DeferClear({ 0, 0, 0, 1 });
+    _renderer->Draw(*_engine);
+    _renderer->GetPainter().FlushClear();
+    if (_fpsOverlay) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f fps", _fps);
+        const float size = _display.ScreenHeight() / 48.0f;
+        _renderer->GetPainter().FillRect(
+            { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
+        _renderer->DrawText(text, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
+    }
+}
+
+void HostApp::StartAndroid(const HostOptions& options)
+{
+    if (options.noAndroid) {
+        JavaBridge::SetCurrent(nullptr);
+        Log::Info("Host: Android not available (--no-android): sharing, the gallery and vibration only log");
+        return;
+    }
+    _shareSheet = std::make_unique<HostShareSheet>(*_engine);
+    auto runtime = std::make_shared<DesktopJavaRuntime>();
+    runtime->SetShareSheet([this](const StartedActivity& request) {
+        if (_shareSheet) _shareSheet->Show(request);
+    });
+    runtime->SetVibrate([this](int milliseconds) { Shake(milliseconds); });
+    JavaBridge::SetCurrent(runtime);
+}
+
+void HostApp::Shake(int milliseconds)
+{
+    SDL_Window* window = _display.Window();
+    if (!window) return; // headless: the log line is all there is
+    if (_shakeFrames > 0) SDL_SetWindowPosition(window, _shakeX, _shakeY);
+    _shakeFrames = std::min(milliseconds, 1000) * 60 / 1000;
+    if (_shakeFrames > 0) SDL_GetWindowPosition(window, &_shakeX, &_shakeY);
+}
+
+void HostApp::StepShake()
+{
+    SDL_Window* window = _display.Window();
+    if (_shakeFrames <= 0 || !window) return;
+    --_shakeFrames;
+    // A few pixels each way, frame by frame, then back where it was.
+    static const int offsets[] = { 6, -6, 4, -4 };
+    const int dx = _shakeFrames == 0 ? 0 : offsets[_shakeFrames % 4];
+    SDL_SetWindowPosition(window, _shakeX + dx, _shakeY);
+}
+
+void HostApp::StepFrame(float seconds)
+{
+    PumpEvents();
+    _engine->Frame(seconds);
+    StepShake();
+    // "Keep the screen awake": the desktop's screensaver stays off while the app asks for it.
+    const bool awake = Device::SleepTimeoutSetting() == SleepTimeout::NeverSleep;
+    if (awake != _screenSaverOff && _display.Window()) {
+        if (awake) {
+            SDL_DisableScreenSaver();
+        } else {
+            SDL_EnableScreenSaver();
+        }
+        _screenSaverOff = awake;
+    }
+    AudioSystem::Step(seconds);
+    _display.Present(_renderer->GetPainter().LastBatchSkipped());
+    ++_frames;
+    const unsigned long long now = SDL_GetPerformanceCounter();
+    const double elapsed
+        = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+    _lastFrameTicks = now;
+    if (elapsed > 0) _fps = _fps == 0 ? 1.0 / elapsed : _fps * 0.9 + 0.1 / elapsed;
+}
+
+int HostApp::RunLoop(const HostOptions& options)
+{
+    // A window (or an endless headless run) keeps real time; a counted headless run goes as fast
+    // as it can at the fixed step, so it is exactly repeatable.
+    const bool paced = !_display.Headless() || options.frames == 0;
+    if (_display.Headless() && options.frames == 0) {
+        // Nothing shows and nothing ends the run by itself: say how to end it, and where it keeps
+        // what it stores.
+        Log::Info("Host: running headless until interrupted (Ctrl-C stops it); preferences are stored in "
+            + (Device::DataFolder() / SqlitePrefs::DefaultFileName).string());
+    }
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const float step = 1.0f / 60.0f;
+    unsigned long long previous = SDL_GetPerformanceCounter();
+    while (!QuitRequested() && HostSignals::Pending() == 0 && (options.frames == 0 || _frames < options.frames)) {
+        float delta = step;
+        if (paced && options.frames == 0) {
+            const unsigned long long now = SDL_GetPerformanceCounter();
+            delta = static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
+            previous = now;
+            if (_frames == 0) delta = step;
+        }
+        const unsigned long long begin = SDL_GetPerformanceCounter();
+        StepFrame(delta);
+        if (paced) {
+            const double spent = (SDL_GetPerformanceCounter() - begin) / frequency;
+            if (spent < step) SDL_Delay(static_cast<Uint32>((step - spent) * 1000.0));
+        }
+    }
+    if (const int signal = HostSignals::Pending()) {
+        Log::Info("Host: " + StopReason() + " after " + std::to_string(_frames) + " frames, stopping");
+        return HostSignals::ExitCode(signal);
+    }
+    return 0;
+}
+
+int HostApp::RunScript(const HostOptions& options)
+{
+    HostScriptWorld world(*this);
+    ScriptRunner runner(world, TakeStartLog());
+    world.AddServiceCommands(runner);
+    AppScriptCommands::Add(runner, world);
+    ScreensCommand::AddScriptCommands(runner);
+    if (_ads) AdsScriptCommands::Add(runner, *_ads);
+    ScriptOutcome outcome = runner.RunFile(options.script);
+    if (outcome.exitCode != 0) {
+        Log::Error(outcome.message);
+    } else {
+        Log::Info("Script: " + options.script + " ran to its end (" + std::to_string(outcome.frames) + " frames)");
+    }
+    return outcome.exitCode;
+}
+
+int HostApp::DumpScene(const HostOptions& options, std::ostream& out, std::ostream& err)
+{
+    // Read straight from the file: no display, no hooks, nothing stored.
+    ApplyDevice(options);
+    Engine engine;
+    LoadResult order = engine.LoadBuildOrder();
+    if (!order) {
+        err << order.error << "\n";
+        return 1;
+    }
+    if (options.dumpScene >= engine.SceneCount()) {
+        err << "no scene " << options.dumpScene << " in the build order (it has " << engine.SceneCount() << ")\n";
+        return 2;
+    }
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    LoadResult loaded = SceneFile::Load(engine, engine.ScenePath(options.dumpScene), roots);
+    if (!loaded) {
+        err << loaded.error << "\n";
+        return 1;
+    }
+    std::vector<SceneObject*> raw;
+    for (auto& r : roots)
+        raw.push_back(r.get());
+    out << SceneFile::Dump(raw);
+    return 0;
+}
+
+int HostApp::Run(const HostOptions& options)
+{
+    // Our handlers, not SDL's: SDL would only post a quit event, which a script does not read.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    HostSignals::Install();
+    if (!Start(options)) {
+        Stop();
+        HostSignals::Restore();
+        return 1;
+    }
+    const int code = options.script.empty() ? RunLoop(options) : RunScript(options);
+    Stop();
+    HostSignals::Restore();
+    return code;
+}
+
+} // namespace quill

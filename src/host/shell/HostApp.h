@@ -1,0 +1,91 @@
+// The desktop host: sets the device up from the options, opens the display (a window, or
+// headless), loads the first scene of the build order into the engine and runs the frame loop,
+// either by itself (60 frames a second, mouse and keys as input) or driven by a script at a
+// fixed step of 1/60 s. Tests drive it the same way, headless.
+#pragma once
+
+#include "host/render/Display.h"
+#include "host/render/Painter.h"
+#include "host/render/SceneRenderer.h"
+#include "host/shell/HostAds.h"
+#include "host/shell/HostOptions.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace quill {
+
+class HostPermissions;
+class HostShareSheet;
+
+class HostApp {
+public:
+    // --dump-scene N: prints that scene of the build order and returns the exit code.
+    static int DumpScene(const HostOptions& options, std::ostream& out, std::ostream& err);
+    HostApp();
+    ~HostApp();
+    HostApp(const HostApp&) = delete;
+    HostApp& operator=(const HostApp&) = delete;
+
+    // The whole run: start, loop or script, stop. Returns the process exit code.
+    int Run(const HostOptions& options);
+
+    // Pieces of a run, for tests and benchmarks.
+    bool Start(const HostOptions& options); // false: one error line said why
+    void Stop();
+    void StepFrame(float seconds); // desktop events, one engine frame, present
+    bool QuitRequested() const;
+    // Why the run must stop now, as the user asked (a signal, the window's close button, Escape
+    // while a script plays); empty when it goes on. StopCode is the exit code it ends with.
+    std::string StopReason() const;
+    int StopCode() const;
+
+    Engine& GetEngine() { return *_engine; }
+    Display& GetDisplay() { return _display; }
+    SceneRenderer& Renderer() { return *_renderer; }
+    int FramesRun() const { return _frames; }
+    bool Scripted() const { return _scripted; }
+    std::unique_ptr<LogCapture> TakeStartLog() { return std::move(_startLog); } // lines since Start
+    void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
+    HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
+    HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
+    HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
+
+private:
+    static void ApplyDevice(const HostOptions& options);
+    void PumpEvents();
+    void Draw();
+    int RunLoop(const HostOptions& options);
+    int RunScript(const HostOptions& options);
+
+    Display _display;
+    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<SceneRenderer> _renderer;
+    std::unique_ptr<LogCapture> _startLog;
+    HostPermissions* _permissions = nullptr; // owned by Permissions
+    std::unique_ptr<HostShareSheet> _shareSheet;
+    void StartAndroid(const HostOptions& options);
+    void Shake(int milliseconds); // the window's answer to the vibrator
+    void StepShake();
+    int _shakeFrames = 0;
+    int _shakeX = 0, _shakeY = 0; // where the window was before it shook
+    std::unique_ptr<HostAds> _ads;
+    bool _screenSaverOff = false;
+    int _renderCallback = -1;
+    int _frames = 0;
+    bool _fpsOverlay = false;
+    std::string _startScene; // a scene of the build order to start at instead of the first
+    bool _scripted = false;
+    bool _quit = false;
+    bool _windowClosed = false;
+    bool _escapeStop = false; // Escape during a script: the keyboard is not the app's then
+    bool _started = false;
+    bool _eventsStarted = false;
+    double _fps = 0;
+    unsigned long long _lastFrameTicks = 0;
+};
+
+} // namespace quill

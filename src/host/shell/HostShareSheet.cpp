@@ -1,0 +1,180 @@
+// The share sheet's objects, built in code as the system's own sheet would be, in the device's
+// language (English unless Russian), in the app's colours.
+#include "host/shell/HostShareSheet.h"
+
+#include "host/shell/OverlayWidgets.h"
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+
+namespace quill {
+
+namespace {
+constexpr std::uintmax_t MaxPictureBytes = 64u << 20; // far above any screenshot of the app
+const Color Ink { 0.169f, 0.078f, 0.314f, 1 };
+const Color MutedInk { 0.369f, 0.294f, 0.522f, 1 };
+
+struct SheetTexts {
+    const char* title;
+    const char* copy;
+    const char* copied;
+    const char* open;
+    const char* close;
+};
+
+SheetTexts Texts()
+{
+    if (Device::Language() == SystemLanguage::Russian)
+        return { "Поделиться", "Копировать текст", "Скопировано", "Открыть картинку", "Закрыть" };
+    return { "Share", "Copy text", "Copied", "Open picture", "Close" };
+}
+
+using overlay::Place;
+using overlay::Text;
+
+std::shared_ptr<const Sprite> Sliced(const char* path, SpriteBorder border)
+{
+    auto whole = Sprite::Load(path);
+    return whole ? Sprite::Create(whole->GetTexture(), whole->TextureRect(), border, path) : nullptr;
+}
+
+// The picture as a sprite; none (and one line) when it is not a readable picture.
+std::shared_ptr<const Sprite> Thumbnail(const std::string& file)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > MaxPictureBytes) {
+        Log::Error("Share sheet: no picture at '" + file + "'");
+        return nullptr;
+    }
+    SDL_Surface* surface = IMG_Load(file.c_str());
+    if (!surface) {
+        Log::Error("Share sheet: '" + file + "' is not a readable picture: " + IMG_GetError());
+        return nullptr;
+    }
+    auto texture = Texture::FromSurface(surface, file, false);
+    if (!texture) return nullptr;
+    return Sprite::Create(texture, { 0, 0, float(texture->Width()), float(texture->Height()) });
+}
+} // namespace
+
+HostShareSheet::~HostShareSheet() { Close(); }
+
+void HostShareSheet::Close()
+{
+    if (SceneObject* root = _root.Get()) _engine.Destroy(root);
+    _root = {};
+}
+
+void HostShareSheet::Show(const StartedActivity& request)
+{
+    Close();
+    _request = request;
+    const SheetTexts t = Texts();
+
+    SceneObject& root = _engine.CreateObject("ShareSheet");
+    _engine.KeepOnLoad(root);
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().sortingOrder = 29000; // above the app, below the system's dialogs
+
+    // Outside the sheet: dimmed, and a tap there closes it, as on a phone.
+    SceneObject& dim = _engine.CreateObject("ShareSheetDim", &root);
+    Place(dim, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
+    dim.AddComponent<Image>().color = { 0.169f, 0.078f, 0.314f, 0.6f };
+    auto& dimButton = dim.AddComponent<Button>();
+    dimButton.pressedColor = { 1, 1, 1, 1 };
+    dimButton.onClick.Subscribe([this](const Unit&) { Close(); }).AddTo(dimButton);
+
+    SceneObject& panel = _engine.CreateObject("ShareSheetPanel", &root);
+    auto& panelRect = Place(panel, { 0, 0 }, { 1, 0 }, { 0, 400 }, { -40, 800 });
+    panelRect.SetPivot({ 0.5f, 0.5f });
+    auto& back = panel.AddComponent<Image>();
+    if (auto sprite = Sliced("images/app/panel_share", { 80, 80, 80, 80 })) {
+        back.sprite = sprite;
+        back.imageType = ImageType::Sliced;
+    }
+
+    SceneObject& title = _engine.CreateObject("ShareSheetTitle", &panel);
+    Place(title, { 0.5f, 1 }, { 0.5f, 1 }, { 0, -90 }, { 900, 90 });
+    Text(title, request.chooserTitle.empty() ? t.title : request.chooserTitle, 56, Ink, true, HorizontalAlign::Center);
+
+    // The picture at the left, evenly scaled into its square; the message beside it.
+    const bool picture = !request.stream.empty();
+    std::shared_ptr<const Sprite> thumb = picture ? Thumbnail(request.stream) : nullptr;
+    Vec2 box { 300, 340 };
+    if (thumb) {
+        const Rect r = thumb->TextureRect();
+        const float k = std::min(box.x / r.width, box.y / r.height);
+        box = { r.width * k, r.height * k };
+        // A thin lavender mat behind it, so a dark or a white picture still shows its edge.
+        SceneObject& mat = _engine.CreateObject("ShareSheetMat", &panel);
+        Place(mat, { 0, 0.5f }, { 0, 0.5f }, { 70 + 150, 40 }, { box.x + 12, box.y + 12 });
+        auto& matImage = mat.AddComponent<Image>();
+        matImage.color = { 0.725f, 0.643f, 1, 1 };
+        matImage.acceptsInput = false;
+    }
+    SceneObject& image = _engine.CreateObject("ShareSheetImage", &panel);
+    Place(image, { 0, 0.5f }, { 0, 0.5f }, { 70 + 150, 40 }, box);
+    auto& img = image.AddComponent<Image>();
+    img.sprite = thumb;
+    img.acceptsInput = false;
+    image.SetActive(thumb != nullptr);
+
+    SceneObject& text = _engine.CreateObject("ShareSheetText", &panel);
+    const float textLeft = thumb ? 410 : 70;
+    Place(text, { 0, 0.5f }, { 1, 0.5f }, { (textLeft - 70) / 2, 40 }, { -(textLeft + 70), 340 });
+    Text(text, request.text, 44, MutedInk, false, thumb ? HorizontalAlign::Left : HorizontalAlign::Center);
+
+    auto button = [&](const char* name, const char* caption, float x, void (HostShareSheet::*act)()) {
+        SceneObject& b = _engine.CreateObject(name, &panel);
+        Place(b, { 0.5f, 0 }, { 0.5f, 0 }, { x, 130 }, { 300, 140 });
+        auto& bImage = b.AddComponent<Image>();
+        if (auto sprite = Sliced("images/app/btn_secondary", { 52, 66, 52, 52 })) {
+            bImage.sprite = sprite;
+            bImage.imageType = ImageType::Sliced;
+        }
+        auto& bButton = b.AddComponent<Button>();
+        SceneObject& label = _engine.CreateObject("Label", &b);
+        Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -40, -14 });
+        Label& l = Text(label, caption, 38, Ink, true, HorizontalAlign::Center);
+        if (act == &HostShareSheet::Copy) _copyLabel = Handle<Label>(&l);
+        bButton.onClick.Subscribe([this, act](const Unit&) { (this->*act)(); }).AddTo(bButton);
+        return &b;
+    };
+    button("ShareSheetCopy", t.copy, -325, &HostShareSheet::Copy);
+    SceneObject* open = button("ShareSheetOpen", t.open, 0, &HostShareSheet::OpenPicture);
+    open->GetComponent<Button>()->SetInteractable(thumb != nullptr);
+    button("ShareSheetClose", t.close, 325, &HostShareSheet::Close);
+    _root = Handle<SceneObject>(&root);
+    Log::Info("Share sheet: \"" + request.text + "\"" + (picture ? " with " + request.stream : ""));
+}
+
+void HostShareSheet::Copy()
+{
+    _copied = _request.text;
+    if (SDL_SetClipboardText(_request.text.c_str()) != 0) {
+        Log::Error(std::string("Share sheet: the clipboard is not available: ") + SDL_GetError());
+    } else {
+        Log::Info("Share sheet: text copied");
+    }
+    if (Label* l = _copyLabel.Get()) l->SetText(Texts().copied);
+}
+
+void HostShareSheet::OpenPicture()
+{
+    if (_request.stream.empty()) return;
+    Device::OpenPicture(_request.stream);
+}
+
+} // namespace quill
