@@ -1,6 +1,7 @@
 // Reads the #include lines under src/ and fails on an include that points the wrong way between
 // folders, or on a cycle between them: app subsystems -> foundation -> platform, the host on top,
-// and inside platform/ each service only towards the services below it.
+// inside platform/ each service only towards the services below it, and inside host/ the shell
+// over its drawing and its script runner.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,13 @@ const std::map<std::string, int> platformLevel = {
     { "analytics", 4 },
     { "tween", 5 },
 };
+// The host's parts by level, as for the platform services: the shell (the program, its services
+// and the script commands bound to them) stands on the drawing and on the script runner.
+const std::map<std::string, int> hostLevel = {
+    { "render", 0 },
+    { "script", 0 },
+    { "shell", 1 },
+};
 const std::set<std::string> appSubsystems = { "app", "play", "ads", "localization", "policy" };
 // Edges against the general direction that the design asks for, each with its reason. The cycle
 // check still holds for them (localization must not include foundation back).
@@ -44,28 +52,44 @@ const std::map<std::pair<std::string, std::string>, std::string> allowedExceptio
 
 struct Include {
     std::string file; // as "src/..." with its line, for the message
-    std::string from; // folder unit of the including file: "host", "foundation", "platform/ui", ...
+    std::string from; // folder unit of the including file: "host/shell", "foundation", "platform/ui", ...
     std::string to; // folder unit of the included file
 };
 
-// "platform/ui/Label.h" -> "platform/ui"; "foundation/VLab.h" -> "foundation"; none for a name
-// that is not a path below src/.
+// "platform/ui/Label.h" -> "platform/ui"; "host/shell/HostApp.h" -> "host/shell";
+// "foundation/VLab.h" -> "foundation"; none for a name that is not a path below src/. A file
+// directly in host/ is the unit "host", which belongs in none of its parts.
 std::optional<std::string> UnitOf(const std::string& path)
 {
     auto slash = path.find('/');
     if (slash == std::string::npos) return std::nullopt;
     std::string top = path.substr(0, slash);
-    if (top != "platform") return top;
+    if (top != "platform" && top != "host") return top;
     auto second = path.find('/', slash + 1);
-    if (second == std::string::npos) return std::nullopt;
+    if (second == std::string::npos) return top == "host" ? std::optional<std::string>(top) : std::nullopt;
     return path.substr(0, second);
+}
+
+// Why an include between two parts of the host is wrong, or empty when it is allowed.
+std::string WrongInHost(const std::string& from, const std::string& to)
+{
+    if (from == "host" || to == "host") return "host/ files live in one of its parts (render/, script/, shell/)";
+    auto a = hostLevel.find(from.substr(5)), b = hostLevel.find(to.substr(5));
+    if (a == hostLevel.end()) return from + " is not in the table of host parts";
+    if (b == hostLevel.end()) return to + " is not in the table of host parts";
+    if (b->second >= a->second) return "a part of the host includes only parts below it";
+    return {};
 }
 
 // Why an include from one unit to another is wrong, or empty when it is allowed.
 std::string Wrong(const std::string& from, const std::string& to)
 {
-    if (from == to || from == "host" || allowedExceptions.contains({ from, to })) return {};
-    if (to == "host") return "nothing includes the host";
+    const bool fromHost = from == "host" || from.starts_with("host/");
+    const bool toHost = to == "host" || to.starts_with("host/");
+    if (from == "host") return WrongInHost(from, to);
+    if (from == to || allowedExceptions.contains({ from, to })) return {};
+    if (fromHost) return toHost ? WrongInHost(from, to) : "";
+    if (toHost) return "nothing includes the host";
     const bool fromPlatform = from.starts_with("platform/"), toPlatform = to.starts_with("platform/");
     if (fromPlatform) {
         if (!toPlatform) return "platform/ includes only platform/";
@@ -179,7 +203,7 @@ TEST(IncludeLayering, FindsWrongWayEdgesAndCycles)
         std::vector<std::string> expectFound; // a piece of each problem line, in order
     };
     const Case cases[] = {
-        { { { "host", "play" }, { "play", "foundation" }, { "foundation", "platform/ui" },
+        { { { "host/shell", "play" }, { "play", "foundation" }, { "foundation", "platform/ui" },
               { "platform/ui", "platform/scene" }, { "platform/tween", "platform/ui" }, { "policy", "localization" } },
             {} },
         { { { "platform/scene", "foundation" } }, { "platform/ includes only platform/" } },
@@ -189,7 +213,16 @@ TEST(IncludeLayering, FindsWrongWayEdgesAndCycles)
         { { { "platform/log", "platform/math" } }, { "below it" } }, // same level
         { { { "platform/ui", "platform/newthing" } }, { "platform/newthing is not in the table" } },
         { { { "widgets", "platform/ui" } }, { "src/widgets is not in the table" } },
-        { { { "policy", "host" } }, { "nothing includes the host" } },
+        { { { "policy", "host/shell" } }, { "nothing includes the host" } },
+        { { { "host/shell", "host/render" }, { "host/shell", "host/script" }, { "host/render", "platform/ui" },
+              { "host/script", "platform/log" } },
+            {} },
+        { { { "host/render", "host/shell" } }, { "only parts below it" } },
+        { { { "host/script", "host/render" } }, { "only parts below it" } }, // same level
+        { { { "host/shell", "host" } }, { "host/ files live in one of its parts" } },
+        { { { "host", "platform/ui" } }, { "host/ files live in one of its parts" } },
+        { { { "host", "host" } }, { "host/ files live in one of its parts" } },
+        { { { "host/widgets", "host/render" } }, { "host/widgets is not in the table of host parts" } },
         { { { "policy", "localization" }, { "localization", "ads" }, { "ads", "policy" } },
             { "cycle: ads -> policy (f0) policy -> localization (f0) localization -> ads (f0)" } },
         { { { "app", "play" }, { "play", "app" } }, {} }, // one library
