@@ -1,5 +1,5 @@
 // Registration of the engine tests' small components.
-#include "TestComponents.h"
+#include "support/TestComponents.h"
 
 namespace quilltest {
 

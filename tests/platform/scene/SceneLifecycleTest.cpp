@@ -1,8 +1,8 @@
 // Component hooks and their order, switching, destruction, copies, finding and placement.
-#include "TestComponents.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Time.h"
+#include "support/TestComponents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The clock, timers and routines under a manual clock.
 #include "platform/time/Time.h"
 
-#include "TestComponents.h"
 #include "platform/log/Log.h"
 #include "platform/time/Timers.h"
+#include "support/TestComponents.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Scene and template files: fields and references, the dump read back, bad files refused whole.
 #include "platform/scene/SceneFile.h"
 
-#include "TestComponents.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
+#include "support/TestComponents.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
