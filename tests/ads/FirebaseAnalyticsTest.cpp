@@ -4,6 +4,7 @@
 
 #include "AdsWorld.h"
 #include "platform/analytics/Analytics.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <thread>
@@ -17,16 +18,11 @@ protected:
     void SetUp() override
     {
         AdsWorld::SetUp();
-        folder = std::filesystem::temp_directory_path()
-            / ("quill-analytics-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
         Device::SetDataFolder(folder);
     }
     void TearDown() override
     {
         Analytics::Reset();
-        std::filesystem::remove_all(folder);
         AdsWorld::TearDown();
     }
     std::vector<std::string> Events()
@@ -36,7 +32,8 @@ protected:
         EXPECT_EQ(error, "");
         return lines;
     }
-    std::filesystem::path folder;
+    quilltest::TempFolder temp { "quill-analytics" };
+    std::filesystem::path folder = temp / "data"; // made by the first write
 };
 
 TEST_F(FirebaseAnalyticsTest, AnAvailableCheckRecordsOneStartUpEvent)

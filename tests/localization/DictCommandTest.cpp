@@ -1,26 +1,19 @@
 // The dict command: entries or looked-up texts as JSON, log lines on err, exit codes.
 #include "localization/DictCommand.h"
 
+#include "support/CommandOutcome.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sstream>
 
 namespace {
-struct Outcome {
-    int code;
-    Json::Value json;
-    std::string err;
-};
+using quilltest::CommandOutcome;
 
-Outcome Dict(std::vector<std::string> args)
+CommandOutcome Dict(std::vector<std::string> args)
 {
-    std::ostringstream out, err;
-    Outcome r { RunDictCommand(args, out, err), {}, err.str() };
-    if (!out.str().empty()) {
-        std::istringstream in(out.str());
-        in >> r.json;
-    }
-    return r;
+    return quilltest::RunCommand([&](std::ostream& out, std::ostream& err) { return RunDictCommand(args, out, err); },
+        quilltest::CommandOutput::Json);
 }
 
 const std::string kData = QUILL_TEST_DATA "/localization/";
@@ -28,7 +21,7 @@ const std::string kData = QUILL_TEST_DATA "/localization/";
 
 TEST(DictCommand, PrintsEntriesInLoadOrder)
 {
-    Outcome r = Dict({ kData + "ExtraKeys.xml", "--lang", "RU" });
+    CommandOutcome r = Dict({ kData + "ExtraKeys.xml", "--lang", "RU" });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.json["language"].asString(), "RU");
     EXPECT_EQ(r.json["extraKeys"].size(), 2u);
@@ -45,7 +38,7 @@ TEST(DictCommand, PrintsEntriesInLoadOrder)
 
 TEST(DictCommand, LooksUpKeysAndReportsMisses)
 {
-    Outcome r = Dict({ kData + "ExtraKeys.xml", "--lang=EN", "label,play,1", "label" });
+    CommandOutcome r = Dict({ kData + "ExtraKeys.xml", "--lang=EN", "label,play,1", "label" });
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.json["texts"].size(), 2u);
     EXPECT_EQ(r.json["texts"][0]["text"].asString(), "Back");
@@ -55,7 +48,7 @@ TEST(DictCommand, LooksUpKeysAndReportsMisses)
 
 TEST(DictCommand, UnknownColumnFallsBackToEnglish)
 {
-    Outcome r = Dict({ kData + "Columns.xml", "--lang", "JP", "title" });
+    CommandOutcome r = Dict({ kData + "Columns.xml", "--lang", "JP", "title" });
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.json["language"].asString(), "EN");
     EXPECT_EQ(r.json["texts"][0]["text"].asString(), "Title");
@@ -78,7 +71,7 @@ TEST(DictCommand, FailsClearlyOnBadFilesAndUsage)
         { { kData + "Columns.xml", "--lang", "EN", "--keys" }, 2, "unknown option '--keys'" },
     };
     for (const auto& c : cases) {
-        Outcome r = Dict(c.args);
+        CommandOutcome r = Dict(c.args);
         EXPECT_EQ(r.code, c.code) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.json.isNull());
@@ -102,7 +95,7 @@ TEST(DictCommand, TakesDeviceCodesThroughTheLanguageTableAndColumnCodesInAnyCase
         { "zh-TW", "EN", "dict: ChineseTraditional has no column in the language table; showing EN" },
     };
     for (const auto& c : cases) {
-        Outcome r = Dict({ kData + "Languages.xml", "--lang", c.code });
+        CommandOutcome r = Dict({ kData + "Languages.xml", "--lang", c.code });
         ASSERT_EQ(r.code, 0) << c.code << ": " << r.err;
         EXPECT_EQ(r.json["language"].asString(), c.column) << c.code;
         if (*c.note) {
@@ -111,7 +104,7 @@ TEST(DictCommand, TakesDeviceCodesThroughTheLanguageTableAndColumnCodesInAnyCase
             EXPECT_EQ(r.err, "") << c.code;
         }
     }
-    Outcome bad = Dict({ kData + "Languages.xml", "--lang", "xx" });
+    CommandOutcome bad = Dict({ kData + "Languages.xml", "--lang", "xx" });
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.err.find("dict: unknown language code 'xx'"), std::string::npos) << bad.err;
     EXPECT_TRUE(bad.json.isNull());

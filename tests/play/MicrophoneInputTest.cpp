@@ -6,6 +6,9 @@
 #include "platform/audio/WavLoader.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
+#include "support/HungCaptureDevice.h"
+#include "support/TempFolder.h"
+#include "support/WavWriter.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,38 +28,6 @@ const bool dummyDriver = [] {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     return true;
 }();
-
-// A 16-bit mono WAV file of the samples.
-std::filesystem::path WriteWav(const std::string& name, const std::vector<float>& samples, int rate)
-{
-    auto file
-        = std::filesystem::temp_directory_path() / ("quill-mic-" + std::to_string(::getpid()) + "-" + name + ".wav");
-    std::vector<std::uint8_t> b;
-    auto put = [&](std::uint32_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k)
-            b.push_back(std::uint8_t(v >> (8 * k)));
-    };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    tag("RIFF"), put(36 + std::uint32_t(samples.size()) * 2, 4), tag("WAVE");
-    tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(std::uint32_t(rate), 4), put(std::uint32_t(rate) * 2, 4),
-        put(2, 2), put(16, 2);
-    tag("data"), put(std::uint32_t(samples.size()) * 2, 4);
-    for (float s : samples)
-        put(std::uint16_t(std::int16_t(std::lround(s * 32767.0f))), 2);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    return file;
-}
-
-// Starts and never delivers, as a microphone that hangs.
-struct HungDevice : CaptureSource {
-    HungDevice()
-        : CaptureSource(1)
-    {
-    }
-    std::string Name() const override { return "hung"; }
-    bool Begin(AudioMixer&, std::uint32_t, int) override { return true; }
-    void Finish() override { }
-};
 
 // Delivers a steady level once it has been pumped a number of times, as a slow microphone.
 struct LateDevice : CaptureSource {
@@ -83,6 +54,7 @@ struct LateDevice : CaptureSource {
 };
 
 struct MeterFixture : ::testing::Test {
+    quilltest::TempFolder folder { "quill-mic" };
     Engine engine;
     MicrophoneInput* meter = nullptr;
     void SetUp() override
@@ -94,6 +66,13 @@ struct MeterFixture : ::testing::Test {
         meter = &object.AddComponent<MicrophoneInput>();
     }
     void TearDown() override { AudioSystem::Reset(); }
+    // A 16-bit mono WAV file of the samples.
+    std::filesystem::path WriteWav(const std::string& name, const std::vector<float>& samples, int rate)
+    {
+        auto file = folder / (name + ".wav");
+        quilltest::WriteFile(file, quilltest::Wav16(samples, std::uint32_t(rate)));
+        return file;
+    }
     // Frames of 1/60 s; the highest loudness seen.
     float Run(float seconds)
     {
@@ -158,7 +137,7 @@ TEST_F(MeterFixture, ARecordedVoiceRisesAboveTheThresholdAndSilenceStaysBelow)
 
 TEST_F(MeterFixture, AMicrophoneThatNeverDeliversKeepsFramesComingAndGivesUpAfterItsBound)
 {
-    Microphone::SetSource(std::make_unique<HungDevice>());
+    Microphone::SetSource(std::make_unique<quilltest::HungCaptureDevice>());
     meter->loudness = 7.0f;
     LogCapture log;
     auto began = std::chrono::steady_clock::now();
@@ -208,7 +187,7 @@ TEST_F(MeterFixture, ALateFirstSampleStartsTheMeterOnTheFrameThatSeesIt)
 
 TEST_F(MeterFixture, AReleaseWhileWaitingDropsTheWaitWithoutAnError)
 {
-    Microphone::SetSource(std::make_unique<HungDevice>());
+    Microphone::SetSource(std::make_unique<quilltest::HungCaptureDevice>());
     LogCapture log;
     meter->Record();
     Run(0.2f);

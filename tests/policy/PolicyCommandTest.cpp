@@ -2,6 +2,7 @@
 #include "policy/PolicyCommand.h"
 
 #include "platform/scene/Engine.h"
+#include "support/CommandOutcome.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,21 +11,12 @@
 #include <sstream>
 
 namespace {
-struct Outcome {
-    int code;
-    Json::Value json;
-    std::string err;
-};
+using quilltest::CommandOutcome;
 
-Outcome Policy(std::vector<std::string> args)
+CommandOutcome Policy(std::vector<std::string> args)
 {
-    std::ostringstream out, err;
-    Outcome r { RunPolicyCommand(args, out, err), {}, err.str() };
-    if (!out.str().empty()) {
-        std::istringstream in(out.str());
-        in >> r.json;
-    }
-    return r;
+    return quilltest::RunCommand([&](std::ostream& out, std::ostream& err) { return RunPolicyCommand(args, out, err); },
+        quilltest::CommandOutput::Json);
 }
 
 std::string Write(const std::string& name, const std::string& text)
@@ -40,7 +32,7 @@ TEST(PolicyCommand, PrintsTheConversionAndLinkRanges)
     std::string file = Write("page.html",
         "<div id=\"contents\"><style type=\"text/css\">.b{font-weight:700}</style><p>Head</p>"
         "<p><span class=\"b\">x</span><a href=\"https://a.example/?q=1&amp;r=2\">link</a></p></div>");
-    Outcome r = Policy({ file });
+    CommandOutcome r = Policy({ file });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.json["Result"].asBool(), true);
     EXPECT_EQ(r.json["LoadedHeader"].asString(), "Head");
@@ -54,7 +46,7 @@ TEST(PolicyCommand, PrintsTheConversionAndLinkRanges)
 TEST(PolicyCommand, WorksBesideARunningEngine)
 {
     quill::Engine engine;
-    Outcome r = Policy({ QUILL_SOURCE_ASSETS "/../tests/data/policy/Redirect.html" });
+    CommandOutcome r = Policy({ QUILL_SOURCE_ASSETS "/../tests/data/policy/Redirect.html" });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.json["textUrl"].asString(), "https://quillmere.example/privacy/v2");
     EXPECT_EQ(r.json["divId"].asString(), "v2");
@@ -86,7 +78,7 @@ TEST(PolicyCommand, FailsClearly)
         { { "a.html", "b.html" }, 2, "usage:", false },
     };
     for (const auto& c : cases) {
-        Outcome r = Policy(c.args);
+        CommandOutcome r = Policy(c.args);
         EXPECT_EQ(r.code, c.code) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(!r.json.isNull(), c.json) << c.message;
@@ -97,7 +89,7 @@ TEST(PolicyCommand, FailsClearly)
 
 TEST(PolicyCommand, ConvertsThePageOfTheAppsOwnCacheAsset)
 {
-    Outcome r = Policy({ QUILL_SOURCE_ASSETS "/PolicyTextCache.json" });
+    CommandOutcome r = Policy({ QUILL_SOURCE_ASSETS "/PolicyTextCache.json" });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.json["Result"].asBool(), true);
     EXPECT_EQ(r.json["LoadedHeader"].asString(), "<b>Quillmere privacy policy</b>");

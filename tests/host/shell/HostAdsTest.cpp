@@ -13,6 +13,7 @@
 #include "platform/device/Device.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/RectTransform.h"
+#include "support/TempFolder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -30,10 +31,6 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        dir = std::filesystem::temp_directory_path()
-            / ("quill_ads_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
         // The app's assets with a build order of the ads' own scene.
         const std::filesystem::path assets = dir / "assets";
         std::filesystem::create_directories(assets / "scenes");
@@ -53,7 +50,6 @@ protected:
         runner.reset();
         world.reset();
         app.Stop();
-        std::filesystem::remove_all(dir);
         Device::Reset();
     }
     void Start()
@@ -71,7 +67,8 @@ protected:
         return runner->Run(parsed.script);
     }
 
-    std::filesystem::path dir;
+    quilltest::TempFolder folder { "quill-ads" };
+    std::filesystem::path dir = folder.Path();
     HostOptions options;
     HostApp app;
     std::unique_ptr<HostScriptWorld> world;

@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,9 +32,6 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        dir = fs::temp_directory_path() / ("quill_android_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         ::setenv("XDG_PICTURES_DIR", (dir / "Pictures").c_str(), 1);
         options.headless = true;
         options.seed = 1;
@@ -44,7 +42,6 @@ protected:
     {
         app.Stop();
         ::unsetenv("XDG_PICTURES_DIR");
-        fs::remove_all(dir);
         Device::Reset();
     }
     // A share source: the gallery's panel, with the Share component on a root object.
@@ -67,7 +64,8 @@ protected:
     }
     static SceneObject* Find(HostApp& a, const char* name) { return a.GetEngine().FindIncludingInactive(name); }
 
-    fs::path dir;
+    quilltest::TempFolder folder { "quill-android" };
+    fs::path dir = folder.Path();
     HostOptions options;
     HostApp app;
     RectTransform* panel = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Permissions.h"
 #include "platform/log/Log.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -27,18 +28,12 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        dir = std::filesystem::temp_directory_path()
-            / ("quill_perm_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         options.headless = true;
         options.dataDir = dir.string();
     }
     void TearDown() override
     {
         Stop();
-        std::filesystem::remove_all(dir);
         Device::Reset();
     }
     void Start()
@@ -73,7 +68,8 @@ protected:
         return s.str();
     }
 
-    std::filesystem::path dir;
+    quilltest::TempFolder folder { "quill-perm" };
+    std::filesystem::path dir = folder.Path();
     HostOptions options;
     HostApp app;
     std::unique_ptr<HostScriptWorld> world;

@@ -5,6 +5,7 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/ui/Texture.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,6 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        dir = fs::temp_directory_path() / ("quill_host_start_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "data");
         options.headless = true;
         options.dataDir = (dir / "data").string();
@@ -33,7 +32,6 @@ protected:
         PrefsStore::Use(nullptr);
         Texture::ClearCache();
         Device::Reset();
-        fs::remove_all(dir);
     }
     void Write(const fs::path& file, const std::string& text)
     {
@@ -46,7 +44,8 @@ protected:
         return log ? log->Errors() : std::vector<std::string> {};
     }
 
-    fs::path dir;
+    quilltest::TempFolder folder { "quill-host-start" };
+    fs::path dir = folder.Path();
     HostOptions options;
     HostApp app;
 };

@@ -9,6 +9,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Texture.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <filesystem>
@@ -25,8 +26,6 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        dir = fs::temp_directory_path() / ("quill_host_window_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         options.videoDriver = "offscreen";
         options.dataDir = dir.string();
         options.seed = 1;
@@ -41,7 +40,6 @@ protected:
         PrefsStore::Use(nullptr);
         Texture::ClearCache();
         Device::Reset();
-        fs::remove_all(dir);
     }
 
     // A left click at a point of the window, in window points, as SDL reports the mouse.
@@ -67,7 +65,8 @@ protected:
         return label && label->GetComponent<Label>() ? label->GetComponent<Label>()->Text() : "(no label)";
     }
 
-    fs::path dir;
+    quilltest::TempFolder folder { "quill-host-window" };
+    fs::path dir = folder.Path();
     HostOptions options;
     HostApp app;
 };

@@ -7,11 +7,13 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace quill;
 using namespace quill::test;
+using namespace quilltest;
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST_F(SourceFixture, TheEngineClockDecidesWhenAClipEnds)
 
 TEST_F(SourceFixture, SceneFilesSetTheFieldsAndNameABadClip)
 {
-    auto dir = TempDir();
+    quilltest::TempFolder dir("quill-audio");
     WriteText(dir / "ok.json", R"({ "objects": [ { "name": "Click", "components": [
         { "type": "AudioSource", "clip": "sound/click", "volume": 0.5, "pitch": 1.25, "loop": true, "mute": true, "playOnAwake": false } ] } ] })");
     LoadResult ok = engine.LoadSceneFile(dir / "ok.json");

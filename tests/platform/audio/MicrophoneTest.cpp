@@ -6,6 +6,8 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
+#include "support/HungCaptureDevice.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 using namespace quill;
 using namespace quill::test;
+using namespace quilltest;
 
 namespace {
 
@@ -37,19 +40,8 @@ std::vector<float> Sine(int frames, int rate)
     return s;
 }
 
-// A backend that starts but never delivers a sample, like a microphone that hangs.
-struct SilentDevice : CaptureSource {
-    SilentDevice()
-        : CaptureSource(1)
-    {
-    }
-    std::string Name() const override { return "hung"; }
-    bool Begin(AudioMixer&, std::uint32_t, int) override { return true; }
-    void Finish() override { }
-};
-
 struct MicrophoneFixture : ::testing::Test {
-    std::filesystem::path dir = TempDir();
+    quilltest::TempFolder dir { "quill-audio" };
     void SetUp() override { AudioSystem::Reset(); }
     void TearDown() override { AudioSystem::Reset(); }
 
@@ -140,7 +132,7 @@ TEST_F(MicrophoneFixture, WritePositionAdvancesWithTheMixAndWraps)
 
 TEST_F(MicrophoneFixture, ABackendThatNeverDeliversLeavesThePositionAtZero)
 {
-    Microphone::SetSource(std::make_unique<SilentDevice>());
+    Microphone::SetSource(std::make_unique<HungCaptureDevice>());
     EXPECT_EQ(Microphone::Devices().front(), "hung");
     AudioClipPtr clip = Microphone::Start("", true, 1, 44100);
     ASSERT_TRUE(clip);

@@ -5,12 +5,14 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
+#include "support/TempFolder.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
 using namespace quill;
 using namespace quill::test;
+using namespace quilltest;
 
 namespace {
 
@@ -169,7 +171,8 @@ TEST(WavLoader, ReadsAStreamedDataChunkOfUnknownLength)
 
 TEST(AudioClip, LoadsByResourcePathAndNamesTheFileOnFailure)
 {
-    auto dir = TempDir() / "assets";
+    quilltest::TempFolder temp("quill-audio");
+    auto dir = temp / "assets";
     std::filesystem::create_directories(dir / "sound");
     WriteFile(dir / "sound" / "beep.wav", Wav16({ 0.5f, -0.5f, 0.25f }, 22050));
     WriteFile(dir / "sound" / "broken.wav", { 'R', 'I', 'F', 'F', 1, 2 });
@@ -197,7 +200,8 @@ TEST(AudioClip, LoadsByResourcePathAndNamesTheFileOnFailure)
 
 TEST(AudioClip, ARussianDeviceTakesTheRussianRecordingWhereOneExists)
 {
-    auto dir = TempDir() / "assets-lang";
+    quilltest::TempFolder temp("quill-audio");
+    auto dir = temp / "assets-lang";
     std::filesystem::create_directories(dir / "sound" / "ru");
     WriteFile(dir / "sound" / "hello.wav", Wav16({ 0.5f }, 22050));
     WriteFile(dir / "sound" / "ru" / "hello.wav", Wav16({ 0.25f, 0.25f }, 22050));

@@ -1,10 +1,9 @@
-// Device services, the random source, input edges and resources.
+// Device services, the random source and input edges.
 #include "platform/device/Device.h"
 
 #include "platform/device/Input.h"
 #include "platform/device/Random.h"
 #include "platform/log/Log.h"
-#include "platform/resources/Resources.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -175,21 +174,6 @@ TEST(Input, EdgesOfTheFrameFromQueuedEvents)
     EXPECT_FALSE(Input::PointerWentDown());
     EXPECT_FALSE(Input::BackPressed());
     EXPECT_TRUE(Input::FrameEvents().empty());
-}
-
-TEST(Resources, LoadsByPathAndNamesWhatIsMissing)
-{
-    Resources::SetRoot(QUILL_TEST_DATA);
-    LogCapture log;
-    auto text = Resources::LoadText("scenes/build-order");
-    ASSERT_TRUE(text.has_value());
-    EXPECT_NE(text->find("lifecycle_a"), std::string::npos);
-    EXPECT_FALSE(Resources::LoadText("scenes/none").has_value());
-    EXPECT_FALSE(Resources::LoadText("../core/DeviceTest").has_value()); // never outside the assets
-    EXPECT_FALSE(Resources::LoadText("/etc/passwd").has_value());
-    EXPECT_EQ(log.Errors(),
-        (std::vector<std::string> { "Resources: no resource at 'scenes/none'",
-            "Resources: no resource at '../core/DeviceTest'", "Resources: no resource at '/etc/passwd'" }));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "PrefsTestSupport.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "support/CommandOutcome.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,28 +13,22 @@
 #include <sstream>
 
 using namespace quill;
+using quilltest::CommandOutcome;
+using quilltest::RunCommand;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = 0;
-    std::string out, err;
-};
-
 class PrefsCommand : public testing::Test {
 protected:
-    Outcome Prefs(std::vector<std::string> args)
+    CommandOutcome Prefs(std::vector<std::string> args)
     {
-        std::ostringstream out, err;
-        Outcome run;
-        run.code = RunPrefsCommand(args, _dir.Path() / "data", out, err);
-        run.out = out.str();
-        run.err = err.str();
-        return run;
+        return RunCommand([&](std::ostream& out, std::ostream& err) {
+            return RunPrefsCommand(args, _dir.Path() / "data", out, err);
+        });
     }
 
-    prefs_test::TempDir _dir;
+    quilltest::TempFolder _dir;
 };
 
 struct ValueCase {
@@ -73,11 +69,11 @@ TEST_F(PrefsCommand, SetTypesTheValueFromItsForm)
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE("VALUE \"" + c.typed + "\"");
-        Outcome set = Prefs({ "set", "k", c.typed });
+        CommandOutcome set = Prefs({ "set", "k", c.typed });
         EXPECT_EQ(set.code, 0) << set.err;
         EXPECT_EQ(!set.err.empty(), c.note) << set.err;
         EXPECT_EQ(Prefs({ "list" }).out, "k\t" + c.type + "\t" + c.shown + "\n");
-        Outcome get = Prefs({ "get", "k" });
+        CommandOutcome get = Prefs({ "get", "k" });
         EXPECT_EQ(get.out, c.shown + "\n");
         // What get prints reads back as the same type.
         if (!c.note) {
@@ -100,7 +96,7 @@ TEST_F(PrefsCommand, ListIsSortedAndOneLinePerKey)
     Prefs({ "set", "PrivacyPolicyAccepted", "1" });
     Prefs({ "set", "soundvolume", "0.75" });
     Prefs({ "set", "a\tb", "line one\nline two\\" });
-    Outcome list = Prefs({ "list" });
+    CommandOutcome list = Prefs({ "list" });
     EXPECT_EQ(list.code, 0);
     EXPECT_EQ(list.out,
         "PrivacyPolicyAccepted\tint\t1\n"
@@ -116,11 +112,11 @@ TEST_F(PrefsCommand, ListIsSortedAndOneLinePerKey)
 
 TEST_F(PrefsCommand, GetAndDeleteOfAnAbsentKeyFail)
 {
-    Outcome get = Prefs({ "get", "item3" });
+    CommandOutcome get = Prefs({ "get", "item3" });
     EXPECT_EQ(get.code, 1);
     EXPECT_EQ(get.out, "");
     EXPECT_EQ(get.err, "prefs: no key \"item3\"\n");
-    Outcome del = Prefs({ "delete", "item3" });
+    CommandOutcome del = Prefs({ "delete", "item3" });
     EXPECT_EQ(del.code, 1);
     EXPECT_EQ(del.err, "prefs: no key \"item3\"\n");
 }
@@ -154,7 +150,7 @@ TEST_F(PrefsCommand, UsageErrorsExitWithTwo)
         { "delete", "--text", "k" },
     };
     for (const auto& args : bad) {
-        Outcome run = Prefs(args);
+        CommandOutcome run = Prefs(args);
         std::string shown;
         for (const auto& a : args)
             shown += a + " ";
@@ -164,7 +160,7 @@ TEST_F(PrefsCommand, UsageErrorsExitWithTwo)
         EXPECT_EQ(run.out, "") << shown;
     }
     EXPECT_FALSE(fs::exists(_dir.Path() / "data")); // nothing was opened for a bad command line
-    Outcome help = Prefs({ "help" });
+    CommandOutcome help = Prefs({ "help" });
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage:"), std::string::npos);
 }

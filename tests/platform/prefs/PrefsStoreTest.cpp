@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "support/TempFolder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override { PrefsStore::Use(nullptr); }
 
-    prefs_test::TempDir _dir;
+    quilltest::TempFolder _dir;
 };
 
 TEST_P(PrefsStoreOn, AbsentKeysReadAsTheDefault)

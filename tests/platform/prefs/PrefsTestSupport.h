@@ -1,6 +1,6 @@
-// Helpers of the preference tests: a temporary folder, running a check as an unprivileged user
-// (so that file permissions bite even when the tests run as root), and a file-size limit that
-// makes the disk look full.
+// Helpers of the preference tests (their folders come from support/TempFolder.h): running a check
+// as an unprivileged user (so that file permissions bite even when the tests run as root), and a
+// file-size limit that makes the disk look full.
 #pragma once
 
 #include <csignal>
@@ -15,35 +15,6 @@
 namespace prefs_test {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quill-prefs-XXXXXX";
-        char* made = ::mkdtemp(pattern.data());
-        if (made) _path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(_path, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        fs::permissions(_path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& Path() const { return _path; }
-    fs::path operator/(const std::string& name) const { return _path / name; }
-
-private:
-    fs::path _path;
-};
 
 // Runs check() where permissions are enforced: directly for an ordinary user; as root, in a
 // child process switched to "nobody" (uid 65534), with `folder` handed to that user first.

@@ -4,6 +4,7 @@
 // machine that is slow to run the writer still kills it at every stage, opening included.
 #include "PrefsTestSupport.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "support/TempFolder.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ std::string IntegrityCheck(const fs::path& file)
 
 TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
 {
-    prefs_test::TempDir dir;
+    quilltest::TempFolder dir;
     const fs::path file = dir / "prefs.sqlite3";
     const unsigned seed = std::random_device {}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -134,7 +135,7 @@ TEST(SqlitePrefsCrash, AcknowledgedWritesSurviveSigkill)
 // kept aside, and no writer is left unable to write.
 TEST(SqlitePrefsCrash, ConcurrentCreatorsLoseNothing)
 {
-    prefs_test::TempDir dir;
+    quilltest::TempFolder dir;
     int lost = 0;
     int failed = 0;
     for (int writers : { 2, 4 }) {
@@ -191,7 +192,7 @@ namespace {
 // in the file afterwards. The processes are real, so their pace is the wall clock's.
 TEST(SqlitePrefsCrash, WritersBesideAnOpenStoreLoseNothing)
 {
-    prefs_test::TempDir dir;
+    quilltest::TempFolder dir;
     const fs::path file = dir / "prefs.sqlite3";
     SqlitePrefs app(file);
     ASSERT_EQ(app.Status(), SqlitePrefs::OpenStatus::Created);

@@ -5,6 +5,7 @@
 #include "PrefsTestSupport.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <fstream>
@@ -15,7 +16,7 @@
 #include <unistd.h>
 
 using namespace quill;
-using prefs_test::TempDir;
+using quilltest::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,7 +48,7 @@ void Sql(const fs::path& file, const std::string& sql)
 
 TEST(SqlitePrefs, ValuesAndTheirTypesSurviveReopening)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     {
         SqlitePrefs prefs(file);
@@ -79,7 +80,7 @@ TEST(SqlitePrefs, ValuesAndTheirTypesSurviveReopening)
 
 TEST(SqlitePrefs, DefaultFileIsInTheDataFolderWhichIsCreated)
 {
-    TempDir dir;
+    TempFolder dir;
     Device::SetDataFolder(dir / "data" / "quillmere");
     {
         SqlitePrefs prefs;
@@ -92,7 +93,7 @@ TEST(SqlitePrefs, DefaultFileIsInTheDataFolderWhichIsCreated)
 
 TEST(SqlitePrefs, WritesAreCommittedBeforeTheSetterReturns)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     SqlitePrefs prefs(file);
     ASSERT_TRUE(prefs.Set("item3", std::int32_t(1)));
@@ -137,7 +138,7 @@ std::string CheckWritesFail(SqlitePrefs& prefs, const std::string& file)
 
 TEST(SqlitePrefs, AReadOnlyFileIsLoadedAndEveryWriteFails)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
         fs::path file = dir / "prefs.sqlite3";
         {
@@ -164,7 +165,7 @@ TEST(SqlitePrefs, AReadOnlyFileIsLoadedAndEveryWriteFails)
 
 TEST(SqlitePrefs, AReadOnlyFolderIsLoadedAndEveryWriteFails)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
         fs::path folder = dir / "data";
         fs::path file = folder / "prefs.sqlite3";
@@ -196,7 +197,7 @@ TEST(SqlitePrefs, AReadOnlyFolderIsLoadedAndEveryWriteFails)
 
 TEST(SqlitePrefs, AFullDiskFailsTheWriteAndKeepsTheOldValue)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     SqlitePrefs prefs(file);
     ASSERT_TRUE(prefs.Set("name", std::string("old")));
@@ -281,7 +282,7 @@ class SqlitePrefsCorrupt : public testing::TestWithParam<CorruptCase> { };
 
 TEST_P(SqlitePrefsCorrupt, IsKeptAsideAndAnEmptyStoreStarts)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     {
         SqlitePrefs prefs(file);
@@ -315,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SqlitePrefsCorrupt, testing::ValuesIn(CorruptCas
 
 TEST(SqlitePrefs, CorruptFilesTakeTheNextFreeNameAndTheirLogGoesWithThem)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     WriteFile(dir / "prefs.sqlite3.corrupt-1", "older");
     WriteFile(file, "garbage one");
@@ -334,7 +335,7 @@ TEST(SqlitePrefs, CorruptFilesTakeTheNextFreeNameAndTheirLogGoesWithThem)
 
 TEST(SqlitePrefs, ACorruptFileThatCannotBeMovedIsLeftAloneAndNothingIsStored)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string result = prefs_test::AsUnprivileged(dir.Path(), [&] {
         fs::path folder = dir / "data";
         fs::create_directories(folder);
@@ -364,7 +365,7 @@ TEST(SqlitePrefs, OpeningInTheBackgroundEndsAsOpeningNowDoes)
         std::vector<std::string> lines[2];
         SqlitePrefs::OpenStatus status[2] {};
         for (int i = 0; i < 2; ++i) {
-            TempDir dir;
+            TempFolder dir;
             fs::path file = dir / "prefs.sqlite3";
             {
                 SqlitePrefs prefs(file);
@@ -398,7 +399,7 @@ TEST(SqlitePrefs, OpeningInTheBackgroundEndsAsOpeningNowDoes)
 
 TEST(SqlitePrefs, ABackgroundOpeningIsWaitedForByAnyUseOrTheEndOfTheStore)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     {
         SqlitePrefs prefs(file);
@@ -427,7 +428,7 @@ TEST(SqlitePrefs, ABackgroundOpeningIsWaitedForByAnyUseOrTheEndOfTheStore)
 
 TEST(SqlitePrefs, AnEmptyFileFromACutShortCreationIsTakenAsANewStore)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir / "prefs.sqlite3";
     WriteFile(file, "");
     LogCapture log;
@@ -461,7 +462,7 @@ TEST(SqlitePrefs, WhatIsNotARegularFileIsKeptAsideAndTheStoreSaves)
     ::alarm(60); // a blocking open would hang the suite: end it instead
     for (const OddEntryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const fs::path file = dir / "prefs.sqlite3";
         const bool sideFile = *c.entry != '\0';
         if (sideFile) {

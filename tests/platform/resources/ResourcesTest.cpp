@@ -1,5 +1,8 @@
-// Reading whole files: every read is bounded and either complete or refused with its reason.
+// Finding and reading resources: only below the root, every read bounded and either complete or
+// refused with its reason.
 #include "platform/resources/Resources.h"
+
+#include "platform/log/Log.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,21 @@ using namespace quill;
 namespace fs = std::filesystem;
 
 namespace {
+
+TEST(Resources, LoadsByPathAndNamesWhatIsMissing)
+{
+    Resources::SetRoot(QUILL_TEST_DATA);
+    LogCapture log;
+    auto text = Resources::LoadText("scenes/build-order");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("lifecycle_a"), std::string::npos);
+    EXPECT_FALSE(Resources::LoadText("scenes/none").has_value());
+    EXPECT_FALSE(Resources::LoadText("../CMakeLists").has_value()); // never outside the assets, even where a file is
+    EXPECT_FALSE(Resources::LoadText("/etc/passwd").has_value());
+    EXPECT_EQ(log.Errors(),
+        (std::vector<std::string> { "Resources: no resource at 'scenes/none'",
+            "Resources: no resource at '../CMakeLists'", "Resources: no resource at '/etc/passwd'" }));
+}
 
 TEST(Resources, AFileIsReadWholeOrRefusedWithItsReason)
 {
