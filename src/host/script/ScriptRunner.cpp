@@ -192,43 +192,70 @@ std::string ScriptRunner::ResolvePoint(const std::string& target, Vec2& screen, 
 
 void ScriptRunner::AddBuiltins()
 {
-    auto pointer = [this](Vec2 at, bool down) {
-        _pointer = at;
-        _pointerDown = down;
-        _world.SetPointer(at, down);
-    };
-    auto press = [this, pointer](const std::string& target, int holdFrames) -> std::string {
-        Vec2 at;
-        std::string problem = ResolvePoint(target, at, true);
-        if (!problem.empty()) return problem;
-        pointer(at, true);
-        Step(std::max(holdFrames, 1));
-        return {};
-    };
+    AddPointerCommands();
+    AddKeyAndTimeCommands();
+    AddExpectations();
+}
 
-    AddCommand("tap", { 1, 1, "tap TARGET", nullptr, [this, press, pointer](const ScriptLine& l, ScriptWorld&) {
-                           std::string problem = press(Args(l)[0], 1);
+void ScriptRunner::SetPointer(Vec2 at, bool down)
+{
+    _pointer = at;
+    _pointerDown = down;
+    _world.SetPointer(at, down);
+}
+
+std::string ScriptRunner::Press(const std::string& target, int holdFrames)
+{
+    Vec2 at;
+    std::string problem = ResolvePoint(target, at, true);
+    if (!problem.empty()) return problem;
+    SetPointer(at, true);
+    Step(std::max(holdFrames, 1));
+    return {};
+}
+
+void ScriptRunner::Release()
+{
+    SetPointer(_pointer, false);
+    Step(1);
+}
+
+std::string ScriptRunner::Visibility(const std::string& target, bool wantVisible)
+{
+    Vec2 canvas;
+    if (ReadPoint(target, canvas)) return "a point has no visibility; name an object";
+    TargetInfo info = _world.FindTarget(target);
+    if (info.status == TargetStatus::Missing) return "no object '" + target + "'";
+    if (info.status == TargetStatus::Ambiguous) return "'" + target + "' is ambiguous (" + info.detail + ")";
+    const bool visible = info.status == TargetStatus::Found && info.hiddenBy.empty();
+    if (visible == wantVisible) return {};
+    if (wantVisible) return info.status == TargetStatus::Inactive ? "it is switched off" : "it is " + info.hiddenBy;
+    return "it is visible";
+}
+
+// tap, hold, down, up and drag: the pointer goes down on one frame and up on a later one.
+void ScriptRunner::AddPointerCommands()
+{
+    AddCommand("tap", { 1, 1, "tap TARGET", nullptr, [this](const ScriptLine& l, ScriptWorld&) {
+                           std::string problem = Press(Args(l)[0], 1);
                            if (!problem.empty()) return problem;
-                           pointer(_pointer, false);
-                           Step(1);
+                           Release();
                            return std::string();
                        } });
     AddCommand("hold",
         { 2, 2, "hold TARGET SECONDS", [](const ScriptLine& l) { return CheckSeconds(Args(l)[1]); },
-            [this, press, pointer](const ScriptLine& l, ScriptWorld&) {
+            [this](const ScriptLine& l, ScriptWorld&) {
                 float seconds = 0;
                 ScriptParser::ReadFloat(Args(l)[1], seconds);
-                std::string problem = press(Args(l)[0], FramesFor(seconds));
+                std::string problem = Press(Args(l)[0], FramesFor(seconds));
                 if (!problem.empty()) return problem;
-                pointer(_pointer, false);
-                Step(1);
+                Release();
                 return std::string();
             } });
     AddCommand("down",
-        { 1, 1, "down TARGET", nullptr, [press](const ScriptLine& l, ScriptWorld&) { return press(Args(l)[0], 1); } });
-    AddCommand("up", { 0, 0, "up", nullptr, [this, pointer](const ScriptLine&, ScriptWorld&) {
-                          pointer(_pointer, false);
-                          Step(1);
+        { 1, 1, "down TARGET", nullptr, [this](const ScriptLine& l, ScriptWorld&) { return Press(Args(l)[0], 1); } });
+    AddCommand("up", { 0, 0, "up", nullptr, [this](const ScriptLine&, ScriptWorld&) {
+                          Release();
                           return std::string();
                       } });
     AddCommand("drag",
@@ -240,26 +267,30 @@ void ScriptRunner::AddBuiltins()
                 if (p.empty()) p = CheckSeconds(a[3]);
                 return p;
             },
-            [this, press, pointer](const ScriptLine& l, ScriptWorld& world) {
+            [this](const ScriptLine& l, ScriptWorld& world) {
                 auto a = Args(l);
                 Vec2 delta;
                 float seconds = 0;
                 ScriptParser::ReadFloat(a[1], delta.x);
                 ScriptParser::ReadFloat(a[2], delta.y);
                 ScriptParser::ReadFloat(a[3], seconds);
-                std::string problem = press(a[0], 1);
+                std::string problem = Press(a[0], 1);
                 if (problem.size()) return problem;
                 const Vec2 from = _pointer;
                 const Vec2 move = world.CanvasToScreenDelta(delta);
                 const int n = std::max(FramesFor(seconds), 1);
                 for (int i = 1; i <= n; ++i) {
-                    pointer(from + move * (static_cast<float>(i) / n), true);
+                    SetPointer(from + move * (static_cast<float>(i) / n), true);
                     Step(1);
                 }
-                pointer(_pointer, false);
-                Step(1);
+                Release();
                 return std::string();
             } });
+}
+
+// back, wait, frames, screenshot and lang.
+void ScriptRunner::AddKeyAndTimeCommands()
+{
     AddCommand("back", { 0, 0, "back", nullptr, [this](const ScriptLine&, ScriptWorld& world) {
                             world.SetBackKey(true);
                             Step(1);
@@ -297,24 +328,17 @@ void ScriptRunner::AddBuiltins()
                                 return error.empty() ? "unknown language '" + Args(l)[0] + "'" : error;
                             return std::string();
                         } });
+}
 
-    auto visibility = [this](const std::string& target, bool wantVisible) -> std::string {
-        Vec2 canvas;
-        if (ReadPoint(target, canvas)) return "a point has no visibility; name an object";
-        TargetInfo info = _world.FindTarget(target);
-        if (info.status == TargetStatus::Missing) return "no object '" + target + "'";
-        if (info.status == TargetStatus::Ambiguous) return "'" + target + "' is ambiguous (" + info.detail + ")";
-        const bool visible = info.status == TargetStatus::Found && info.hiddenBy.empty();
-        if (visible == wantVisible) return {};
-        if (wantVisible) return info.status == TargetStatus::Inactive ? "it is switched off" : "it is " + info.hiddenBy;
-        return "it is visible";
-    };
-    AddCommand("expect visible",
-        { 1, 1, "expect visible TARGET", nullptr,
-            [visibility](const ScriptLine& l, ScriptWorld&) { return visibility(Args(l)[0], true); } });
-    AddCommand("expect hidden",
-        { 1, 1, "expect hidden TARGET", nullptr,
-            [visibility](const ScriptLine& l, ScriptWorld&) { return visibility(Args(l)[0], false); } });
+// expect visible, hidden, text, pref, log and scene.
+void ScriptRunner::AddExpectations()
+{
+    AddCommand("expect visible", { 1, 1, "expect visible TARGET", nullptr, [this](const ScriptLine& l, ScriptWorld&) {
+                                      return Visibility(Args(l)[0], true);
+                                  } });
+    AddCommand("expect hidden", { 1, 1, "expect hidden TARGET", nullptr, [this](const ScriptLine& l, ScriptWorld&) {
+                                     return Visibility(Args(l)[0], false);
+                                 } });
     AddCommand(
         "expect text", { 2, 2, "expect text TARGET \"TEXT\"", nullptr, [](const ScriptLine& l, ScriptWorld& world) {
                             auto a = Args(l);

@@ -58,7 +58,17 @@ private:
     const Command* Find(const ScriptLine& line, std::string& name) const;
     std::string ResolvePoint(const std::string& target, Vec2& screen, bool mustBeActive);
     void Step(int frames);
-    void AddBuiltins();
+    // The pointer as the commands move it: down at a point, pressed on a target for some frames,
+    // let go where it is (one frame).
+    void SetPointer(Vec2 at, bool down);
+    std::string Press(const std::string& target, int holdFrames);
+    void Release();
+    std::string Visibility(const std::string& target, bool wantVisible); // empty when as wanted
+
+    void AddBuiltins(); // the three groups below
+    void AddPointerCommands();
+    void AddKeyAndTimeCommands();
+    void AddExpectations();
 
     ScriptWorld& _world;
     std::map<std::string, Command> _commands;
