@@ -1,12 +1,15 @@
 // The policy document converter. Sections:
-//   1. text helpers (white space, places)
-//   2. Parameter and Tag: the tag scanner
+//   1. text helpers (white space, characters)
+//   2. Parameter and Tag; the tag reader
 //   3. CssData: the style-sheet reader, decorations and bullet substitutes
-//   4. DocLoader: Init, the conversion levels, link colours and link areas
+//   4. the page index: where the body's tags stand
+//   5. DocLoader: Init, the conversion levels, link colours and link areas
 //
-// The converter slices the page with views: each level reads its element's content in place,
-// so the work grows with the size of the page times the nesting depth, never with copies of
-// the rest of the document. The depth is small by construction: an element's content ends at
+// The converter reads the page in place. One pass over the body finds every "<" and every end
+// tag of the elements it descends into (PageIndex); the levels then walk the tags in document
+// order through that index, each tag read as views into the page (TagView), so finding an
+// element's end costs a step of a cursor, not a search, and nothing is copied but the text that
+// goes out, into one buffer. The depth is small by construction: an element's content ends at
 // the first end tag of its name, so no name occurs twice on a chain (at most ul > li > span > a),
 // and the recursion cannot run deep whatever the page.
 //
@@ -34,10 +37,14 @@
 #include "policy/PolicyTextCache.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -46,13 +53,14 @@ const bool registered
 
 // ---- 1. text helpers ----
 
+bool IsAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Length of the white-space character at the start of `s` (ASCII and the Unicode spaces), or 0.
 std::size_t SpaceAt(std::string_view s)
 {
     if (s.empty()) return 0;
     unsigned char c = static_cast<unsigned char>(s[0]);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (c < 0x80) return 0;
+    if (c < 0x80) return IsAsciiSpace(c) ? 1 : 0;
     auto is = [&](std::string_view seq) { return s.starts_with(seq) ? seq.size() : 0; };
     if (std::size_t n = is("\xC2\x85") + is("\xC2\xA0") + is("\xE1\x9A\x80") + is("\xE2\x80\xA8") + is("\xE2\x80\xA9")
             + is("\xE2\x80\xAF") + is("\xE2\x81\x9F") + is("\xE3\x80\x80")) {
@@ -69,6 +77,10 @@ std::size_t SpaceAt(std::string_view s)
 // Length of the white-space character that ends `s`, or 0.
 std::size_t SpaceBefore(std::string_view s)
 {
+    if (s.empty()) return 0;
+    // Every space of more than one byte ends in a continuation byte.
+    unsigned char last = static_cast<unsigned char>(s.back());
+    if (last < 0x80) return IsAsciiSpace(last) ? 1 : 0;
     for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
         std::size_t len = SpaceAt(s.substr(s.size() - n));
         if (len == n) return n;
@@ -98,9 +110,61 @@ std::string_view TrimChar(std::string_view s, char c)
 
 std::size_t HashOf(std::string_view s) { return std::hash<std::string_view> {}(s); }
 
+// Position of the first `needle` (not empty) in text at or after `from`, or npos; like
+// string_view::find, but it looks at the second byte before calling a compare.
+std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view needle)
+{
+    const char* base = text.data();
+    const char* p = base + std::min(from, text.size());
+    const char* end = base + text.size();
+    while (static_cast<std::size_t>(end - p) >= needle.size()) {
+        p = static_cast<const char*>(std::memchr(p, needle[0], static_cast<std::size_t>(end - p) - needle.size() + 1));
+        if (!p) return std::string_view::npos;
+        if ((needle.size() < 2 || p[1] == needle[1]) && std::memcmp(p, needle.data(), needle.size()) == 0) {
+            return static_cast<std::size_t>(p - base);
+        }
+        ++p;
+    }
+    return std::string_view::npos;
+}
+
+// Number of characters in the UTF-8 text as the label counts them: one per well-formed sequence
+// and one per byte that does not begin one (a stray continuation byte, a cut, overlong or
+// surrogate sequence), so that link areas stay on their vertices in a page with bad bytes.
+std::size_t CharactersIn(std::string_view s)
+{
+    std::size_t n = 0;
+    std::size_t i = 0;
+    for (;;) {
+        // Runs of plain ASCII, eight bytes at a time.
+        for (std::uint64_t w; i + 8 <= s.size(); i += 8, n += 8) {
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
+        if (i >= s.size()) return n;
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t length = b0 < 0x80 ? 1
+            : (b0 & 0xE0) == 0xC0      ? 2
+            : (b0 & 0xF0) == 0xE0      ? 3
+            : (b0 & 0xF8) == 0xF0      ? 4
+                                       : 0;
+        bool ok = length > 0 && i + length <= s.size();
+        char32_t cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+        for (std::size_t k = 1; ok && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        static constexpr char32_t minimum[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+        ok = ok && cp >= minimum[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        i += ok ? length : 1;
+        ++n;
+    }
+}
+
 } // namespace
 
-// ---- 2. Parameter and Tag ----
+// ---- 2. Parameter and Tag; the tag reader ----
 
 DocLoader::Parameter DocLoader::Parameter::Create(std::string_view name, std::string_view value)
 {
@@ -153,28 +217,199 @@ std::size_t DocLoader::Tag::Hash() const
     return isEnd ? ~h : h;
 }
 
-bool DocLoader::Tag::IsWrittenAt(std::string_view text) const
+// A tag as it stands in the text read: views into that text, nothing copied. What reading it
+// found: no tag (`at` is npos), a malformed one (`fault` says why, `at` where its "<" stands), or
+// a start tag with its name and attributes. The attributes are read once, as the tag is; what
+// the converter asks of them (the first "href", the "class" values) is kept from that reading.
+struct DocLoader::TagView {
+    // The elements the converter descends into, and all the others.
+    enum Element : std::uint8_t { Style, Paragraph, Span, Hyperlink, List, ListItem, Other };
+    static constexpr int kElements = Other;
+
+    std::size_t at = std::string_view::npos; // where its "<" stands
+    const char* fault = nullptr;
+    std::string_view name;
+    std::string_view attributes; // the text after the name, trimmed; "" when it has none
+    std::size_t length = 0; // of its normal form
+    bool normal = true; // written in its normal form where it stands
+    Element element = Other;
+    bool hasHref = false;
+    int classCount = 0; // "class" attributes
+    std::string_view firstClass; // the value of the first of them, when there is one
+    std::string_view href; // the value of the first "href", when there is one
+
+    bool Exists() const { return at != std::string_view::npos && !fault; }
+    template <class F> void ForEachAttribute(F&& f) const; // f(name, value) in source order
+    template <class F> void ForEachClassName(F&& f) const; // see below
+    std::string Text() const; // its normal form
+};
+
+namespace {
+
+using TagView = DocLoader::TagView;
+
+TagView::Element ElementOf(std::string_view name)
 {
-    if (text.size() < Length()) return false;
-    std::size_t i = 0;
-    auto take = [&](std::string_view piece) {
-        if (text.compare(i, piece.size(), piece) != 0) return false;
-        i += piece.size();
-        return true;
-    };
-    if (!take("<") || (isEnd && !take("/")) || !take(name)) return false;
-    for (const Parameter& p : parameters) {
-        if (!take(" ") || !take(p.name) || !take("=\"") || !take(p.value) || !take("\"")) return false;
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'p' ? TagView::Paragraph : name[0] == 'a' ? TagView::Hyperlink : TagView::Other;
+    case 2:
+        return name == DocLoader::Tag::LIST     ? TagView::List
+            : name == DocLoader::Tag::LIST_ITEM ? TagView::ListItem
+                                                : TagView::Other;
+    case 4:
+        return name == DocLoader::Tag::SPAN ? TagView::Span : TagView::Other;
+    case 5:
+        return name == DocLoader::Tag::STYLE ? TagView::Style : TagView::Other;
+    default:
+        return TagView::Other;
     }
-    return take(">");
 }
 
-const DocLoader::Parameter* DocLoader::Tag::Find(std::string_view parameterName) const
+// The first `c` in [p, end), or null. Attribute pieces are short: a loop finds them sooner than
+// a call.
+const char* FindChar(const char* p, const char* end, char c)
 {
-    for (const Parameter& p : parameters) {
-        if (p.name == parameterName) return &p;
+    for (; p < end; ++p) {
+        if (*p == c) return p;
     }
     return nullptr;
+}
+
+// [p, end) without the white space at its start.
+const char* SkipSpace(const char* p, const char* end)
+{
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80 && !IsAsciiSpace(c)) break;
+        const std::size_t n = SpaceAt(std::string_view(p, static_cast<std::size_t>(end - p)));
+        if (n == 0) break;
+        p += n;
+    }
+    return p;
+}
+
+// Reads the attribute at p, in [p, end) that holds no white space at either end and is not
+// empty, and moves p past it and the white space after it. The name is everything before "=",
+// the value what lies from there through the second double quote, with double quotes trimmed.
+// Returns why the attribute is malformed, or null. Clears `normal` unless the attribute is
+// written name="value" with one blank before the next.
+const char* ReadAttribute(
+    const char*& p, const char* end, std::string_view& name, std::string_view& value, bool& normal)
+{
+    const char* eq = FindChar(p, end, DocLoader::Tag::EQ);
+    if (!eq) return "an attribute without '='";
+    const char* q1 = FindChar(eq + 1, end, DocLoader::Tag::QUOTE);
+    const char* q2 = q1 ? FindChar(q1 + 1, end, DocLoader::Tag::QUOTE) : nullptr;
+    if (!q2) return "an attribute value without its two double quotes";
+    name = std::string_view(p, static_cast<std::size_t>(eq - p));
+    value = TrimChar(std::string_view(eq + 1, static_cast<std::size_t>(q2 - eq)), DocLoader::Tag::QUOTE);
+    const char* after = q2 + 1;
+    p = SkipSpace(after, end);
+    normal = normal && q1 == eq + 1 && (after == end || (*after == DocLoader::Tag::SPACE && p == after + 1));
+    return nullptr;
+}
+
+// Reads into `tag` the tag whose "<" stands at input[lt] and whose ">" is input[gt], the first
+// after it (npos: none in the input).
+void ReadTagAt(std::string_view input, std::size_t lt, std::size_t gt, TagView& tag)
+{
+    tag.at = lt;
+    tag.classCount = 0;
+    tag.hasHref = false;
+    tag.attributes = {};
+    tag.normal = true;
+    if (gt == std::string_view::npos) {
+        tag.fault = "a '<' without '>'";
+        return;
+    }
+    tag.fault = nullptr;
+    const char* open = input.data() + lt + 1;
+    const char* close = input.data() + gt;
+    const char* blank = FindChar(open, close, DocLoader::Tag::SPACE);
+    if (!blank) {
+        tag.name = std::string_view(open, static_cast<std::size_t>(close - open));
+        tag.length = tag.name.size() + 2;
+        tag.element = ElementOf(tag.name);
+        return;
+    }
+    tag.name = std::string_view(open, static_cast<std::size_t>(blank - open));
+    tag.element = ElementOf(tag.name);
+    const std::string_view after(blank, static_cast<std::size_t>(close - blank));
+    const std::string_view rest = TrimSpace(after);
+    tag.attributes = rest;
+    tag.normal = !rest.empty() && rest.data() == blank + 1 && rest.size() == after.size() - 1;
+    tag.length = 2 + tag.name.size();
+    const char* p = rest.data();
+    const char* end = p + rest.size();
+    while (p < end) {
+        std::string_view name, value;
+        if ((tag.fault = ReadAttribute(p, end, name, value, tag.normal))) return;
+        tag.length += 4 + name.size() + value.size();
+        if (name == DocLoader::Parameter::CLASS && tag.classCount++ == 0) tag.firstClass = value;
+        if (name == DocLoader::Parameter::HREF && !tag.hasHref) {
+            tag.hasHref = true;
+            tag.href = value;
+        }
+    }
+}
+
+// Calls f for each blank-separated piece of a class value (empty pieces included).
+template <class F> void ForEachPiece(std::string_view value, F&& f)
+{
+    for (;;) {
+        const auto* blank = static_cast<const char*>(std::memchr(value.data(), ' ', value.size()));
+        if (!blank) break;
+        f(std::string_view(value.data(), static_cast<std::size_t>(blank - value.data())));
+        value.remove_prefix(static_cast<std::size_t>(blank - value.data()) + 1);
+    }
+    f(value);
+}
+
+} // namespace
+
+template <class F> void DocLoader::TagView::ForEachAttribute(F&& f) const
+{
+    const char* p = attributes.data();
+    const char* end = p + attributes.size();
+    bool normalToo = true;
+    while (p < end) {
+        std::string_view n, v;
+        if (ReadAttribute(p, end, n, v, normalToo)) return; // read once already: cannot fail
+        f(n, v);
+    }
+}
+
+// The class names of a tag: every "class" value in attribute order, split at every blank
+// (empty names stay). Joined over a chain, outermost first, these are the chain's class names;
+// a chain without any class has the one name "".
+template <class F> void DocLoader::TagView::ForEachClassName(F&& f) const
+{
+    if (classCount == 1) {
+        ForEachPiece(firstClass, f);
+    } else if (classCount > 1) {
+        ForEachAttribute([&](std::string_view n, std::string_view v) {
+            if (n == Parameter::CLASS) ForEachPiece(v, f);
+        });
+    }
+}
+
+std::string DocLoader::TagView::Text() const
+{
+    std::string out;
+    out.reserve(length);
+    out += Tag::TAG_OPEN;
+    out += name;
+    ForEachAttribute([&](std::string_view n, std::string_view v) {
+        out += Tag::SPACE;
+        out += n;
+        out += Tag::EQ;
+        out += Tag::QUOTE;
+        out += v;
+        out += Tag::QUOTE;
+    });
+    out += Tag::TAG_CLOSE;
+    return out;
 }
 
 std::optional<DocLoader::Tag> DocLoader::Tag::Next(std::string_view input) { return Read(input).tag; }
@@ -184,35 +419,14 @@ DocLoader::TagScan DocLoader::Tag::Read(std::string_view input)
     TagScan scan;
     std::size_t lt = input.find(TAG_OPEN);
     if (lt == std::string_view::npos) return scan;
+    TagView view;
+    ReadTagAt(input, lt, input.find(TAG_CLOSE, lt + 1), view);
     scan.at = lt;
-    std::size_t gt = input.find(TAG_CLOSE, lt + 1);
-    if (gt == std::string_view::npos) {
-        scan.fault = "a '<' without '>'";
-        return scan;
-    }
-    std::string_view inner = input.substr(lt + 1, gt - lt - 1);
-    std::size_t blank = inner.find(SPACE);
-    if (blank == std::string_view::npos) {
-        scan.tag = Tag { false, std::string(inner), {} };
-        return scan;
-    }
-    Tag tag { false, std::string(inner.substr(0, blank)), {} };
-    std::string_view rest = TrimSpace(inner.substr(blank));
-    while (!rest.empty()) {
-        std::size_t eq = rest.find(EQ);
-        if (eq == std::string_view::npos) {
-            scan.fault = "an attribute without '='";
-            return scan;
-        }
-        std::size_t q1 = rest.find(QUOTE, eq + 1);
-        std::size_t q2 = q1 == std::string_view::npos ? q1 : rest.find(QUOTE, q1 + 1);
-        if (q2 == std::string_view::npos) {
-            scan.fault = "an attribute value without its two double quotes";
-            return scan;
-        }
-        tag.parameters.push_back(Parameter::Create(rest.substr(0, eq), TrimChar(rest.substr(eq + 1, q2 - eq), QUOTE)));
-        rest = TrimSpace(rest.substr(q2 + 1));
-    }
+    scan.fault = view.fault;
+    if (view.fault) return scan;
+    Tag tag { false, std::string(view.name), {} };
+    view.ForEachAttribute(
+        [&](std::string_view n, std::string_view v) { tag.parameters.push_back(Parameter::Create(n, v)); });
     scan.tag = std::move(tag);
     return scan;
 }
@@ -346,93 +560,194 @@ std::string DocLoader::CssData::GetSubstitition(
     return last->parameters[static_cast<std::size_t>(last->firstContent)].value;
 }
 
-// ---- 4. DocLoader ----
+// ---- 4. the page index ----
 
 namespace {
 
-// The class names of one tag: every "class" value in parameter order, split at every blank
-// (empty names stay). Joined over a chain, outermost first, these are the chain's class names; a
-// chain without any class has the one name "".
-std::vector<std::string_view> ClassNames(const DocLoader::Tag& tag)
+// Bit 8k+7 set for each byte k of the eight at p that is '<' or '>': a plain-integer search, so
+// it serves every target alike (all of ours store the first byte lowest).
+static_assert(std::endian::native == std::endian::little);
+std::uint64_t AngleBrackets(const char* p)
 {
-    std::vector<std::string_view> names;
-    for (const DocLoader::Parameter& p : tag.parameters) {
-        if (p.name != DocLoader::Parameter::CLASS) continue;
-        std::string_view v = p.value;
-        for (;;) {
-            std::size_t blank = v.find(' ');
-            names.push_back(v.substr(0, blank));
-            if (blank == std::string_view::npos) break;
-            v.remove_prefix(blank + 1);
+    constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    auto zeroBytes = [&](std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); }; // exact
+    return zeroBytes(w ^ (ones * '<')) | zeroBytes(w ^ (ones * '>'));
+}
+
+// Where the body's tags stand, found in one pass over it: every "<" with the first ">" after it,
+// and every end tag of the elements the converter descends into, by element. The conversion asks
+// for places in document order, so each lookup moves a cursor forward; one behind the cursor
+// searches from the start.
+class PageIndex {
+public:
+    struct Open {
+        std::size_t at; // of the "<"
+        std::size_t close; // of the first ">" after it; npos when none stands before the body's end
+    };
+
+    // Indexes `page` from `from` up to its first "</div>", and returns where that stands (npos:
+    // there is none, and the whole rest is indexed).
+    std::size_t Build(std::string_view page, std::size_t from);
+    // The first "<" at or after `from` and before `limit`, or null.
+    const Open* NextOpen(std::size_t from, std::size_t limit)
+    {
+        if (_openCursor > 0 && _opens[_openCursor - 1].at >= from) {
+            _openCursor = static_cast<std::size_t>(std::lower_bound(_opens.begin(), _opens.end(), from,
+                                                       [](const Open& o, std::size_t f) { return o.at < f; })
+                - _opens.begin());
+        }
+        while (_openCursor < _opens.size() && _opens[_openCursor].at < from)
+            ++_openCursor;
+        if (_openCursor == _opens.size() || _opens[_openCursor].at >= limit) return nullptr;
+        return &_opens[_openCursor];
+    }
+    // The first end tag of `element` at or after `from` whose `length` bytes end by `limit`, or npos.
+    std::size_t NextEnd(TagView::Element element, std::size_t from, std::size_t limit, std::size_t length)
+    {
+        const std::vector<std::size_t>& places = _ends[element];
+        std::size_t& cursor = _endCursor[element];
+        if (cursor > 0 && places[cursor - 1] >= from)
+            cursor = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), from) - places.begin());
+        while (cursor < places.size() && places[cursor] < from)
+            ++cursor;
+        if (cursor == places.size() || places[cursor] + length > limit) return std::string_view::npos;
+        return places[cursor];
+    }
+
+private:
+    std::vector<Open> _opens;
+    std::size_t _openCursor = 0;
+    std::vector<std::size_t> _ends[TagView::kElements];
+    std::size_t _endCursor[TagView::kElements] = {};
+};
+
+std::size_t PageIndex::Build(std::string_view page, std::size_t from)
+{
+    const char* base = page.data();
+    const std::size_t size = page.size();
+    _opens.reserve((size - from) / 24);
+    std::size_t unclosed = 0; // the first entry whose ">" is still to come
+    // Whether the end tag "</" name ">" stands at `at`.
+    auto endTag = [&](std::size_t at, std::string_view name) {
+        return size - at >= name.size() + 3 && base[at + name.size() + 2] == DocLoader::Tag::TAG_CLOSE
+            && std::memcmp(base + at + 2, name.data(), name.size()) == 0;
+    };
+    // One "<" at `at`; true when it begins the body's end.
+    auto open = [&](std::size_t at) {
+        if (at + 2 < size && base[at + 1] == DocLoader::Tag::TAG_SLASH) {
+            TagView::Element element = TagView::Other;
+            switch (base[at + 2]) {
+            case 'd':
+                if (endTag(at, DocLoader::Tag::DIV)) return true;
+                break;
+            case 'p':
+                element = endTag(at, DocLoader::Tag::PARAGRAPH) ? TagView::Paragraph : element;
+                break;
+            case 'a':
+                element = endTag(at, DocLoader::Tag::HYPERLINK) ? TagView::Hyperlink : element;
+                break;
+            case 's':
+                element = endTag(at, DocLoader::Tag::SPAN) ? TagView::Span
+                    : endTag(at, DocLoader::Tag::STYLE)    ? TagView::Style
+                                                           : element;
+                break;
+            case 'u':
+                element = endTag(at, DocLoader::Tag::LIST) ? TagView::List : element;
+                break;
+            case 'l':
+                element = endTag(at, DocLoader::Tag::LIST_ITEM) ? TagView::ListItem : element;
+                break;
+            default:
+                break;
+            }
+            if (element != TagView::Other) _ends[element].push_back(at);
+        }
+        _opens.push_back({ at, std::string_view::npos });
+        return false;
+    };
+    auto close = [&](std::size_t at) {
+        for (; unclosed < _opens.size(); ++unclosed)
+            _opens[unclosed].close = at;
+    };
+    auto bracket = [&](std::size_t at) {
+        if (base[at] == DocLoader::Tag::TAG_OPEN) return open(at);
+        close(at);
+        return false;
+    };
+    std::size_t at = from;
+    for (; at + 8 <= size; at += 8) {
+        for (std::uint64_t found = AngleBrackets(base + at); found; found &= found - 1) {
+            const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(found) >> 3);
+            if (bracket(place)) return place;
         }
     }
-    return names;
+    for (; at < size; ++at) {
+        if ((base[at] == DocLoader::Tag::TAG_OPEN || base[at] == DocLoader::Tag::TAG_CLOSE) && bracket(at)) return at;
+    }
+    return std::string_view::npos;
 }
+
+// What the class names of one tag select: the first declaration of each decoration, and the
+// last unit with a bullet substitute for a list ("ul") and for a list item ("li").
+struct ClassInfo {
+    bool hasClass = false; // a class attribute (whose names may all be "")
+    const DocLoader::Parameter* first[2] = { nullptr, nullptr };
+    const DocLoader::CssData::Unit* substitute[2] = { nullptr, nullptr };
+};
+
+} // namespace
+
+// What one conversion keeps while it walks the body: the index of its tags, and what each class
+// value met selects (a page repeats a few class values on all its elements).
+struct DocLoader::Walk {
+    PageIndex index;
+    struct Memo {
+        std::string_view value;
+        ClassInfo info;
+    };
+    std::array<Memo, 64> classes;
+    std::array<bool, 64> known {};
+};
+
+// ---- 5. DocLoader ----
+
+// One enclosing tag with what its class names select, worked out once when it is entered, so
+// that a leaf's decorations cost the depth of the chain, not the number of class names in it.
+struct DocLoader::Level {
+    const TagView* tag = nullptr; // read by the level that entered it, which outlives this one
+    ClassInfo classes;
+};
+
+namespace {
 
 const std::vector<std::string_view> kNoClass { std::string_view() };
 
-// Position of the first "</name>" in text at or after `from`, or npos: the search of every
-// element's end, so it looks at each "<" with a byte compare before anything else.
-std::size_t FindEndTag(std::string_view text, std::size_t from, std::string_view name)
+// Replaces the two bullet escapes in place: each of seven bytes becomes a character of three, so
+// the text only shrinks. The escapes cannot overlap, and neither replacement makes a new one.
+void ReplaceBulletEscapes(std::string& text)
 {
-    const char* base = text.data();
-    const char* p = base + from;
-    const char* end = base + text.size();
-    const std::size_t need = name.size() + 3;
-    while (p < end) {
-        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        if (!p || static_cast<std::size_t>(end - p) < need) return std::string_view::npos;
-        if (p[1] == '/' && p[need - 1] == '>' && std::memcmp(p + 2, name.data(), name.size()) == 0) {
-            return static_cast<std::size_t>(p - base);
+    char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t read = text.find('\\');
+    std::size_t write = read;
+    while (read < size) {
+        std::string_view rest(data + read, size - read);
+        const bool round = rest.starts_with("\\0025cf");
+        if (round || rest.starts_with("\\00208b")) {
+            std::memcpy(data + write, round ? "\xE2\x97\x8F" : "\xE2\x82\x8B", 3); // U+25CF, U+208B
+            write += 3;
+            read += 7;
+            continue;
         }
-        ++p;
+        std::size_t next = text.find('\\', read + 1);
+        if (next == std::string::npos) next = size;
+        std::memmove(data + write, data + read, next - read);
+        write += next - read;
+        read = next;
     }
-    return std::string_view::npos;
-}
-
-// Position of the first `needle` (not empty) in text at or after `from`, or npos; like
-// string_view::find, but it looks at the second byte before calling a compare.
-std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view needle)
-{
-    const char* base = text.data();
-    const char* p = base + std::min(from, text.size());
-    const char* end = base + text.size();
-    while (static_cast<std::size_t>(end - p) >= needle.size()) {
-        p = static_cast<const char*>(std::memchr(p, needle[0], static_cast<std::size_t>(end - p) - needle.size() + 1));
-        if (!p) return std::string_view::npos;
-        if ((needle.size() < 2 || p[1] == needle[1]) && std::memcmp(p, needle.data(), needle.size()) == 0) {
-            return static_cast<std::size_t>(p - base);
-        }
-        ++p;
-    }
-    return std::string_view::npos;
-}
-
-// Number of characters in the UTF-8 text as the label counts them: one per well-formed sequence
-// and one per byte that does not begin one (a stray continuation byte, a cut, overlong or
-// surrogate sequence), so that link areas stay on their vertices in a page with bad bytes.
-std::size_t CharactersIn(std::string_view s)
-{
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++n) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t length = b0 < 0x80 ? 1
-            : (b0 & 0xE0) == 0xC0      ? 2
-            : (b0 & 0xF0) == 0xE0      ? 3
-            : (b0 & 0xF8) == 0xF0      ? 4
-                                       : 0;
-        bool ok = length > 0 && i + length <= s.size();
-        char32_t cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        static constexpr char32_t minimum[5] = { 0, 0, 0x80, 0x800, 0x10000 };
-        ok = ok && cp >= minimum[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        i += ok ? length : 1;
-    }
-    return n;
+    if (write < size) text.resize(write);
 }
 
 } // namespace
@@ -492,34 +807,58 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
         m_Result = false;
     };
 
-    std::string_view page = htmlText;
-    Tag div = Tag::Create(0, Tag::DIV, { Parameter::Create(Parameter::ID, DIV_ID) });
-    std::optional<std::string_view> body = InsideTag(page, div);
-    if (!body) {
+    // The body: from the div's start tag, written exactly so, to the first </div> after it.
+    const std::string div = Tag::Create(0, Tag::DIV, { Parameter::Create(Parameter::ID, DIV_ID) }).ToString();
+    std::size_t start = FindFrom(htmlText, 0, div);
+    if (start == std::string_view::npos) {
+        _fault = _sourceName + " has no " + div; // no place to name
         fail();
         return;
     }
-    TagScan first = NextTag(*body);
-    Tag style = Tag::Create(0, Tag::STYLE, { Parameter::CssStyleParameter() });
-    if (!first.tag || !(*first.tag == style)) {
+    auto walk = std::make_unique<Walk>();
+    struct Restore {
+        Walk*& walk;
+        Walk* outer;
+        ~Restore() { walk = outer; } // a redirect notice converts again inside this call
+    } restore { _walk, std::exchange(_walk, walk.get()) };
+    std::size_t close = walk->index.Build(htmlText, start + div.size());
+    if (close == std::string_view::npos) {
+        Fail(htmlText.substr(start), "the element " + div + " has no </div>");
+        fail();
+        return;
+    }
+    std::string_view body = htmlText.substr(start + div.size(), close - start - div.size());
+
+    TagView first;
+    NextTag(body, first);
+    const Tag style = Tag::Create(0, Tag::STYLE, { Parameter::CssStyleParameter() });
+    bool isStyle = first.Exists() && first.element == TagView::Style;
+    if (isStyle) {
+        int count = 0;
+        first.ForEachAttribute([&](std::string_view name, std::string_view value) {
+            isStyle = isStyle && count++ == 0 && name == style.parameters[0].name && value == style.parameters[0].value;
+        });
+        isStyle = isStyle && count == 1;
+    }
+    if (!isStyle) {
         if (_fault) {
             fail();
             return;
         }
         // A page of the accepted shape that is no policy page: no fault to log, but the reason is
         // kept for the tools, as the page's writer needs it.
-        if (first.tag) {
-            std::string seen = first.tag->ToString();
+        if (first.Exists()) {
+            std::string seen = first.Text();
             if (seen.size() > 80) seen = seen.substr(0, 77) + "...";
             _failure = "the body begins with " + seen + ", not " + style.ToString() + " at "
-                + PlaceOf(body->substr(first.at));
+                + PlaceOf(body.substr(first.at));
         } else {
-            _failure = "the body at " + PlaceOf(*body) + " holds no tag; it must begin with " + style.ToString();
+            _failure = "the body at " + PlaceOf(body) + " holds no tag; it must begin with " + style.ToString();
         }
         m_Result = false;
         return;
     }
-    std::optional<std::string_view> css = InsideTag(*body, *first.tag, first.at);
+    std::optional<std::string_view> css = InsideTag(body, first);
     if (!css) {
         fail();
         return;
@@ -533,17 +872,17 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
     }
     hrefValues.clear();
 
-    std::string text = ParseLevelMain(*body);
+    std::string converted = ParseLevelMain(body);
     report(isRedirect ? "the redirect notice is followed" : "the text before it is kept");
     if (isRedirect) {
         FollowRedirect(divConverted);
         return;
     }
 
-    text = ReplaceSpecialChars(HtmlEntities::Decode(text));
+    std::string text = HtmlEntities::Decode(converted);
+    ReplaceBulletEscapes(text);
     std::size_t i = text.find(NEWLINE);
     std::string_view all = text;
-    std::string_view bodyText = i == std::string::npos ? std::string_view {} : all.substr(i + 1);
     // Links whose colour tags begin on the header line are not in the body: their addresses
     // leave the queue first, so that each body link is matched with its own address.
     std::string_view header = all.substr(0, i);
@@ -551,9 +890,14 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
     for (std::size_t at = FindFrom(header, 0, open); at != std::string_view::npos && !hrefValues.empty();
          at = FindFrom(header, at + open.size(), open))
         hrefValues.pop_front();
-    FeedHyperText(bodyText);
-    m_LoadedHeader = std::string(header);
-    m_LoadedText = std::string(bodyText);
+    m_LoadedHeader.assign(header);
+    if (i == std::string::npos) {
+        m_LoadedText.clear();
+    } else {
+        text.erase(0, i + 1);
+        m_LoadedText = std::move(text);
+    }
+    FeedHyperText(m_LoadedText);
     m_Result = true;
 }
 
@@ -580,36 +924,45 @@ std::string DocLoader::PlaceOf(std::string_view at) const
         + std::to_string(CharactersIn(_document.substr(lineStart, offset - lineStart)) + 1);
 }
 
-DocLoader::TagScan DocLoader::NextTag(std::string_view content)
+void DocLoader::NextTag(std::string_view content, TagView& tag)
 {
-    TagScan scan = Tag::Read(content);
-    if (scan.fault) Fail(content.substr(scan.at), std::string(scan.fault));
-    return scan;
+    const auto from = static_cast<std::size_t>(content.data() - _document.data());
+    const PageIndex::Open* open = _walk->index.NextOpen(from, from + content.size());
+    if (!open) {
+        tag.at = std::string_view::npos;
+        return;
+    }
+    // The ">" must stand inside the content too.
+    const std::size_t close = open->close < from + content.size() ? open->close - from : std::string_view::npos;
+    ReadTagAt(content, open->at - from, close, tag);
+    if (tag.fault) Fail(content.substr(tag.at), std::string(tag.fault));
 }
 
-std::optional<std::string_view> DocLoader::InsideTag(std::string_view& content, const Tag& tag, std::size_t from)
+std::optional<std::string_view> DocLoader::InsideTag(std::string_view& content, const TagView& tag)
 {
-    if (from == std::string_view::npos || from > content.size()) from = 0;
-    // The tag just read normally stands in its normal form where it was read.
-    std::size_t start = tag.IsWrittenAt(content.substr(from)) ? from : std::string_view::npos;
-    const std::string text = start == std::string_view::npos ? tag.ToString() : std::string();
-    if (start == std::string_view::npos) start = content.find(text, from);
-    if (start == std::string_view::npos) {
-        if (tag.name == Tag::DIV && tag.parameters.size() == 1 && tag.parameters[0].name == Parameter::ID) {
-            _fault = _sourceName + " has no " + text; // the body div: no place to name
-        } else {
-            Fail(content.substr(std::min(from, content.size())), "the start tag " + text + " is not written so");
+    // The tag just read normally stands in its normal form where it was read; otherwise its
+    // element begins where that form is written next.
+    std::size_t start = tag.at;
+    if (!tag.normal) {
+        const std::string text = tag.Text();
+        start = FindFrom(content, tag.at, text);
+        if (start == std::string_view::npos) {
+            Fail(content.substr(tag.at), "the start tag " + text + " is not written so");
+            return std::nullopt;
         }
-        return std::nullopt;
     }
-    start += tag.Length();
-    std::size_t close = FindEndTag(content, start, tag.name);
+    start += tag.length;
+    const auto base = static_cast<std::size_t>(content.data() - _document.data());
+    const std::size_t endLength = tag.name.size() + 3;
+    std::size_t close = _walk->index.NextEnd(tag.element, base + start, base + content.size(), endLength);
     if (close == std::string_view::npos) {
-        Fail(content.substr(start - tag.Length()), "the element " + tag.ToString() + " has no </" + tag.name + ">");
+        Fail(content.substr(start - tag.length),
+            "the element " + tag.Text() + " has no </" + std::string(tag.name) + ">");
         return std::nullopt;
     }
+    close -= base;
     std::string_view inside = content.substr(start, close - start);
-    content.remove_prefix(close + tag.name.size() + 3);
+    content.remove_prefix(close + endLength);
     return inside;
 }
 
@@ -619,17 +972,20 @@ std::string DocLoader::ParseLevelMain(std::string_view content)
     result.reserve(content.size() / 2);
     isFirstLine = true;
     isRedirect = false;
-    TagScan scan = NextTag(content);
-    while (scan.tag) {
-        const Tag& tag = *scan.tag;
-        Chain parents { Enter(tag) };
-        if (tag.name == Tag::PARAGRAPH) {
-            std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
+    Chain parents;
+    parents.reserve(8); // deeper chains cannot occur (see the top of the file)
+    TagView tag;
+    NextTag(content, tag);
+    while (tag.Exists()) {
+        parents.clear();
+        parents.push_back(Enter(tag));
+        if (tag.element == TagView::Paragraph) {
+            std::optional<std::string_view> inner = InsideTag(content, tag);
             if (!inner) break;
             ParseParagraph(*inner, parents, result);
             result += NEWLINE;
-        } else if (tag.name == Tag::LIST) {
-            std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
+        } else if (tag.element == TagView::List) {
+            std::optional<std::string_view> inner = InsideTag(content, tag);
             if (!inner) break;
             ParseList(*inner, parents, result);
         } else {
@@ -637,14 +993,15 @@ std::string DocLoader::ParseLevelMain(std::string_view content)
         }
         if (_fault) break;
         isFirstLine = false;
-        scan = NextTag(content);
+        NextTag(content, tag);
         if (isRedirect) {
             // The paragraph after a redirect notice may name the div to read instead.
-            if (scan.tag && scan.tag->name == Tag::PARAGRAPH) {
-                std::optional<std::string_view> inner = InsideTag(content, *scan.tag, scan.at);
-                TagScan span = inner ? NextTag(*inner) : TagScan {};
-                if (span.tag && span.tag->name == Tag::SPAN) {
-                    std::optional<std::string_view> id = InsideTag(*inner, *span.tag, span.at);
+            if (tag.Exists() && tag.element == TagView::Paragraph) {
+                std::optional<std::string_view> inner = InsideTag(content, tag);
+                TagView span;
+                if (inner) NextTag(*inner, span);
+                if (span.Exists() && span.element == TagView::Span) {
+                    std::optional<std::string_view> id = InsideTag(*inner, span);
                     if (id && !IsBlank(*id)) DIV_ID = std::string(*id);
                 }
             }
@@ -659,18 +1016,19 @@ std::string DocLoader::ParseLevelMain(std::string_view content)
 // Each level appends its text to `out`, the one text of the whole conversion.
 void DocLoader::ParseParagraph(std::string_view content, Chain& parents, std::string& out)
 {
-    TagScan scan = NextTag(content);
-    if (!scan.tag) {
+    TagView tag;
+    NextTag(content, tag);
+    if (!tag.Exists()) {
         if (!_fault) DecorateByCss(content, parents, out);
         return;
     }
-    while (scan.tag) {
-        const Tag& tag = *scan.tag;
-        bool link = tag.name == Tag::HYPERLINK;
-        if (tag.name != Tag::SPAN && !link) return; // the rest of this element is dropped
-        std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
+    while (tag.Exists()) {
+        bool link = tag.element == TagView::Hyperlink;
+        if (tag.element != TagView::Span && !link) return; // the rest of this element is dropped
+        std::optional<std::string_view> inner = InsideTag(content, tag);
         if (!inner) return;
-        const Parameter* href = link ? tag.Find(Parameter::HREF) : nullptr; // a link without one is plain text
+        // A link without an address is plain text.
+        const std::optional<std::string_view> href = link && tag.hasHref ? std::optional(tag.href) : std::nullopt;
         const std::size_t mark = out.size();
         if (href && !isFirstLine) out += OpenHrefColorTag();
         parents.push_back(Enter(tag));
@@ -681,16 +1039,16 @@ void DocLoader::ParseParagraph(std::string_view content, Chain& parents, std::st
                 // A link in the first element makes it a redirect notice: the link's text goes,
                 // and so does the rest of this level.
                 isRedirect = true;
-                redirectUrl = HtmlEntities::DecodeAttribute(href->value);
+                redirectUrl = HtmlEntities::DecodeAttribute(*href);
                 out.resize(mark);
                 return;
             }
             // The address the page means: its references decoded, as a browser reads the attribute.
-            hrefValues.push_back(HtmlEntities::DecodeAttribute(href->value));
+            hrefValues.push_back(HtmlEntities::DecodeAttribute(*href));
             out += CloseHrefColorTag();
         }
         if (_fault) return;
-        scan = NextTag(content);
+        NextTag(content, tag);
     }
 }
 
@@ -701,16 +1059,16 @@ void DocLoader::ParseList(std::string_view content, Chain& parents, std::string&
         out += TAB;
         out += bullet;
     }
-    TagScan scan = NextTag(content);
-    if (!scan.tag) {
+    TagView tag;
+    NextTag(content, tag);
+    if (!tag.Exists()) {
         if (!_fault) DecorateByCss(content, parents, out);
         return;
     }
-    while (scan.tag) {
-        const Tag& tag = *scan.tag;
-        bool item = tag.name == Tag::LIST_ITEM;
-        if (!item && tag.name != Tag::SPAN) return;
-        std::optional<std::string_view> inner = InsideTag(content, tag, scan.at);
+    while (tag.Exists()) {
+        bool item = tag.element == TagView::ListItem;
+        if (!item && tag.element != TagView::Span) return;
+        std::optional<std::string_view> inner = InsideTag(content, tag);
         if (!inner) return;
         parents.push_back(Enter(tag));
         if (item) {
@@ -721,25 +1079,49 @@ void DocLoader::ParseList(std::string_view content, Chain& parents, std::string&
         }
         parents.pop_back();
         if (_fault) return;
-        scan = NextTag(content);
+        NextTag(content, tag);
     }
 }
 
-DocLoader::Level DocLoader::Enter(const Tag& tag) const
+DocLoader::Level DocLoader::Enter(const TagView& tag) const
 {
     Level level;
     level.tag = &tag;
-    level.names = ClassNames(tag);
-    for (std::string_view name : level.names) {
-        if (level.first[0] && level.first[1]) break;
-        const CssData::Unit* unit = cssData.Find(name);
-        if (!unit) continue;
-        for (int d = 0; d < 2; ++d) {
-            if (!level.first[d] && unit->firstDecoration[d] >= 0) {
-                level.first[d] = &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[d])];
+    if (tag.classCount == 0) return level;
+    auto select = [&] {
+        ClassInfo info;
+        info.hasClass = true;
+        tag.ForEachClassName([&](std::string_view name) {
+            const CssData::Unit* unit = cssData.Find(name);
+            if (!unit) return;
+            for (int d = 0; d < 2; ++d) {
+                if (!info.first[d] && unit->firstDecoration[d] >= 0)
+                    info.first[d] = &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[d])];
             }
-        }
+            if (unit->substitute) {
+                if (unit->substitute->name == Tag::LIST) info.substitute[0] = unit;
+                if (unit->substitute->name == Tag::LIST_ITEM) info.substitute[1] = unit;
+            }
+        });
+        return info;
+    };
+    if (tag.classCount > 1) {
+        level.classes = select();
+        return level;
     }
+    // One class value: remembered by its text, in a table of a few slots.
+    const std::string_view value = tag.firstClass;
+    std::size_t slot = value.size();
+    if (!value.empty())
+        slot = slot * 31 + static_cast<unsigned char>(value.front()) * 7 + static_cast<unsigned char>(value.back());
+    slot %= _walk->classes.size();
+    Walk::Memo& memo = _walk->classes[slot];
+    if (!_walk->known[slot] || memo.value != value) {
+        memo.value = value;
+        memo.info = select();
+        _walk->known[slot] = true;
+    }
+    level.classes = memo.info;
     return level;
 }
 
@@ -749,10 +1131,10 @@ void DocLoader::DecorateByCss(std::string_view content, const Chain& parents, st
     const Parameter* first[2] = { nullptr, nullptr };
     bool anyClass = false;
     for (const Level& level : parents) {
-        if (level.names.empty()) continue;
+        if (!level.classes.hasClass) continue;
         anyClass = true;
         for (int d = 0; d < 2; ++d)
-            first[d] = first[d] ? first[d] : level.first[d];
+            first[d] = first[d] ? first[d] : level.classes.first[d];
     }
     if (!anyClass) {
         for (int d = 0; d < 2; ++d)
@@ -776,22 +1158,18 @@ void DocLoader::DecorateByCss(std::string_view content, const Chain& parents, st
 
 std::string_view DocLoader::CheckForSubstitution(const Chain& parents) const
 {
-    const std::string& tagName = parents.back().tag->name;
+    // Only lists ("ul") and list items ("li") ask.
+    const TagView& inner = *parents.back().tag;
+    const int slot = inner.element == TagView::List ? 0 : 1;
     const CssData::Unit* unit = nullptr;
     bool anyClass = false;
     // The last unit over the chain's class names: the innermost level that has one decides.
     for (auto it = parents.rbegin(); it != parents.rend() && !unit; ++it) {
-        if (it->names.empty()) continue;
+        if (!it->classes.hasClass) continue;
         anyClass = true;
-        auto memo = std::find_if(
-            it->substitutes.begin(), it->substitutes.end(), [&](const auto& entry) { return entry.first == tagName; });
-        if (memo == it->substitutes.end()) {
-            it->substitutes.emplace_back(tagName, cssData.LastSubstitute(it->names, tagName));
-            memo = it->substitutes.end() - 1;
-        }
-        unit = memo->second;
+        unit = it->classes.substitute[slot];
     }
-    if (!anyClass) unit = cssData.LastSubstitute(kNoClass, tagName);
+    if (!anyClass) unit = cssData.LastSubstitute(kNoClass, inner.name);
     if (!unit || unit->firstContent < 0) return {};
     return unit->parameters[static_cast<std::size_t>(unit->firstContent)].value;
 }
@@ -844,24 +1222,7 @@ void DocLoader::FeedHyperText(std::string_view finalText)
 
 std::string DocLoader::ReplaceSpecialChars(std::string_view input)
 {
-    // One pass does both replacements: the two escapes cannot overlap, and neither replacement
-    // makes a new escape.
-    std::string out;
-    out.reserve(input.size());
-    for (;;) {
-        std::size_t at = input.find('\\');
-        out.append(input.substr(0, at));
-        if (at == std::string_view::npos) return out;
-        std::string_view rest = input.substr(at);
-        if (rest.starts_with("\\0025cf")) {
-            out += "\xE2\x97\x8F"; // U+25CF
-            input.remove_prefix(at + 7);
-        } else if (rest.starts_with("\\00208b")) {
-            out += "\xE2\x82\x8B"; // U+208B
-            input.remove_prefix(at + 7);
-        } else {
-            out += '\\';
-            input.remove_prefix(at + 1);
-        }
-    }
+    std::string out(input);
+    ReplaceBulletEscapes(out);
+    return out;
 }

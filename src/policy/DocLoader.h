@@ -42,6 +42,7 @@ public:
     };
 
     struct TagScan;
+    struct TagView; // a tag read in place, as views into the page: the converter's own
 
     // One tag. Its text is its normal form: <name a="v" b="w"> or </name>.
     struct Tag {
@@ -69,8 +70,6 @@ public:
         std::size_t Length() const; // of its text
         friend bool operator==(const Tag& a, const Tag& b) = default;
         std::size_t Hash() const; // hash(name), all bits inverted for an end tag
-        const Parameter* Find(std::string_view parameterName) const; // the first of that name
-        bool IsWrittenAt(std::string_view text) const; // text starts with its text
 
         static TagScan Read(std::string_view input); // the first tag, where it stands, or a fault
         static std::optional<Tag> Next(std::string_view input); // the first tag; none if none or malformed
@@ -170,21 +169,18 @@ public:
     std::string DIV_ID = "contents"; // id of the body div; a redirect notice may name another
 
 private:
-    // One enclosing tag with what its class names select, worked out once when it is entered, so
-    // that a leaf's decorations cost the depth of the chain, not the number of class names in it.
-    struct Level {
-        const Tag* tag = nullptr;
-        std::vector<std::string_view> names; // its class names; empty when it has no class
-        const Parameter* first[2] = { nullptr, nullptr };
-        mutable std::vector<std::pair<std::string, const CssData::Unit*>> substitutes; // by element name
-    };
+    // The conversion reads the page in place: tags are found through one index of the body's
+    // "<" and end tags (kept in its Walk) and read as views (TagView), and the enclosing tags live
+    // in one chain per conversion. These are defined with the converter.
+    struct Level;
+    struct Walk;
     using Chain = std::vector<Level>; // enclosing tags, outermost first
-    Level Enter(const Tag& tag) const;
+    Level Enter(const TagView& tag) const;
 
     quill::Routine MainRoutine();
     void FollowRedirect(const std::string& divConverted);
-    std::optional<std::string_view> InsideTag(std::string_view& content, const Tag& tag, std::size_t from = 0);
-    TagScan NextTag(std::string_view content);
+    std::optional<std::string_view> InsideTag(std::string_view& content, const TagView& tag);
+    void NextTag(std::string_view content, TagView& tag); // tag.at is npos when none is left
     std::string ParseLevelMain(std::string_view content);
     void ParseParagraph(std::string_view content, Chain& parents, std::string& out);
     void ParseList(std::string_view content, Chain& parents, std::string& out);
@@ -209,6 +205,7 @@ private:
     std::string m_LoadedText;
 
     std::string_view _document; // the page being converted, for the places of faults
+    Walk* _walk = nullptr; // of the conversion under way
     std::string _sourceName; // what fault lines call it
     std::optional<std::string> _fault; // the first fault of this conversion, with its place
     std::string _failure; // why the last conversion left Result false
