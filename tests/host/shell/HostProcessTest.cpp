@@ -1,5 +1,7 @@
 // The quillmere program as a new user meets it: started as a process with its own environment,
 // stopped by signals, on a display that does not answer, and headless with nothing to run.
+#include "support/TempFolder.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -111,14 +113,6 @@ private:
     std::string _stderr;
 };
 
-fs::path TempDir(const std::string& name)
-{
-    auto dir = fs::temp_directory_path() / ("quill_process_" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 } // namespace
 
 TEST(HostProcess, ASignalStopsAScriptRunWithItsExitCodeAndOneLine)
@@ -132,7 +126,8 @@ TEST(HostProcess, ASignalStopsAScriptRunWithItsExitCodeAndOneLine)
         { SIGTERM, 143, "interrupted by SIGTERM after" },
     };
     for (const Case& c : cases) {
-        const fs::path dir = TempDir("signal" + std::to_string(c.signal));
+        quilltest::TempFolder temp("quill-process");
+        const fs::path dir = temp.Path();
         // The screenshot is written before the first frame: once it is there, the script runs
         // frames that would take hours.
         std::ofstream(dir / "long.script") << "screenshot " << (dir / "ready.png").string() << "\nframes 10000000\n";
@@ -152,7 +147,8 @@ TEST(HostProcess, ASignalStopsAScriptRunWithItsExitCodeAndOneLine)
 
 TEST(HostProcess, ADisplayThatDoesNotAnswerRunsHeadlessAndSaysSo)
 {
-    const fs::path dir = TempDir("stale_display");
+    quilltest::TempFolder temp("quill-process");
+    const fs::path dir = temp.Path();
     // A display number with no server behind it.
     Child child({ "--frames", "3", "--data-dir", (dir / "data").string() },
         { "DISPLAY=:4711", "LSAN_OPTIONS=suppressions=" QUILL_TEST_DATA "/host/lsan.supp" });
@@ -165,7 +161,8 @@ TEST(HostProcess, ADisplayThatDoesNotAnswerRunsHeadlessAndSaysSo)
 
 TEST(HostProcess, HeadlessWithNothingToRunSaysHowToStopAndWhereItStores)
 {
-    const fs::path dir = TempDir("endless");
+    quilltest::TempFolder temp("quill-process");
+    const fs::path dir = temp.Path();
     Child child({ "--data-dir", (dir / "data").string() });
     ASSERT_TRUE(child.Started());
     const std::string line
@@ -179,7 +176,8 @@ TEST(HostProcess, HeadlessWithNothingToRunSaysHowToStopAndWhereItStores)
 
 TEST(HostProcess, SubCommandsTakeGlobalOptionsOnEitherSide)
 {
-    const fs::path dir = TempDir("tools");
+    quilltest::TempFolder temp("quill-process");
+    const fs::path dir = temp.Path();
     const std::string data = (dir / "data").string(), out = (dir / "out.txt").string();
     auto run = [&](std::vector<std::string> args) {
         Child child(std::move(args), {}, out);

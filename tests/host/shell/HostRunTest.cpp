@@ -15,6 +15,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -25,20 +26,11 @@
 using namespace quill;
 
 namespace {
-std::filesystem::path TempDir(const std::string& name)
-{
-    auto dir = std::filesystem::temp_directory_path() / ("quill_host_" + std::to_string(::getpid())) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 class GalleryRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Device::Reset();
-        dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         options.headless = true;
         options.dataDir = dir.string();
         options.seed = 7;
@@ -64,7 +56,8 @@ protected:
         return runner->Run(parsed.script);
     }
 
-    std::filesystem::path dir;
+    quilltest::TempFolder folder { "quill-host" };
+    std::filesystem::path dir = folder.Path();
     std::string gallery; // the gallery's build index
     HostOptions options;
     HostApp app;
@@ -352,7 +345,8 @@ TEST_F(GalleryRun, ALandscapeScreenKeepsEveryWidgetOnItAndTapsStillLand)
 
 TEST(HostApp, RunsAScriptFileToItsExitCode)
 {
-    const auto dir = TempDir("script_files");
+    quilltest::TempFolder temp("quill-host");
+    const std::filesystem::path dir = temp.Path();
     struct Case {
         std::string script;
         int exitCode;

@@ -5,6 +5,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/log/Log.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <cmath>
@@ -36,14 +37,6 @@ struct Frame {
         SDL_FreeSurface(surface);
     }
 };
-
-std::filesystem::path TempDir(const char* name)
-{
-    auto dir = std::filesystem::temp_directory_path() / ("quill_capture_" + std::to_string(::getpid())) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 RgbaImage Gradient(int w, int h)
 {
@@ -131,7 +124,8 @@ TEST(PngCodec, RoundTripsEveryPixelAndNamesBrokenInput)
 
 TEST(PngWorker, EncodesOffTheCallerAndHandsResultsBackOnlyWhenDelivered)
 {
-    auto dir = TempDir("worker");
+    quilltest::TempFolder temp("quill-capture");
+    const std::filesystem::path dir = temp.Path();
     PngWorker worker;
     int delivered = 0;
     for (int i = 0; i < 3; ++i) {
@@ -152,7 +146,8 @@ TEST(PngWorker, EncodesOffTheCallerAndHandsResultsBackOnlyWhenDelivered)
 
 TEST(PngWorker, PostsThroughTheGivenPosterAndReportsUnwritableFiles)
 {
-    auto dir = TempDir("poster");
+    quilltest::TempFolder temp("quill-capture");
+    const std::filesystem::path dir = temp.Path();
     std::ofstream(dir / "file") << "x"; // a file where a folder would have to be
     std::mutex m;
     std::vector<std::function<void()>> posted;
