@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -21,6 +22,155 @@ std::uint64_t NextMixerId()
 }
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+// Lanes of the compiler's portable vectors: SSE2 on x86-64, NEON on ARM, plain code where there
+// are none.
+typedef float F2 __attribute__((vector_size(8)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+typedef std::uint32_t U4 __attribute__((vector_size(16)));
+
+// How far ahead of the frames being read the clip is asked into the cache, in clip frames: a
+// voice reads about 40 cache lines a block, too few for the hardware to catch the stream.
+constexpr std::uintptr_t PrefetchAhead = 512;
+
+// A hint only: the address may lie past the clip's end, so it is formed as a number (no pointer
+// arithmetic outside the clip) and never read.
+void Prefetch(const float* p, std::uintptr_t aheadSamples)
+{
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + aheadSamples * sizeof(float)));
+}
+
+F2 Load2(const float* p)
+{
+    F2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+F4 Load4(const float* p)
+{
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The interpolation fraction of a 32.32 position: its top 24 fractional bits, exact in a float.
+// The scalar and the vector loops convert it the same way, so they make the same samples.
+float Fraction(std::uint64_t pos) { return float(std::int32_t(std::uint32_t(pos) >> 8)) * 0x1p-24f; }
+F4 Fractions(U4 frac) { return __builtin_convertvector((I4)(frac >> 8), F4) * 0x1p-24f; }
+
+// A block of zeros, the history of a voice that does not sound.
+constexpr float Silence[AudioMixer::MaxBlockFrames] = {};
+
+// Stores n samples into a history ring from index at on, without passing its end. The ring packs
+// two samples to a slot, the earlier first in memory, so a block takes half as many atomic
+// stores; a lone sample at either edge replaces its half of a slot (this is the only writer).
+void StoreHistory(std::atomic<std::uint64_t>* ring, std::size_t at, const float* s, std::size_t n)
+{
+    auto setHalf = [ring](std::size_t index, float value) {
+        std::atomic<std::uint64_t>& slot = ring[index / 2];
+        std::uint64_t bits = slot.load(std::memory_order_relaxed);
+        float pair[2];
+        std::memcpy(pair, &bits, sizeof pair);
+        pair[index & 1] = value;
+        std::memcpy(&bits, pair, sizeof bits);
+        slot.store(bits, std::memory_order_relaxed);
+    };
+    std::size_t k = 0;
+    if (n > 0 && (at & 1)) {
+        setHalf(at, s[0]);
+        k = 1;
+    }
+    for (; k + 2 <= n; k += 2) {
+        std::uint64_t bits;
+        std::memcpy(&bits, s + k, sizeof bits);
+        ring[(at + k) / 2].store(bits, std::memory_order_relaxed);
+    }
+    if (k < n) setHalf(at + k, s[k]);
+}
+
+// n frames of a mono clip from pos, each with its next frame inside the clip, into out (after
+// the gain) and added to bus; returns the position after them. Positions step evenly, so the
+// fractions of four frames advance together by four steps.
+std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain,
+    float* __restrict out, float* __restrict bus, int n)
+{
+    int k = 0;
+    if (n >= 4) {
+        U4 frac = { std::uint32_t(pos), std::uint32_t(pos + step), std::uint32_t(pos + 2 * step),
+            std::uint32_t(pos + 3 * step) };
+        const std::uint32_t step4 = std::uint32_t(4 * step);
+        for (; k + 4 <= n; k += 4) {
+            const std::uint64_t p1 = pos + step, p2 = p1 + step, p3 = p2 + step;
+            const float* a3 = d + (p3 >> 32);
+            Prefetch(a3, PrefetchAhead);
+            // Each frame with its next one, two floats in one load; then split into the frames
+            // and the next ones.
+            const F4 q01 = __builtin_shufflevector(Load2(d + (pos >> 32)), Load2(d + (p1 >> 32)), 0, 1, 2, 3);
+            const F4 q23 = __builtin_shufflevector(Load2(d + (p2 >> 32)), Load2(a3), 0, 1, 2, 3);
+            const F4 a = __builtin_shufflevector(q01, q23, 0, 2, 4, 6);
+            const F4 b = __builtin_shufflevector(q01, q23, 1, 3, 5, 7);
+            const F4 y = (a + (b - a) * Fractions(frac)) * gain;
+            Store4(out + k, y);
+            Store4(bus + k, Load4(bus + k) + y);
+            frac += step4;
+            pos = p3 + step;
+        }
+    }
+    for (; k < n; ++k) {
+        const float* a = d + (pos >> 32);
+        const float y = (a[0] + (a[1] - a[0]) * Fraction(pos)) * gain;
+        out[k] = y;
+        bus[k] += y;
+        pos += step;
+    }
+    return pos;
+}
+
+// The same for an interleaved stereo clip, into the two channels' blocks.
+std::uint64_t InterpolateStereo(const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain,
+    float* __restrict left, float* __restrict right, int n)
+{
+    int k = 0;
+    if (n >= 4) {
+        U4 frac = { std::uint32_t(pos), std::uint32_t(pos + step), std::uint32_t(pos + 2 * step),
+            std::uint32_t(pos + 3 * step) };
+        const std::uint32_t step4 = std::uint32_t(4 * step);
+        for (; k + 4 <= n; k += 4) {
+            const std::uint64_t p1 = pos + step, p2 = p1 + step, p3 = p2 + step;
+            const F4 q0 = Load4(d + 2 * (pos >> 32)); // left, right, next left, next right
+            const F4 q1 = Load4(d + 2 * (p1 >> 32));
+            const F4 q2 = Load4(d + 2 * (p2 >> 32));
+            const F4 q3 = Load4(d + 2 * (p3 >> 32));
+            Prefetch(d + 2 * (p3 >> 32), 2 * PrefetchAhead);
+            const F4 f = Fractions(frac);
+            const F4 lo01 = __builtin_shufflevector(q0, q1, 0, 1, 4, 5),
+                     lo23 = __builtin_shufflevector(q2, q3, 0, 1, 4, 5);
+            const F4 hi01 = __builtin_shufflevector(q0, q1, 2, 3, 6, 7),
+                     hi23 = __builtin_shufflevector(q2, q3, 2, 3, 6, 7);
+            const F4 aL = __builtin_shufflevector(lo01, lo23, 0, 2, 4, 6),
+                     aR = __builtin_shufflevector(lo01, lo23, 1, 3, 5, 7);
+            const F4 bL = __builtin_shufflevector(hi01, hi23, 0, 2, 4, 6),
+                     bR = __builtin_shufflevector(hi01, hi23, 1, 3, 5, 7);
+            Store4(left + k, (aL + (bL - aL) * f) * gain);
+            Store4(right + k, (aR + (bR - aR) * f) * gain);
+            frac += step4;
+            pos = p3 + step;
+        }
+    }
+    for (; k < n; ++k) {
+        const float* p = d + 2 * (pos >> 32);
+        const float f = Fraction(pos);
+        left[k] = (p[0] + (p[2] - p[0]) * f) * gain;
+        right[k] = (p[1] + (p[3] - p[1]) * f) * gain;
+        pos += step;
+    }
+    return pos;
+}
 } // namespace
 
 AudioMixer::AudioMixer(int sampleRate, int maxVoices)
@@ -30,6 +180,7 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _render(std::size_t(maxVoices))
     , _shared(new SharedVoice[std::size_t(maxVoices)])
     , _monoBus(MaxBlockFrames, 0.0f)
+    , _voiceBlock(std::size_t(Channels) * MaxBlockFrames, 0.0f)
 {
     if (sampleRate <= 0 || maxVoices <= 0)
         throw std::invalid_argument("AudioMixer: rate and voice count must be above 0");
@@ -98,7 +249,7 @@ VoiceId AudioMixer::CreateVoice()
         // The render thread first touches the history on this reset, which the queue orders
         // after the allocation.
         if (!_shared[i].history)
-            _shared[i].history.reset(new std::atomic<float>[std::size_t(Channels) * HistoryLength]);
+            _shared[i].history.reset(new std::atomic<std::uint64_t>[std::size_t(Channels) * HistorySlots]);
         Push({ Op::Reset, i });
         m.resetSeq = _pushed;
         return { i, generation };
@@ -232,10 +383,13 @@ void AudioMixer::GetOutputData(VoiceId voice, std::span<float> out, int channel)
     std::size_t count = out.size();
     std::size_t kept = std::min<std::size_t>({ count, std::size_t(HistoryLength), std::size_t(end) });
     int keptChannel = shared.mono.load(std::memory_order_relaxed) ? 0 : channel; // a mono voice sounds the same on both
-    const std::atomic<float>* history = &shared.history[std::size_t(keptChannel) * HistoryLength];
+    const std::atomic<std::uint64_t>* history = &shared.history[std::size_t(keptChannel) * HistorySlots];
     for (std::size_t k = 0; k < kept; ++k) {
-        std::uint64_t at = end - kept + k;
-        out[count - kept + k] = history[at & (HistoryLength - 1)].load(std::memory_order_relaxed);
+        const std::uint64_t at = (end - kept + k) & (HistoryLength - 1);
+        float pair[2];
+        const std::uint64_t slot = history[at / 2].load(std::memory_order_relaxed);
+        std::memcpy(pair, &slot, sizeof pair);
+        out[count - kept + k] = pair[at & 1];
     }
 }
 
@@ -291,8 +445,8 @@ void AudioMixer::Apply(const Command& c)
         v.silentHistory = HistoryLength;
         UpdateStep(v);
         SharedVoice& shared = _shared[c.voice]; // nothing of the previous owner's output stays
-        for (int k = 0; k < Channels * HistoryLength; ++k)
-            shared.history[k].store(0.0f, std::memory_order_relaxed);
+        for (int k = 0; k < Channels * HistorySlots; ++k)
+            shared.history[k].store(0, std::memory_order_relaxed);
         break;
     }
     case Op::Clip:
@@ -400,8 +554,9 @@ void AudioMixer::RenderBlock(float* out, int frames)
 }
 
 // Adds frames of the voice, resampled by linear interpolation, into the mix (the mono bus for
-// Ch 1, the stereo output for Ch 2) and writes the same samples into its history; silence after
-// its end. One pass, so each sample is made, heard and kept at once.
+// Ch 1, the stereo output for Ch 2), silence after its end. The samples are made into the
+// voice's scratch block first and copied into its history once the block is done, so the
+// interpolation runs in vector lanes across frames without an atomic store per frame.
 template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames)
 {
     const float* __restrict d = v.data;
@@ -409,65 +564,29 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
     const std::uint64_t step = v.step;
     const std::uint64_t lastSafe = std::uint64_t(v.frames - 1) << 32; // below it, frame idx + 1 exists
     const std::uint64_t length = std::uint64_t(v.frames) << 32;
-    constexpr float FracScale = 1.0f / 4294967296.0f;
-    constexpr std::uint64_t Mask = HistoryLength - 1;
-    std::atomic<float>* h0 = &shared.history[0];
-    std::atomic<float>* h1 = &shared.history[HistoryLength];
-    std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
+    float* __restrict s0 = _voiceBlock.data();
+    float* __restrict s1 = s0 + MaxBlockFrames;
     std::uint64_t pos = v.pos;
     int i = 0;
-    auto emit = [&](int k, float l, float r) {
-        std::uint64_t at = (end + std::uint64_t(k)) & Mask;
-        h0[at].store(l, std::memory_order_relaxed);
-        if constexpr (Ch == 1) {
-            mix[k] += l;
-        } else {
-            mix[2 * k] += l;
-            mix[2 * k + 1] += r;
-            h1[at].store(r, std::memory_order_relaxed);
-        }
-    };
     while (i < frames) {
         if (pos < lastSafe) {
             int run = frames - i;
             if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
-            // Runs stop at the history's wrap too, so its slots are written through one pointer.
-            const std::uint64_t at = (end + std::uint64_t(i)) & Mask;
-            run = std::min(run, int(HistoryLength - at));
-            std::atomic<float>* __restrict k0 = h0 + at;
-            std::atomic<float>* __restrict k1 = h1 + at;
-            float* __restrict m = Ch == 1 ? mix + i : mix + 2 * i;
-            for (int k = 0; k < run; ++k) {
-                std::uint32_t idx = std::uint32_t(pos >> 32);
-                float f = float(std::uint32_t(pos)) * FracScale;
-                if constexpr (Ch == 1) {
-                    float a = d[idx];
-                    float v0 = (a + (d[idx + 1] - a) * f) * gain;
-                    k0[k].store(v0, std::memory_order_relaxed);
-                    m[k] += v0;
-                } else {
-                    const float* p = d + 2 * std::size_t(idx);
-                    float v0 = (p[0] + (p[2] - p[0]) * f) * gain;
-                    float v1 = (p[1] + (p[3] - p[1]) * f) * gain;
-                    k0[k].store(v0, std::memory_order_relaxed);
-                    k1[k].store(v1, std::memory_order_relaxed);
-                    m[2 * k] += v0;
-                    m[2 * k + 1] += v1;
-                }
-                pos += step;
-            }
+            if constexpr (Ch == 1)
+                pos = InterpolateMono(d, pos, step, gain, s0 + i, mix + i, run);
+            else
+                pos = InterpolateStereo(d, pos, step, gain, s0 + i, s1 + i, run);
             i += run;
         } else {
             // The last frame: it leads into the first when looping, into silence otherwise.
-            std::uint32_t idx = std::uint32_t(pos >> 32);
-            float f = float(std::uint32_t(pos)) * FracScale;
-            float s[2] = { 0, 0 };
+            const std::uint32_t idx = std::uint32_t(pos >> 32);
+            const float f = Fraction(pos);
             for (int c = 0; c < Ch; ++c) {
-                float a = d[std::size_t(idx) * Ch + std::size_t(c)];
-                float b = v.loop ? d[c] : 0.0f;
-                s[c] = (a + (b - a) * f) * gain;
+                const float a = d[std::size_t(idx) * Ch + std::size_t(c)];
+                const float b = v.loop ? d[c] : 0.0f;
+                (c == 0 ? s0 : s1)[i] = (a + (b - a) * f) * gain;
             }
-            emit(i, s[0], Ch == 1 ? s[0] : s[1]);
+            if constexpr (Ch == 1) mix[i] += s0[i];
             pos += step;
             ++i;
         }
@@ -482,25 +601,32 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
         }
     }
     v.pos = pos;
-    for (int k = i; k < frames; ++k) {
-        std::uint64_t at = (end + std::uint64_t(k)) & Mask;
-        h0[at].store(0.0f, std::memory_order_relaxed);
-        if constexpr (Ch == 2) h1[at].store(0.0f, std::memory_order_relaxed);
+    if constexpr (Ch == 2) {
+        for (int k = 0; k < i; ++k) {
+            mix[2 * k] += s0[k];
+            mix[2 * k + 1] += s1[k];
+        }
+    }
+    std::fill(s0 + i, s0 + frames, 0.0f);
+    if constexpr (Ch == 2) std::fill(s1 + i, s1 + frames, 0.0f);
+    WriteHistory(shared, s0, Ch == 2 ? s1 : nullptr, frames);
+}
+
+void AudioMixer::WriteHistory(SharedVoice& shared, const float* s0, const float* s1, int frames)
+{
+    const std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
+    const std::size_t at = std::size_t(end & (HistoryLength - 1));
+    const std::size_t first = std::min(std::size_t(frames), std::size_t(HistoryLength) - at); // up to the wrap
+    for (int c = 0; c < Channels; ++c) {
+        const float* s = c == 0 ? s0 : s1;
+        if (!s) continue;
+        std::atomic<std::uint64_t>* ring = &shared.history[std::size_t(c) * HistorySlots];
+        StoreHistory(ring, at, s, first);
+        StoreHistory(ring, 0, s + first, std::size_t(frames) - first);
     }
     shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
 }
 
-void AudioMixer::WriteSilence(SharedVoice& shared, int frames)
-{
-    std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
-    constexpr std::uint64_t Mask = HistoryLength - 1;
-    int first = std::max(0, frames - HistoryLength);
-    for (int c = 0; c < Channels; ++c) {
-        std::atomic<float>* history = &shared.history[std::size_t(c) * HistoryLength];
-        for (int k = first; k < frames; ++k)
-            history[(end + std::uint64_t(k)) & Mask].store(0.0f, std::memory_order_relaxed);
-    }
-    shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
-}
+void AudioMixer::WriteSilence(SharedVoice& shared, int frames) { WriteHistory(shared, Silence, Silence, frames); }
 
 } // namespace quill

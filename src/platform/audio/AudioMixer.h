@@ -136,11 +136,14 @@ private:
         std::uint32_t serial = 0;
         int silentHistory = 0; // zeros written since the voice last sounded
     };
+    static constexpr int HistorySlots = HistoryLength / 2; // two samples to a slot
+    static_assert((HistoryLength & (HistoryLength - 1)) == 0, "the history ring wraps by masking");
     struct SharedVoice { // written by the render thread, read by the main thread
         std::atomic<std::uint32_t> finished { 0 }; // serial of the last play that ran to its end
         std::atomic<std::uint64_t> historyEnd { 0 };
         std::atomic<bool> mono { true }; // a mono voice keeps channel 0 only
-        std::unique_ptr<std::atomic<float>[]> history; // Channels x HistoryLength
+        // Channels x HistorySlots, two samples to a slot, the earlier first in memory
+        std::unique_ptr<std::atomic<std::uint64_t>[]> history;
     };
 
     MainVoice* Main(VoiceId voice);
@@ -153,6 +156,7 @@ private:
     void DrainCapture();
     void RenderBlock(float* out, int frames);
     template <int Ch> void MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames);
+    void WriteHistory(SharedVoice& shared, const float* s0, const float* s1, int frames);
     void WriteSilence(SharedVoice& shared, int frames);
     void UpdateStep(RenderVoice& v) const;
 
@@ -180,6 +184,7 @@ private:
     bool _captureLoop = true;
     std::vector<std::unique_ptr<SpscRing<CaptureChunk>>> _capture;
     std::vector<float> _monoBus; // MaxBlockFrames
+    std::vector<float> _voiceBlock; // one voice's samples of a block, channel by channel
 };
 
 } // namespace quill

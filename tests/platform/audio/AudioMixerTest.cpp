@@ -4,8 +4,11 @@
 #include "AudioTestUtil.h"
 #include "platform/log/Log.h"
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <span>
 #include <thread>
 
 using namespace quill;
@@ -291,4 +294,156 @@ TEST(AudioMixer, ADeviceThreadRendersWhileTheMainThreadChangesVoices)
     stop = true;
     device.join();
     SUCCEED();
+}
+
+namespace {
+
+// An independent model of one voice, in double precision: 32.32 fixed-point positions stepped by
+// pitch x clip rate / output rate, linear interpolation, the last frame leading into the first
+// when looping and into silence otherwise.
+struct ReferenceVoice {
+    std::vector<float> data;
+    int channels = 1, frequency = 48000, frames = 0;
+    bool loop = false, playing = true;
+    double volume = 1;
+    std::uint64_t pos = 0, step = 0;
+
+    void SetPitch(float pitch, int rate)
+    {
+        step = std::uint64_t(std::llround(double(pitch) * frequency / rate * 4294967296.0));
+    }
+    std::array<double, 2> Next()
+    {
+        if (!playing) return { 0, 0 };
+        const std::uint64_t idx = pos >> 32;
+        const double f = double(std::uint32_t(pos)) / 4294967296.0;
+        std::array<double, 2> s {};
+        for (int c = 0; c < channels; ++c) {
+            const double a = data[idx * std::size_t(channels) + std::size_t(c)];
+            const double b = idx + 1 < std::uint64_t(frames) ? data[(idx + 1) * std::size_t(channels) + std::size_t(c)]
+                : loop                                       ? data[std::size_t(c)]
+                                                             : 0.0;
+            s[std::size_t(c)] = (a + (b - a) * f) * volume;
+        }
+        if (channels == 1) s[1] = s[0];
+        pos += step;
+        const std::uint64_t length = std::uint64_t(frames) << 32;
+        if (pos >= length) {
+            if (loop)
+                pos %= length;
+            else
+                playing = false;
+        }
+        return s;
+    }
+};
+
+struct ReferenceCase {
+    const char* name;
+    int channels, frequency, frames;
+    bool loop;
+    float pitch; // times the shared pitch factors below
+};
+
+// Renders of odd lengths (history slots split, blocks of 512 split in two, the history wrapped at
+// odd offsets), with the pitch and the volume changed before each.
+constexpr int RenderLengths[] = { 1, 3, 37, 513, 1030, 5, 700, 2049, 300, 512 };
+constexpr float PitchFactors[] = { 1, 1, 0.45f, 2.1f, 5.8f, 0, 0.73f, 1, 1.6f, 1 };
+constexpr float Volumes[] = { 0.3f, 0.3f, 0.9f, 0.9f, 0.5f, 0.5f, 1, 0.03f, 0.7f, 1 };
+
+const ReferenceCase ReferenceCases[] = {
+    { "mono 44.1 kHz looping", 1, 44100, 3001, true, 1.37f },
+    { "mono 44.1 kHz one shot, ending inside a render", 1, 44100, 900, false, 1.37f },
+    { "stereo 48 kHz looping", 2, 48000, 1500, true, 0.75f },
+    { "stereo 22.05 kHz one shot, ending inside a render", 2, 22050, 600, false, 1.0f },
+    { "mono, two frames looping", 1, 48000, 2, true, 1.37f },
+    { "mono, one frame looping", 1, 48000, 1, true, 1.37f },
+};
+
+std::vector<float> Noise(std::size_t count, std::uint32_t seed)
+{
+    std::vector<float> s(count);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (float& v : s) {
+        x = x * 1664525u + 1013904223u;
+        v = float(x >> 8) / float(1 << 24) - 0.5f;
+    }
+    return s;
+}
+
+// Plays the given cases at once and checks every output frame and, after each render, each
+// voice's history against the sum of the models, within tolerance per sample.
+void ExpectMatchesReference(std::span<const ReferenceCase> cases, float listener, double tolerance)
+{
+    constexpr int Rate = 48000;
+    AudioMixer mixer(Rate, 16);
+    mixer.SetListenerVolume(listener);
+    std::vector<VoiceId> voices;
+    std::vector<ReferenceVoice> models;
+    std::vector<std::array<std::vector<double>, 2>> heard; // each model's output so far, by channel
+    for (const ReferenceCase& c : cases) {
+        ReferenceVoice m;
+        m.data = Noise(std::size_t(c.frames * c.channels), std::uint32_t(models.size() + 1));
+        m.channels = c.channels;
+        m.frequency = c.frequency;
+        m.frames = c.frames;
+        m.loop = c.loop;
+        VoiceId v = mixer.CreateVoice();
+        mixer.SetClip(v, AudioClip::Create(c.name, c.channels, c.frequency, m.data));
+        mixer.SetLoop(v, c.loop);
+        mixer.Play(v);
+        voices.push_back(v);
+        models.push_back(std::move(m));
+        heard.emplace_back();
+    }
+    int at = 0;
+    for (std::size_t r = 0; r < std::size(RenderLengths); ++r) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            mixer.SetPitch(voices[i], cases[i].pitch * PitchFactors[r]);
+            mixer.SetVolume(voices[i], Volumes[r]);
+            models[i].SetPitch(cases[i].pitch * PitchFactors[r], Rate);
+            models[i].volume = Volumes[r];
+        }
+        auto out = RenderFrames(mixer, RenderLengths[r]);
+        for (int k = 0; k < RenderLengths[r]; ++k, ++at) {
+            std::array<double, 2> sum {};
+            for (std::size_t i = 0; i < models.size(); ++i) {
+                auto s = models[i].Next();
+                for (int c = 0; c < 2; ++c) {
+                    heard[i][std::size_t(c)].push_back(s[std::size_t(c)]);
+                    sum[std::size_t(c)] += s[std::size_t(c)];
+                }
+            }
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR(
+                    out[std::size_t(2 * k + c)], std::clamp(sum[std::size_t(c)] * listener, -1.0, 1.0), tolerance)
+                    << cases[0].name << ": frame " << at << " channel " << c;
+        }
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            ASSERT_EQ(mixer.IsPlaying(voices[i]), models[i].playing) << cases[i].name << " after frame " << at;
+            for (int c = 0; c < 2; ++c) {
+                const auto& model = heard[i][std::size_t(c)];
+                const std::size_t n = std::min<std::size_t>(model.size(), AudioMixer::HistoryLength);
+                std::vector<float> history(n);
+                mixer.GetOutputData(voices[i], history, c);
+                for (std::size_t k = 0; k < n; ++k)
+                    ASSERT_NEAR(history[k], model[model.size() - n + k], tolerance)
+                        << cases[i].name << ": history channel " << c << " sample " << k << " after frame " << at;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The mixer's vector loop, its history copy and its edge paths against a plain model, voice by
+// voice and all at once. The tolerance is a few times the float rounding of one interpolation
+// (about 3e-7 for samples within +-0.5).
+TEST(AudioMixer, OutputAndHistoryMatchAPlainModelAcrossPitchAndVolumeChangesAndClipEnds)
+{
+    for (const ReferenceCase& c : ReferenceCases) {
+        SCOPED_TRACE(c.name);
+        ExpectMatchesReference(std::span(&c, 1), 1.0f, 1e-6);
+    }
+    ExpectMatchesReference(ReferenceCases, 0.5f, 5e-6);
 }
