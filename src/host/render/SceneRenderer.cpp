@@ -72,6 +72,20 @@ bool AllOpaque(SDL_Surface* surface)
     bool opaque = true;
     SDL_LockSurface(surface);
     const SDL_PixelFormat* f = surface->format;
+    if (f->BytesPerPixel == 4) {
+        // Whole rows at a time: the AND of a row's pixels keeps the alpha bits only if every
+        // pixel has them all, and the loop has no branch to keep it from running wide.
+        for (int y = 0; y < surface->h && opaque; ++y) {
+            const auto* row
+                = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            Uint32 all = f->Amask;
+            for (int x = 0; x < surface->w; ++x)
+                all &= row[x];
+            opaque = all == f->Amask;
+        }
+        SDL_UnlockSurface(surface);
+        return opaque;
+    }
     for (int y = 0; y < surface->h && opaque; ++y) {
         const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
         for (int x = 0; x < surface->w; ++x) {

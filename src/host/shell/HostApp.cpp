@@ -362,6 +362,7 @@ int HostApp::DumpScene(const HostOptions& options, std::ostream& out, std::ostre
     }
     std::vector<std::unique_ptr<SceneObject>> roots;
     LoadResult loaded = SceneFile::Load(engine, engine.ScenePath(options.dumpScene), roots);
+    if (loaded) loaded = engine.SettleLateChecks(); // every picture is checked, as a run would
     if (!loaded) {
         err << loaded.error << "\n";
         return 1;

@@ -18,6 +18,7 @@
 #include "platform/reactive/ReactiveValue.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
+#include "platform/scene/LateCheck.h"
 #include "platform/scene/SceneObject.h"
 
 #include <functional>
@@ -54,10 +55,12 @@ public:
     }
     // Runs after every object of the file exists: reference fields resolve here.
     void Defer(std::function<void()> fn) { _deferred.push_back({ currentObject, FieldPath(), std::move(fn) }); }
-    // A check of a value just read that completes later (a picture decoding on a worker thread).
-    // Checks run before the deferred work; a failing one fails the load as if it had failed here,
-    // ahead of any error further on in the file.
-    void DeferCheck(std::function<void()> fn) { _checks.push_back({ currentObject, FieldPath(), std::move(fn) }); }
+    // A check of a value just read that completes after the load (a picture whose pixels decode
+    // later): the engine steps it from frame to frame and logs its failure with this place.
+    void DeferLate(std::unique_ptr<LateCheck> check)
+    {
+        _late.push_back({ currentObject, FieldPath(), std::move(check) });
+    }
     SceneObject* ResolvePath(std::string_view path) const;
 
     // Where the reader is, for error messages.
@@ -71,12 +74,16 @@ public:
         std::function<void()> fn;
     };
     std::vector<SceneObject*> roots;
+    struct Late {
+        std::string object, field;
+        std::unique_ptr<LateCheck> check;
+    };
     std::vector<Deferred> TakeDeferred() { return std::move(_deferred); }
-    std::vector<Deferred> TakeChecks() { return std::move(_checks); }
+    std::vector<Late> TakeLate() { return std::move(_late); }
 
 private:
     std::vector<Deferred> _deferred;
-    std::vector<Deferred> _checks;
+    std::vector<Late> _late;
     std::vector<std::string> _fields;
 };
 

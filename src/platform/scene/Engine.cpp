@@ -74,6 +74,7 @@ void Engine::Frame(float realDelta)
     RunPhase(FramePhase::Render);
     ResumeRoutines(true);
     RunPhase(FramePhase::EndOfFrame);
+    StepLateChecks();
     ProcessDestroys();
     if (_pendingScene) CarryOutSceneLoad();
     _inFrame = false;
@@ -551,6 +552,62 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
         if (SceneObject* o = h.Get()) o->UpdateActive(true);
     }
     return r;
+}
+
+void Engine::AddLateChecks(std::vector<PendingCheck> checks)
+{
+    for (PendingCheck& c : checks)
+        _lateChecks.push_back(std::move(c));
+}
+
+std::size_t Engine::LateChecksWaiting() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(_lateChecks.begin(), _lateChecks.end(), [](const PendingCheck& c) { return !c.begun; }));
+}
+
+void Engine::StepLateChecks()
+{
+    // Checks added by a load during this frame are after `count`: they begin at the next frame's
+    // end, once their scene has been drawn.
+    const std::size_t count = _lateChecks.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PendingCheck& c = _lateChecks[i];
+        if (!c.begun) {
+            c.check->Begin();
+            c.begun = true;
+        }
+        if (!c.check->Settled()) {
+            if (kept != i) _lateChecks[kept] = std::move(c);
+            ++kept;
+            continue;
+        }
+        try {
+            c.check->Finish();
+        } catch (const FieldError& e) {
+            Log::Error(c.describe(e));
+        }
+    }
+    _lateChecks.erase(_lateChecks.begin() + static_cast<std::ptrdiff_t>(kept),
+        _lateChecks.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+LoadResult Engine::SettleLateChecks()
+{
+    std::vector<PendingCheck> checks = std::move(_lateChecks);
+    _lateChecks.clear();
+    for (PendingCheck& c : checks)
+        c.check->Begin(); // all to the workers first, then wait for each in turn
+    LoadResult first;
+    for (PendingCheck& c : checks) {
+        try {
+            c.check->Finish();
+        } catch (const FieldError& e) {
+            if (first) first = LoadResult::Fail(c.describe(e));
+        }
+    }
+    return first;
 }
 
 const SceneObject* Engine::LoadTemplate(std::string_view path)

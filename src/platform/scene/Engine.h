@@ -9,12 +9,15 @@
 //      Tweens-phase callbacks (the tween manager steps); Late-phase callbacks (widget layout)
 //   4. Render-phase callbacks
 //   5. end-of-frame routines resume; EndOfFrame-phase callbacks (screen capture)
-//   6. objects destroyed during the frame are torn down (disable hooks, destroy hooks, handles
-//      read none); a scene load asked for during the frame is carried out
+//   6. checks of loaded scenes that complete after their load (LateCheck: pictures decoding)
+//      are stepped and their failures logged; objects destroyed during the frame are torn down
+//      (disable hooks, destroy hooks, handles read none); a scene load asked for during the
+//      frame is carried out
 // The Engine is a process-wide current instance (Engine::Current()); tests make their own.
 #pragma once
 
 #include "platform/scene/Component.h"
+#include "platform/scene/LateCheck.h"
 #include "platform/scene/SceneObject.h"
 
 #include <filesystem>
@@ -32,6 +35,8 @@ namespace quill {
 // service posts there (an SDK event that fell due) reaches its handlers in the same frame.
 // Tweens runs after the routines and timers, Late after the tweens (widget layout sees their values).
 enum class FramePhase { Clock, Input, Late, Render, EndOfFrame, Tweens };
+
+struct FieldError;
 
 struct LoadResult {
     bool ok = true;
@@ -92,6 +97,21 @@ public:
     const SceneObject* LoadTemplate(std::string_view path);
     LoadResult LoadTemplateChecked(std::string_view path, const SceneObject** out);
 
+    // Checks of loaded files that complete after their load, with the words for a failure. The
+    // end of each frame begins those of earlier loads (their scene has been drawn once) and
+    // logs each failure as it settles.
+    struct PendingCheck {
+        std::unique_ptr<LateCheck> check;
+        std::function<std::string(const FieldError&)> describe; // "file:line:column: object: field: what"
+        bool begun = false;
+    };
+    void AddLateChecks(std::vector<PendingCheck> checks);
+    std::size_t LateChecksOpen() const { return _lateChecks.size(); }
+    std::size_t LateChecksWaiting() const; // not begun: no frame has been drawn since their load
+    // Waits for every open check (tools that read a file and do not run frames); the first
+    // failure, or ok. Nothing is logged.
+    LoadResult SettleLateChecks();
+
     // Engine side, for SceneObject and Component.
     void AttachDetached(std::unique_ptr<SceneObject> root, SceneObject* parent);
     std::unique_ptr<SceneObject> NewDetachedObject(std::string name);
@@ -112,6 +132,7 @@ private:
     void TearDownComponent(Component& c);
     std::unique_ptr<SceneObject> Detach(SceneObject& object);
     void CarryOutSceneLoad();
+    void StepLateChecks();
     void MarkInWorld(SceneObject& root); // the subtree belongs to the scene now, not to a template
 
     std::vector<std::unique_ptr<SceneObject>> _roots;
@@ -132,6 +153,7 @@ private:
     std::vector<std::string> _buildOrder;
     int _activeScene = -1;
     std::optional<int> _pendingScene;
+    std::vector<PendingCheck> _lateChecks;
     bool _inFrame = false;
 };
 

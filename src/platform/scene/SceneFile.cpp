@@ -297,18 +297,6 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
     if (!ParseJson(text, root, errs)) return LoadResult::Fail(FormatSyntaxError(fileName, errs));
     LoadContext ctx;
     std::vector<std::unique_ptr<SceneObject>> built;
-    // Checks still completing (pictures decoding) fail where they were added, which is before any
-    // later read error: the first failure in the file is the one reported.
-    auto failedCheck = [&]() -> std::optional<LoadResult> {
-        for (auto& c : ctx.TakeChecks()) {
-            try {
-                c.fn();
-            } catch (const FieldError& e) {
-                return LoadResult::Fail(Format(fileName, text, e.offset, c.object, c.field, e.message));
-            }
-        }
-        return std::nullopt;
-    };
     try {
         if (!root.isObject()) ctx.Fail(root, "a scene file is an object with an \"objects\" list");
         for (const std::string& key : root.getMemberNames()) {
@@ -321,10 +309,8 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
         for (const Json::Value& o : objects)
             built.push_back(reader.ReadObject(o, nullptr));
     } catch (const FieldError& e) {
-        if (auto earlier = failedCheck()) return *earlier;
         return LoadResult::Fail(Format(fileName, text, e.offset, ctx.currentObject, e.field, e.message));
     }
-    if (auto failed = failedCheck()) return *failed;
     for (auto& b : built)
         ctx.roots.push_back(b.get());
     for (auto& d : ctx.TakeDeferred()) {
@@ -333,6 +319,20 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
         } catch (const FieldError& e) {
             return LoadResult::Fail(Format(fileName, text, e.offset, d.object, d.field, e.message));
         }
+    }
+    // What completes after the load (pictures decoding) goes to the engine, which words a late
+    // failure as a load error would have been worded: the file's text is kept for that.
+    std::vector<LoadContext::Late> late = ctx.TakeLate();
+    if (!late.empty()) {
+        auto kept = std::make_shared<const std::string>(text);
+        std::vector<Engine::PendingCheck> pending;
+        pending.reserve(late.size());
+        for (LoadContext::Late& l : late) {
+            pending.push_back({ std::move(l.check),
+                [kept, fileName, object = std::move(l.object), field = std::move(l.field)](
+                    const FieldError& e) { return Format(fileName, *kept, e.offset, object, field, e.message); } });
+        }
+        engine.AddLateChecks(std::move(pending));
     }
     roots = std::move(built);
     return {};
@@ -353,8 +353,8 @@ LoadResult SceneFile::LoadAssetFields(
     LoadContext ctx;
     try {
         ReadFields(fields, owner, root, ctx, type);
-        for (auto& c : ctx.TakeChecks())
-            c.fn();
+        for (auto& l : ctx.TakeLate()) // a data asset is read whole before it is used
+            l.check->Finish();
         if (!ctx.TakeDeferred().empty()) ctx.Fail(root, "a data asset cannot refer to scene objects");
     } catch (const FieldError& e) {
         return LoadResult::Fail(Format(file.string(), *text, e.offset, "", e.field, e.message));

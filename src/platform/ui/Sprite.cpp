@@ -1,6 +1,8 @@
 // Sprites over loaded textures.
 #include "platform/ui/Sprite.h"
 
+#include "platform/log/Log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,8 +10,12 @@ namespace quill {
 
 std::shared_ptr<const Sprite> Sprite::Load(std::string_view resourcePath)
 {
-    auto texture = Texture::Load(resourcePath);
-    if (!texture) return nullptr;
+    std::string error;
+    auto texture = Texture::LoadWhenUsed(resourcePath, error);
+    if (!texture) {
+        Log::Error(error);
+        return nullptr;
+    }
     const Rect whole { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) };
     auto sprite = std::const_pointer_cast<Sprite>(Create(texture, whole, {}, std::string(resourcePath)));
     sprite->_source = std::string(resourcePath);

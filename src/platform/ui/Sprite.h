@@ -18,8 +18,8 @@ struct SpriteBorder {
 
 class Sprite {
 public:
-    // The whole texture of "images/name" as a sprite; none (and the texture's error line) when
-    // it cannot be loaded.
+    // The whole texture of "images/name" as a sprite, its pixels decoded at their first use;
+    // none (and the texture's error line) when the file is missing, damaged or cut off.
     static std::shared_ptr<const Sprite> Load(std::string_view resourcePath);
     // A part of a texture; the rectangle is clipped to the texture and the borders to the rectangle.
     static std::shared_ptr<const Sprite> Create(

@@ -1,7 +1,37 @@
 // Reading and writing sprite fields of scene files.
 #include "platform/ui/SpriteField.h"
 
+#include "platform/ui/Texture.h"
+
+#include <memory>
+
 namespace quill {
+
+namespace {
+
+// A scene's picture: its pixels decode at their first use, or on a worker once its scene has
+// been drawn; a failure is reported once, with the field's place in the file.
+class PictureCheck final : public LateCheck {
+public:
+    PictureCheck(std::shared_ptr<Texture> texture, ptrdiff_t offset)
+        : _texture(std::move(texture))
+        , _offset(offset)
+    {
+    }
+    void Begin() override { _texture->DecodeInBackground(); }
+    bool Settled() const override { return _texture->Settled(); }
+    void Finish() override
+    {
+        std::string failure;
+        if (!_texture->Finish(failure) && _texture->ClaimFailureReport()) throw FieldError(failure, _offset);
+    }
+
+private:
+    std::shared_ptr<Texture> _texture;
+    ptrdiff_t _offset;
+};
+
+} // namespace
 
 void FieldCodec<std::shared_ptr<const Sprite>>::Read(
     const Json::Value& v, std::shared_ptr<const Sprite>& out, LoadContext& ctx)
@@ -12,15 +42,10 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(
     }
     auto load = [&](const Json::Value& at, const std::string& path) {
         std::string error; // goes into the load error, which names the scene file and line
-        auto texture = Texture::StartLoad(path, error);
+        auto texture = Texture::LoadWhenUsed(path, error);
         if (!texture) ctx.Fail(at, error);
-        // The pixels decode while the rest of the file is read; the loader waits for them.
-        if (texture->Decoding()) {
-            ctx.DeferCheck([texture, offset = at.getOffsetStart()] {
-                std::string failure;
-                if (!texture->Finish(failure)) throw FieldError(failure, offset);
-            });
-        }
+        // A missing, damaged or cut-off file failed just now; the pixels come later.
+        if (texture->Decoding()) ctx.DeferLate(std::make_unique<PictureCheck>(texture, at.getOffsetStart()));
         return texture;
     };
     if (v.isString()) {

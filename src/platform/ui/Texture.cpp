@@ -81,16 +81,22 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath)
 
 std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::string& error)
 {
-    return Load(resourcePath, error, false);
+    return Load(resourcePath, error, Decode::Now);
 }
 
 std::shared_ptr<Texture> Texture::StartLoad(std::string_view resourcePath, std::string& error)
 {
-    return Load(resourcePath, error, true);
+    return Load(resourcePath, error, Decode::OnWorker);
 }
 
-std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::string& error, bool decodeLater)
+std::shared_ptr<Texture> Texture::LoadWhenUsed(std::string_view resourcePath, std::string& error)
 {
+    return Load(resourcePath, error, Decode::WhenUsed);
+}
+
+std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::string& error, Decode decode)
+{
+    const bool decodeLater = decode != Decode::Now;
     auto& cache = Cache();
     if (auto it = cache.find(resourcePath); it != cache.end()) {
         std::shared_ptr<Texture> cached = it->second;
@@ -115,13 +121,18 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
         return nullptr;
     }
     if (inMemory && decodeLater && TextureDecoder::ReadPngSize(*bytes, width, height)) {
+        if (decode == Decode::WhenUsed && !TextureDecoder::CheckPngChunks(*bytes, reason)) {
+            error = "Texture: cannot read '" + file->string() + "': " + reason;
+            return nullptr;
+        }
         std::shared_ptr<Texture> t(new Texture());
         t->_name = std::string(resourcePath);
         t->_file = file->string();
         t->_width = width;
         t->_height = height;
         t->_id = NextId();
-        t->_decoding = TextureDecoder::Start(std::move(*bytes));
+        t->_decoding = decode == Decode::WhenUsed ? TextureDecoder::Hold(std::move(*bytes))
+                                                  : TextureDecoder::Start(std::move(*bytes));
         cache.emplace(t->_name, t);
         return t;
     }
@@ -171,6 +182,20 @@ std::shared_ptr<Texture> Texture::Make(SDL_Surface* rgba, std::string name, bool
 
 bool Texture::Finish(std::string& error) { return AwaitPixels(&error); }
 
+void Texture::DecodeInBackground() const
+{
+    if (_decoding) TextureDecoder::Queue(_decoding);
+}
+
+bool Texture::Settled() const { return !_decoding || TextureDecoder::Done(*_decoding); }
+
+bool Texture::ClaimFailureReport() const
+{
+    if (_surface || _decoding || _failureReported) return false;
+    _failureReported = true;
+    return true;
+}
+
 bool Texture::AwaitPixels(std::string* error) const
 {
     if (!_decoding) {
@@ -202,10 +227,12 @@ bool Texture::AwaitPixels(std::string* error) const
         cache.erase(it);
     }
     _failure = message;
-    if (error)
+    if (error) {
         *error = message;
-    else
+    } else {
         Log::Error(message);
+        _failureReported = true;
+    }
     return false;
 }
 

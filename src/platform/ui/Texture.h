@@ -26,6 +26,10 @@ public:
     // of a PNG file decode on a worker thread. Finish() says whether they came; the first use of
     // the pixels waits for them.
     static std::shared_ptr<Texture> StartLoad(std::string_view resourcePath, std::string& error);
+    // The same for a scene's pictures, most of which its first frame does not draw: the size is
+    // known and the file's chunks are checked at once (a damaged or cut-off file fails here);
+    // the pixels decode at their first use, or on a worker after DecodeInBackground().
+    static std::shared_ptr<Texture> LoadWhenUsed(std::string_view resourcePath, std::string& error);
     // Takes ownership of the surface (converted to RGBA bytes); null when the surface is null.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, std::string name, bool readable);
     static void ClearCache();
@@ -38,6 +42,11 @@ public:
     // did not come: the texture is then empty (0 x 0, no surface) and no longer cached.
     bool Finish(std::string& error);
     bool Decoding() const { return _decoding != nullptr; }
+    void DecodeInBackground() const; // pixels waiting for their first use go to a worker now
+    bool Settled() const; // the pixels came or failed: Finish will not wait
+    // True once, for the first who asks after the pixels failed, unless a use of the pixels has
+    // logged the failure already: so that a failure is reported once.
+    bool ClaimFailureReport() const;
 
     const std::string& Name() const { return _name; }
     int Width() const { return _width; }
@@ -67,7 +76,8 @@ public:
 
 private:
     Texture() = default;
-    static std::shared_ptr<Texture> Load(std::string_view resourcePath, std::string& error, bool decodeLater);
+    enum class Decode { Now, OnWorker, WhenUsed };
+    static std::shared_ptr<Texture> Load(std::string_view resourcePath, std::string& error, Decode decode);
     static std::shared_ptr<Texture> Make(SDL_Surface* rgba, std::string name, bool readable);
     bool AwaitPixels(std::string* error) const; // no error wanted: a failure is logged
 
@@ -81,6 +91,7 @@ private:
     std::uint64_t _id = 0;
     unsigned _generation = 1;
     mutable bool _readable = false;
+    mutable bool _failureReported = false;
 };
 
 } // namespace quill

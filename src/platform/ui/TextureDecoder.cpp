@@ -14,6 +14,7 @@
 #include <png.h>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 namespace quill {
 
@@ -58,6 +59,7 @@ public:
     {
         {
             std::lock_guard lock(_mutex);
+            if (job->taken) return;
             if (_threads.empty()) {
                 // SDL shares one pixel format record among all surfaces of a format, made by the
                 // first surface and guarded by SDL's own lock. Made here, before any worker runs,
@@ -72,6 +74,12 @@ public:
         _wake.notify_one();
     }
 
+    bool Done(const TextureDecoder::Job& job)
+    {
+        std::lock_guard lock(_mutex);
+        return job.done;
+    }
+
     SDL_Surface* Finish(TextureDecoder::Job& job, std::string& reason)
     {
         std::unique_lock lock(_mutex);
@@ -80,6 +88,7 @@ public:
             lock.unlock();
             Decode(job);
             lock.lock();
+            job.done = true;
         } else {
             _done.wait(lock, [&] { return job.done; });
         }
@@ -194,15 +203,25 @@ bool TextureDecoder::ReadPngSize(std::string_view bytes, int& width, int& height
 
 std::shared_ptr<TextureDecoder::Job> TextureDecoder::Start(std::string bytes)
 {
+    auto job = Hold(std::move(bytes));
+    Queue(job);
+    return job;
+}
+
+std::shared_ptr<TextureDecoder::Job> TextureDecoder::Hold(std::string bytes)
+{
     // SDL2_image's loaders call IMG_Init on every load, which stores its flags again; called
     // here first, the workers' calls only store the value the flags already hold.
     static const bool initialised = (IMG_Init(IMG_INIT_PNG), true);
     (void)initialised;
     auto job = std::make_shared<Job>();
     job->bytes = std::move(bytes);
-    Pool::Shared().Queue(job);
     return job;
 }
+
+void TextureDecoder::Queue(const std::shared_ptr<Job>& job) { Pool::Shared().Queue(job); }
+
+bool TextureDecoder::Done(const Job& job) { return Pool::Shared().Done(job); }
 
 SDL_Surface* TextureDecoder::Finish(Job& job, std::string& reason) { return Pool::Shared().Finish(job, reason); }
 
@@ -224,6 +243,57 @@ bool TextureDecoder::WithinLimits(long long width, long long height, std::string
     if (width <= MaxSide && height <= MaxSide) return true;
     reason = "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is larger than "
         + std::to_string(MaxSide) + " on a side";
+    return false;
+}
+
+bool TextureDecoder::CheckPngChunks(std::string_view bytes, std::string& reason)
+{
+    int width = 0, height = 0;
+    if (!ReadPngSize(bytes, width, height)) {
+        reason = "not a PNG file with a sound header";
+        return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    // The header's fields: a bit depth its colour type allows, the one compression and filter
+    // method, and no interlacing or Adam7's.
+    const unsigned depth = p[24], colour = p[25];
+    const bool depthFits = colour == 0 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+        : colour == 3                  ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+        : colour == 2 || colour == 4 || colour == 6 ? (depth == 8 || depth == 16)
+                                                    : false;
+    if (!depthFits || p[26] != 0 || p[27] != 0 || p[28] > 1) {
+        reason = "the header gives a colour type, bit depth or method no PNG file has";
+        return false;
+    }
+    bool imageData = false;
+    std::size_t at = 8;
+    while (at < size) {
+        if (size - at < 12) {
+            reason = "the file ends inside a chunk";
+            return false;
+        }
+        const std::uint32_t length = BigEndian32(p + at);
+        const unsigned char* type = p + at + 4;
+        if (length > 0x7FFFFFFFu || length > size - at - 12) {
+            reason = "the file ends inside a chunk";
+            return false;
+        }
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, length + 4);
+        if (crc != BigEndian32(p + at + 8 + length)) {
+            reason = "the checksum of chunk \"" + std::string(reinterpret_cast<const char*>(type), 4)
+                + "\" does not match its data";
+            return false;
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0) imageData = true;
+        at += 12 + length;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            if (imageData) return true;
+            reason = "the file holds no image data";
+            return false;
+        }
+    }
+    reason = "the file ends before its end chunk";
     return false;
 }
 

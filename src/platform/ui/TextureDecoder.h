@@ -1,6 +1,7 @@
-// Decodes picture files on worker threads, so that a scene's pictures decode while the rest of the
-// scene is read. The file's bytes are read by the caller; a job is decoded by the first worker to
-// take it, or by the thread that waits for it when no worker has started it yet.
+// Decodes picture files on worker threads. The file's bytes are read by the caller; a job is
+// decoded by the first worker to take it, or by the thread that waits for it when no worker has
+// started it yet. A job can also wait for its first use, and go to the workers later (a scene's
+// pictures that its first frame does not draw).
 #pragma once
 
 #include <SDL.h>
@@ -20,6 +21,10 @@ public:
 
     // Queues the bytes of one file; a worker starts on it as soon as one is free.
     static std::shared_ptr<Job> Start(std::string bytes);
+    // Holds the bytes of one file until Finish (decoded there) or Queue (a worker takes it).
+    static std::shared_ptr<Job> Hold(std::string bytes);
+    static void Queue(const std::shared_ptr<Job>& job); // a held job goes to the workers
+    static bool Done(const Job& job); // its decoding is over: Finish will not wait
     // Waits for the job (decoding it here if no worker has taken it). Returns the surface, now the
     // caller's, or null with the decoder's reason. Once per job.
     static SDL_Surface* Finish(Job& job, std::string& reason);
@@ -34,6 +39,11 @@ public:
     // 64 megapixels, 256 MB of RGBA): a small file may declare any size.
     static constexpr int MaxSide = 8192;
     static bool WithinLimits(long long width, long long height, std::string& reason);
+
+    // Checks a PNG file's chunks without decoding its pixels: a sound header, every chunk whole
+    // with its checksum right, image data, and the end chunk. What a damaged or cut-off file
+    // fails; the pixels themselves are checked when they are decoded.
+    static bool CheckPngChunks(std::string_view bytes, std::string& reason);
 };
 
 } // namespace quill

@@ -1,6 +1,8 @@
 // Pictures decoded on worker threads: the size read from the header at once, the same pixels
-// and the same errors as a load on the spot, and scene loads that wait for their pictures and
-// report the first failure of the file whether it came from a picture or from the text.
+// and the same errors as a load on the spot; the chunk check that fails a damaged file at once;
+// and scene loads that leave the pixels to their first use or to the workers after a frame,
+// report a damaged file as the first failure of the file whether it came from a picture or
+// from the text, and report pixels that fail later once, with their place.
 #include "platform/ui/TextureDecoder.h"
 
 #include "platform/log/Log.h"
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -115,6 +118,50 @@ TEST(TextureDecoder, ReadsTheSizeOnlyFromAWellFormedPngHeader)
         if (c.readable) {
             EXPECT_TRUE(width == 4 && height == 4) << c.name;
         }
+    }
+}
+
+// With the header's checksum made right again after a change to it.
+std::string WithHeaderByte(std::string bytes, size_t at, char byte)
+{
+    bytes[at] = byte;
+    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+TEST(TextureDecoder, TheChunkCheckFailsWhatADamagedOrCutOffFileGetsWrong)
+{
+    const fs::path ui = fs::path(QUILL_TEST_DATA) / "ui";
+    const std::string good = Bytes(ui / "opaque4.png"); // IHDR at 8, IDAT at 33 (18 bytes), IEND at 63
+    std::string longIdat = good;
+    longIdat[33] = '\x7f'; // a length past the end of the file
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason; // empty: sound
+    } cases[] = {
+        { "opaque", good, "" },
+        { "with alpha", Bytes(ui / "alpha4.png"), "" },
+        { "sound chunks over image data that does not inflate", Bytes(ui / "bad_pixels.png"), "" },
+        { "image data changed", Bytes(ui / "damaged.png"), "the checksum of chunk \"IDAT\" does not match its data" },
+        { "cut inside the image data", Bytes(ui / "truncated.png"), "the file ends inside a chunk" },
+        { "a chunk longer than the file", longIdat, "the file ends inside a chunk" },
+        { "no end chunk", good.substr(0, 63), "the file ends before its end chunk" },
+        { "no image data", good.substr(0, 33) + good.substr(63), "the file holds no image data" },
+        { "bit depth 3", WithHeaderByte(good, 24, 3),
+            "the header gives a colour type, bit depth or method no PNG file has" },
+        { "colour type 5", WithHeaderByte(good, 25, 5),
+            "the header gives a colour type, bit depth or method no PNG file has" },
+        { "interlace method 2", WithHeaderByte(good, 28, 2),
+            "the header gives a colour type, bit depth or method no PNG file has" },
+        { "text after the signature", Bytes(ui / "broken.png"), "not a PNG file with a sound header" },
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_EQ(TextureDecoder::CheckPngChunks(c.bytes, reason), *c.reason == 0) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
     }
 }
 
@@ -326,17 +373,100 @@ std::string Picture(const std::string& name, const std::string& sprite)
 
 } // namespace
 
-TEST_F(ScenePictures, ALoadWaitsForEveryPictureOfTheFile)
+TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestToTheWorkers)
 {
     const LoadResult r = Load(Scene({ Picture("A", "\"ui/alpha4\""),
         Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"), Picture("C", "\"ui/alpha4\"") }));
     ASSERT_TRUE(r.ok) << r.error;
+    auto texture = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->sprite->GetTexture(); };
     for (const char* name : { "A", "B", "C" }) {
-        const auto& texture = engine.Find(name)->GetComponent<Image>()->sprite->GetTexture();
-        EXPECT_FALSE(texture->Decoding()) << name;
-        EXPECT_EQ(texture->Width(), 4) << name;
+        EXPECT_TRUE(texture(name)->Decoding()) << name; // the load did not wait
+        EXPECT_EQ(texture(name)->Width(), 4) << name; // but the size is known
     }
     EXPECT_EQ(engine.Find("B")->GetComponent<Image>()->sprite->TextureRect(), (Rect { 1, 1, 2, 2 }));
+    EXPECT_EQ(engine.LateChecksWaiting(), 3u);
+
+    // A use of the pixels waits for them (decoding them there); the same picture is one texture.
+    EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "alpha4.png", *texture("A")));
+    EXPECT_FALSE(texture("C")->Decoding());
+    EXPECT_TRUE(texture("B")->Decoding());
+
+    // After a frame the rest decode on the workers, and the checks close as they settle.
+    engine.Frame(1 / 60.0f);
+    EXPECT_EQ(engine.LateChecksWaiting(), 0u);
+    for (int i = 0; i < 100000 && engine.LateChecksOpen() > 0; ++i) {
+        std::this_thread::yield();
+        engine.Frame(1 / 60.0f);
+    }
+    EXPECT_EQ(engine.LateChecksOpen(), 0u);
+    EXPECT_FALSE(texture("B")->Decoding());
+    EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *texture("B")));
+}
+
+TEST_F(ScenePictures, PixelsThatFailAfterTheLoadAreReportedOnceWithTheirPlace)
+{
+    const std::string good = Picture("Good", "\"ui/alpha4\"");
+    const std::string bad = Picture("Bad", "\"ui/bad_pixels\"");
+    const std::string sheet = Picture("Sheet", "{ \"texture\": \"ui/bad_pixels\", \"rect\": [0, 0, 2, 2] }");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool drawnFirst; // the pixels are used before the frame
+        const char* where; // in the one error line
+    } cases[] = {
+        { "not drawn before the frame", Scene({ good, bad }), false, "pictures.json:3:" },
+        { "in two objects", Scene({ bad, good, sheet }), false, "pictures.json:2:" },
+        { "drawn before the frame", Scene({ good, bad }), true, "bad_pixels.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture::ClearCache();
+        LogCapture log;
+        const LoadResult r = Load(c.text);
+        ASSERT_TRUE(r.ok) << r.error; // every chunk of the file is sound
+        if (c.drawnFirst) {
+            EXPECT_EQ(engine.Find("Bad")->GetComponent<Image>()->sprite->GetTexture()->Surface(), nullptr);
+        }
+        engine.Frame(1 / 60.0f);
+        for (int i = 0; i < 100000 && engine.LateChecksOpen() > 0; ++i) {
+            std::this_thread::yield();
+            engine.Frame(1 / 60.0f);
+        }
+        ASSERT_EQ(log.Errors().size(), 1u);
+        const std::string line = log.Errors()[0];
+        EXPECT_NE(line.find(c.where), std::string::npos) << line;
+        EXPECT_NE(line.find("Texture: cannot read '"), std::string::npos) << line;
+        EXPECT_NE(line.find("bad_pixels.png': "), std::string::npos) << line;
+        if (!c.drawnFirst) {
+            EXPECT_NE(line.find(": Image.sprite: "), std::string::npos) << line;
+        }
+        EXPECT_NE(engine.Find("Good"), nullptr); // the scene stays, the one picture draws nothing
+    }
+}
+
+// The pictures of a scene loaded at the end of a frame (a load asked for during it) wait for
+// the next frame, which draws that scene first; only then do the rest go to the workers.
+TEST_F(ScenePictures, PicturesOfASceneLoadedAtAFramesEndWaitForTheNextFrame)
+{
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "ui");
+    for (const char* file : { "alpha4.png", "opaque4.png" })
+        fs::copy_file(fs::path(QUILL_TEST_DATA) / "ui" / file, dir / "ui" / file);
+    std::ofstream(dir / "scenes" / "build-order.json") << R"({ "scenes": ["one", "two"] })";
+    std::ofstream(dir / "scenes" / "one.json") << Scene({ Picture("A", "\"ui/alpha4\"") });
+    std::ofstream(dir / "scenes" / "two.json")
+        << Scene({ Picture("B", "\"ui/opaque4\""), Picture("C", "\"ui/opaque4\"") });
+    Resources::SetRoot(dir);
+    ASSERT_TRUE(engine.LoadBuildOrder().ok);
+    ASSERT_TRUE(engine.LoadSceneNow(0).ok);
+    EXPECT_EQ(engine.LateChecksWaiting(), 1u);
+    const int asks = engine.AddPhaseCallback(FramePhase::Late, [&] { engine.LoadScene(1); });
+    engine.Frame(1 / 60.0f);
+    engine.RemovePhaseCallback(asks);
+    ASSERT_NE(engine.Find("B"), nullptr);
+    EXPECT_EQ(engine.LateChecksWaiting(), 2u); // scene one's began; scene two's wait
+    engine.Frame(1 / 60.0f);
+    EXPECT_EQ(engine.LateChecksWaiting(), 0u);
 }
 
 TEST_F(ScenePictures, TheFirstFailureInTheFileIsReportedWhetherPictureOrText)
@@ -373,6 +503,8 @@ TEST_F(ScenePictures, TheFirstFailureInTheFileIsReportedWhetherPictureOrText)
     }
     // The good picture was kept, the broken ones were not.
     std::string error;
-    EXPECT_FALSE(Texture::StartLoad("ui/alpha4", error)->Decoding());
+    auto kept = Texture::StartLoad("ui/alpha4", error);
+    EXPECT_EQ(Texture::StartLoad("ui/alpha4", error), kept);
+    EXPECT_TRUE(kept->Finish(error)) << error;
     EXPECT_TRUE(Texture::StartLoad("ui/damaged", error)->Decoding());
 }
