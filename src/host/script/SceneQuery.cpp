@@ -4,10 +4,14 @@
 #include "platform/device/Device.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace quill {
 
@@ -34,6 +38,95 @@ Vec2 SceneQuery::CanvasToScreen(Engine& engine, Vec2 canvas)
     }
     // No canvas: canvas units are those of the reference layout matched to the screen's width.
     return canvas * (Device::ScreenWidth() / 1080.0f);
+}
+
+namespace {
+// Glyph boxes may reach a hair past a tight line box (accents, descenders): that is no fault.
+constexpr float Slack = 2.0f;
+
+std::string Units(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+    return text;
+}
+
+bool BreaksInsideAWord(const TextMesh& mesh)
+{
+    auto isGap = [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\t' || c == U'-' || c == 0x2014; };
+    for (size_t i = 1; i < mesh.quads.size(); ++i) {
+        const GlyphQuad& a = mesh.quads[i - 1];
+        const GlyphQuad& b = mesh.quads[i];
+        if (a.line != b.line && !isGap(a.codepoint) && !isGap(b.codepoint) && a.glyph != 0 && b.glyph != 0) return true;
+    }
+    return false;
+}
+
+// The nearest button above the label's object (its own object included).
+const RectTransform* ButtonRectAbove(const SceneObject& object)
+{
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (o->GetComponent<Button>()) return RectTransform::Of(*o);
+    return nullptr;
+}
+} // namespace
+
+std::vector<std::string> SceneQuery::LabelFitProblems(Engine& engine, float margin)
+{
+    std::vector<std::string> problems;
+    for (Label* label : engine.FindObjectsOfType<Label>(false)) {
+        const SceneObject& o = label->Object();
+        if (!label->IsActiveAndEnabled() || label->Text().empty() || label->color.a <= 0) continue;
+        if (EffectiveAlpha(o) <= 0 || Canvas::DisabledAt(o)) continue;
+        const RectTransform* rt = RectTransform::Of(o);
+        if (!rt) continue;
+        const TextMesh& mesh = label->Mesh();
+        bool any = false;
+        Rect ink {};
+        float left = 0, bottom = 0, right = 0, top = 0;
+        for (const GlyphQuad& q : mesh.quads) {
+            if (q.glyph == 0) continue;
+            for (const Vec2& c : q.corners) {
+                if (!any) {
+                    left = right = c.x;
+                    bottom = top = c.y;
+                    any = true;
+                }
+                left = std::min(left, c.x);
+                right = std::max(right, c.x);
+                bottom = std::min(bottom, c.y);
+                top = std::max(top, c.y);
+            }
+        }
+        if (!any) continue;
+        ink = { left, bottom, right - left, top - bottom };
+        const Rect box = rt->LocalRect();
+        std::string what;
+        if (ink.x < box.x - Slack || ink.x + ink.width > box.x + box.width + Slack)
+            what = "text " + Units(ink.width) + " wide in a rectangle " + Units(box.width) + " wide";
+        else if (ink.y < box.y - Slack || ink.y + ink.height > box.y + box.height + Slack)
+            what = "text " + Units(ink.height) + " high in a rectangle " + Units(box.height) + " high";
+        else if (BreaksInsideAWord(mesh))
+            what = "a word broken across two lines";
+        const RectTransform* button = ButtonRectAbove(o);
+        if (what.empty() && button && button != rt) {
+            // The button's rectangle in the label's own plane. Only text drawn on the button counts:
+            // a caption under a round button may be wider than it.
+            const Rect b = button->LocalRect();
+            const auto lo = rt->ScreenToLocal(button->LocalToScreen({ b.x, b.y }));
+            const auto hi = rt->ScreenToLocal(button->LocalToScreen({ b.x + b.width, b.y + b.height }));
+            if (lo && hi) {
+                const float bl = std::min(lo->x, hi->x), br = std::max(lo->x, hi->x);
+                const float bb = std::min(lo->y, hi->y), bt = std::max(lo->y, hi->y);
+                const bool onIt = ink.y < bt && ink.y + ink.height > bb;
+                const float room = std::min(ink.x - bl, br - (ink.x + ink.width));
+                if (onIt && room < margin)
+                    what = "text " + Units(room) + " from the edge of its button '" + button->Object().Name() + "'";
+            }
+        }
+        if (!what.empty()) problems.push_back(o.Path() + " \"" + label->Text() + "\": " + what);
+    }
+    return problems;
 }
 
 } // namespace quill

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quill {
 
@@ -19,6 +20,12 @@ public:
     static float EffectiveAlpha(const SceneObject& object); // product of the enclosing faders' alphas
     static std::optional<std::string> TextOf(const SceneObject& object); // its label's text, if it has one
     static Vec2 CanvasToScreen(Engine& engine, Vec2 canvas); // units of the first root canvas
+
+    // Every label that shows text, checked for text a person would see as not fitting: a glyph
+    // outside the label's rectangle, a word broken across two lines, or, for a label on a button,
+    // a glyph nearer than `margin` canvas units to the button's left or right edge. One line per
+    // label at fault, naming it and what is wrong; none when everything fits.
+    static std::vector<std::string> LabelFitProblems(Engine& engine, float margin);
 };
 
 } // namespace quill

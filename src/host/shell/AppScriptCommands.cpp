@@ -2,6 +2,7 @@
 #include "host/shell/AppScriptCommands.h"
 
 #include "foundation/VToast.h"
+#include "host/script/SceneQuery.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostPermissions.h"
@@ -148,6 +149,14 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
                 permissions->Set(HostPermissions::Microphone, state);
                 return {};
             } });
+    runner.AddCommand("expect labels-fit",
+        { 0, 0, "expect labels-fit", nullptr, [host](const ScriptLine&, ScriptWorld&) {
+             std::vector<std::string> problems = SceneQuery::LabelFitProblems(host->App().GetEngine(), LabelMargin);
+             std::string seen;
+             for (const std::string& p : problems)
+                 seen += (seen.empty() ? "" : "; ") + p;
+             return seen;
+         } });
     runner.AddCommand("expect quit", { 0, 0, "expect quit", nullptr, [](const ScriptLine&, ScriptWorld&) {
                                           return Device::QuitRequested() ? std::string()
                                                                          : std::string("the app has not quit");

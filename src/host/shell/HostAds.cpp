@@ -158,7 +158,8 @@ void HostAds::BuildOverlay()
     Picture(rewarded, "images/app/ad_rewarded");
     SceneObject& rewardTitle = _engine.CreateObject("Title", &rewarded);
     Place(rewardTitle, { 0, 1 }, { 1, 1 }, { 0, -330 }, { -160, 220 });
-    _rewardTitle = Handle<Label>(&Text(rewardTitle, "", 76, White, true));
+    // Ink on the picture's pink top (6.6:1; white there is under 3:1), two lines in Russian.
+    _rewardTitle = Handle<Label>(&Text(rewardTitle, "", 64, Ink, true));
     SceneObject& countdown = _engine.CreateObject("Countdown", &rewarded);
     Place(countdown, { 0, 0 }, { 1, 0 }, { 0, 300 }, { -160, 140 });
     _countdown = Handle<Label>(&Text(countdown, "", 56, White, true));
@@ -209,7 +210,6 @@ void HostAds::Update()
                     ? (ru ? "Награда получена!" : "Reward earned!")
                     : (ru ? "Смотрите до конца, чтобы открыть новое" : "Watch to the end to unlock"));
         if (Label* countdown = _countdown.Get()) {
-            countdown->color = screen.rewardEarned ? Sun : White;
             countdown->SetText(screen.rewardEarned
                     ? (ru ? "Закройте видео, чтобы забрать награду" : "Close the video to collect it")
                     : (ru ? "Награда через " : "Reward in ") + std::to_string(left) + (ru ? " с" : " s"));

@@ -146,8 +146,9 @@ void HostShareSheet::Show(const StartedActivity& request)
         }
         auto& bButton = b.AddComponent<Button>();
         SceneObject& label = _engine.CreateObject("Label", &b);
-        Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -40, -14 });
-        Label& l = Text(label, caption, 38, Ink, true, HorizontalAlign::Center);
+        // Sized so the longest Russian word ("Копировать") keeps to one line with room at its sides.
+        Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -28, -14 });
+        Label& l = Text(label, caption, 34, Ink, true, HorizontalAlign::Center);
         if (act == &HostShareSheet::Copy) _copyLabel = Handle<Label>(&l);
         bButton.onClick.Subscribe([this, act](const Unit&) { (this->*act)(); }).AddTo(bButton);
         return &b;
