@@ -828,6 +828,12 @@ def ads():
                 body += group(rect(-45, -45, 90, 90, 24, fill, line=stroke(WHITE, 6)), f"translate({x + 45},{y + 45}) rotate({turn})")
             body += group(mic(100, 100, 80, WHITE, GUM), f"translate(58,238) scale(0.45)")
             body += group(note(90, 150, 1.2), f"translate(400,250) scale(0.45)")
+            # The lower tiles carry the other two modes: the board's pads and the voice scan's paw.
+            pads = ""
+            for i, fill in enumerate((SUN, GUM, MINT, WHITE)):
+                pads += rect(-30 + (i % 2) * 32, -30 + (i // 2) * 32, 28, 28, 7, fill, line=stroke(INK, 4))
+            body += group(pads, "translate(115,685) rotate(8)")
+            body += group(paw(100, 100, 70, FUR), "translate(378,648) rotate(-10) scale(0.55)")
         else:
             gift = rect(150, 400, 240, 200, 18, BERRY, line=stroke(INK, 8))
             gift += rect(130, 350, 280, 70, 18, BERRY_SHADE, line=stroke(INK, 8))
@@ -839,8 +845,11 @@ def ads():
             body += star(440, 640, 24, WHITE, line=False) + star(90, 660, 34, MINT, line=stroke(INK, 5))
         rng = Rng(17 if motif == "modes" else 29)
         for k in range(30):
-            body += sparkle(rng.between(10, w - 10), rng.between(10, h - 10), rng.between(5, 12),
-                            (SUN, WHITE, MINT, SKY)[k % 4], 0.8)
+            x, y, r = rng.between(10, w - 10), rng.between(10, h - 10), rng.between(5, 12)
+            # None where the app writes its words: the title near the top, the lines near the bottom.
+            if 90 < y < 290 or 730 < y < 905:
+                continue
+            body += sparkle(x, y, r, (SUN, WHITE, MINT, SKY)[k % 4], 0.8)
         render(name, w, h, body)
 
 
