@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -196,6 +197,38 @@ void Display::Close()
     _surface = nullptr;
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     _videoStarted = false;
+    _icon.clear();
+}
+
+bool Display::SetIcon(const std::filesystem::path& file)
+{
+    if (!_window) return false;
+    constexpr std::uintmax_t MaxIconBytes = 8u << 20; // the app icon is a few kilobytes
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > MaxIconBytes) {
+        Log::Error("Display: no window icon at '" + file.string() + "'" + (ec ? "" : " (too large)"));
+        return false;
+    }
+    SDL_Surface* picture = IMG_Load(file.c_str());
+    if (!picture) {
+        Log::Error("Display: the window icon '" + file.string() + "' is not a readable picture: " + IMG_GetError());
+        return false;
+    }
+    // Window managers show icons of up to 128 pixels: the 512-pixel app icon goes smoothly scaled
+    // to that, a sixteenth of the window property it would otherwise be.
+    constexpr int Side = 128;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(picture);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, Side, Side, 32, SDL_PIXELFORMAT_ARGB8888);
+    const bool scaled = argb && icon && SDL_SoftStretchLinear(argb, nullptr, icon, nullptr) == 0;
+    if (scaled) SDL_SetWindowIcon(_window, icon); // SDL keeps its own copy
+    if (!scaled) Log::Error("Display: the window icon '" + file.string() + "' cannot be scaled: " + SDL_GetError());
+    if (argb) SDL_FreeSurface(argb);
+    if (icon) SDL_FreeSurface(icon);
+    if (!scaled) return false;
+    _icon = file;
+    return true;
 }
 
 std::string Display::RendererName() const

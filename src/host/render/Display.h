@@ -10,6 +10,7 @@
 #include "platform/math/Vec.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 struct SDL_Renderer;
@@ -61,6 +62,11 @@ public:
     const Letterbox& Mapping() const { return _letterbox; }
     void UpdateMapping(); // after a window resize
 
+    // The window's icon, from a picture file (the app icon); false, with one error line naming the
+    // file, when it cannot be read. Headless there is no window and nothing to set: false.
+    bool SetIcon(const std::filesystem::path& file);
+    const std::filesystem::path& Icon() const { return _icon; } // the file set last, empty if none
+
     // A mouse position in window points (top left, y down) in screen pixels (bottom left, y
     // up), through the window's pixel density and the letterbox.
     Vec2 WindowPointToScreen(int x, int y) const;
@@ -82,6 +88,7 @@ private:
     bool _windowSurface = false; // a window our rasteriser draws, presented through its surface
     bool _presentAll = true; // the window surface needs its bars and the whole screen again
     SDL_Surface* _scaled = nullptr; // the screen at its size in the window, before conversion
+    std::filesystem::path _icon;
 };
 
 } // namespace quill

@@ -286,6 +286,9 @@ void HostApp::StepFrame(float seconds)
     AudioSystem::Step(seconds);
     _display.Present(_renderer->GetPainter().LastBatchSkipped());
     ++_frames;
+    // The app icon on the window, once its first frame shows, so decoding it does not hold the
+    // first frame back.
+    if (_frames == 1 && _display.Window()) _display.SetIcon(Resources::Root() / "icon.png");
     const unsigned long long now = SDL_GetPerformanceCounter();
     const double elapsed
         = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());

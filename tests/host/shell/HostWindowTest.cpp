@@ -1,5 +1,6 @@
 // The host in a real window, on SDL's offscreen video driver: mouse clicks in window points
-// reach the widgets through the letterbox, and clicks on the bars reach nothing.
+// reach the widgets through the letterbox, clicks on the bars reach nothing, and the window
+// wears the app icon.
 #include "host/script/SceneQuery.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -13,6 +14,7 @@
 
 #include <SDL.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -134,4 +136,26 @@ TEST_F(HostWindow, ClosingTheWindowOrEscapeStopsAScriptAndEscapeIsTheBackKeyOthe
     app.StepFrame(1.0f / 60.0f);
     EXPECT_TRUE(app.QuitRequested());
     EXPECT_EQ(app.StopCode(), 0);
+}
+
+TEST_F(HostWindow, TheWindowWearsTheAppIconOnceItsFirstFrameShows)
+{
+    ASSERT_TRUE(app.Start(options));
+    ASSERT_FALSE(app.GetDisplay().Headless()) << "no window on the offscreen driver";
+    EXPECT_TRUE(app.GetDisplay().Icon().empty());
+    app.StepFrame(1.0f / 60.0f);
+    EXPECT_EQ(app.GetDisplay().Icon(), fs::path(QUILL_SOURCE_ASSETS) / "icon.png");
+
+    // A file that is not a picture leaves the icon as it was and says which file it was.
+    const fs::path notPicture = dir / "icon.png";
+    fs::create_directories(dir);
+    std::ofstream(notPicture) << "not a picture";
+    LogCapture log;
+    EXPECT_FALSE(app.GetDisplay().SetIcon(notPicture));
+    EXPECT_FALSE(app.GetDisplay().SetIcon(dir / "missing.png"));
+    EXPECT_EQ(app.GetDisplay().Icon(), fs::path(QUILL_SOURCE_ASSETS) / "icon.png");
+    const std::vector<std::string> errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(notPicture.string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("missing.png"), std::string::npos) << errors[1];
 }
