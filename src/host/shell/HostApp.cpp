@@ -21,6 +21,7 @@
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -139,6 +140,9 @@ void HostApp::Stop()
         SDL_EnableScreenSaver();
         _screenSaverOff = false;
     }
+    // Pictures still queued for decoding are not needed any more: the workers stop after the
+    // ones they hold, and an exit does not wait for the rest.
+    TextureDecoder::DropQueued();
     _ads.reset();
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);
@@ -217,6 +221,11 @@ void HostApp::PumpEvents()
 
 void HostApp::Draw()
 {
+    // A frame whose scene is replaced at its end would show for that one frame only (the policy
+    // scene handing over at once when the policy was accepted before): it is not drawn, and
+    // the screen keeps what it showed.
+    _drawn = !_engine->SceneLoadPending();
+    if (!_drawn) return;
     // The clear waits for the first draw, which is often an opaque background that replaces it.
     _display.SelectScreen();
     _renderer->GetPainter().DeferClear({ 0, 0, 0, 1 });
@@ -284,7 +293,7 @@ void HostApp::StepFrame(float seconds)
         _screenSaverOff = awake;
     }
     AudioSystem::Step(seconds);
-    _display.Present(_renderer->GetPainter().LastBatchSkipped());
+    if (_drawn) _display.Present(_renderer->GetPainter().LastBatchSkipped()); // else the window keeps its picture
     ++_frames;
     // The app icon on the window, once its first frame shows, so decoding it does not hold the
     // first frame back.

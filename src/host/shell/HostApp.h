@@ -76,6 +76,7 @@ private:
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;
+    bool _drawn = false; // the last frame was drawn (not one whose scene was replaced at its end)
     bool _fpsOverlay = false;
     std::string _startScene; // a scene of the build order to start at instead of the first
     bool _scripted = false;

@@ -88,6 +88,7 @@ public:
     int SceneCount() const { return static_cast<int>(_buildOrder.size()); }
     int ActiveSceneIndex() const { return _activeScene; }
     void LoadScene(int buildIndex); // at the end of the current (or next) frame
+    bool SceneLoadPending() const { return _pendingScene.has_value(); }
     LoadResult LoadSceneNow(int buildIndex); // outside a frame: start-up, tools and tests
     LoadResult LoadSceneFile(const std::filesystem::path& file, int buildIndex = -1);
     std::filesystem::path ScenePath(int buildIndex) const;

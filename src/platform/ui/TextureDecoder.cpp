@@ -74,6 +74,12 @@ public:
         _wake.notify_one();
     }
 
+    void DropQueued()
+    {
+        std::lock_guard lock(_mutex);
+        _queue.clear();
+    }
+
     bool Done(const TextureDecoder::Job& job)
     {
         std::lock_guard lock(_mutex);
@@ -222,6 +228,8 @@ std::shared_ptr<TextureDecoder::Job> TextureDecoder::Hold(std::string bytes)
 void TextureDecoder::Queue(const std::shared_ptr<Job>& job) { Pool::Shared().Queue(job); }
 
 bool TextureDecoder::Done(const Job& job) { return Pool::Shared().Done(job); }
+
+void TextureDecoder::DropQueued() { Pool::Shared().DropQueued(); }
 
 SDL_Surface* TextureDecoder::Finish(Job& job, std::string& reason) { return Pool::Shared().Finish(job, reason); }
 

@@ -25,6 +25,8 @@ public:
     static std::shared_ptr<Job> Hold(std::string bytes);
     static void Queue(const std::shared_ptr<Job>& job); // a held job goes to the workers
     static bool Done(const Job& job); // its decoding is over: Finish will not wait
+    // Jobs queued and not yet taken leave the queue (held again: Finish still decodes them).
+    static void DropQueued();
     // Waits for the job (decoding it here if no worker has taken it). Returns the surface, now the
     // caller's, or null with the decoder's reason. Once per job.
     static SDL_Surface* Finish(Job& job, std::string& reason);

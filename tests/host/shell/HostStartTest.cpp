@@ -7,6 +7,8 @@
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
 
+#include <SDL.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -106,4 +108,33 @@ TEST_F(HostStart, StartsAtTheFirstSceneOrTheOneNamed)
     std::vector<std::string> errors = StartErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("no scene 'nowhere' in the build order"), std::string::npos) << errors[0];
+}
+
+// A frame whose scene is replaced at its end shows for that frame only: with the policy accepted
+// before, the policy scene hands over to the screens at the end of the first frame, which is
+// not drawn; the menu is the first picture. Waiting for the policy, the first frame is drawn.
+TEST_F(HostStart, AFrameWhoseSceneIsReplacedAtItsEndIsNotDrawn)
+{
+    auto drawnAnything = [&] {
+        SDL_Surface* screen = app.GetDisplay().Surface();
+        const auto* bytes = static_cast<const unsigned char*>(screen->pixels);
+        const std::size_t size = static_cast<std::size_t>(screen->pitch) * screen->h;
+        return std::any_of(bytes, bytes + size, [](unsigned char b) { return b != 0; });
+    };
+    for (const bool accepted : { true, false }) {
+        SCOPED_TRACE(accepted ? "accepted before" : "not accepted yet");
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        if (accepted) {
+            SqlitePrefs earlier(dir / "data" / SqlitePrefs::DefaultFileName);
+            ASSERT_TRUE(earlier.Set("PrivacyPolicyAccepted", std::int32_t(1)));
+        }
+        ASSERT_TRUE(app.Start(options));
+        ASSERT_NE(app.GetDisplay().Surface(), nullptr);
+        app.StepFrame(1 / 60.0f);
+        EXPECT_EQ(drawnAnything(), !accepted);
+        app.StepFrame(1 / 60.0f);
+        EXPECT_TRUE(drawnAnything());
+        app.Stop();
+    }
 }
