@@ -10,6 +10,7 @@
 #include "platform/capture/PngWorker.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/log/Log.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -33,8 +34,6 @@ protected:
     void SetUp() override
     {
         WidgetWorld::SetUp();
-        char pattern[] = "/tmp/quill-share-XXXXXX";
-        dir = ::mkdtemp(pattern);
         Device::SetDataFolder(dir / "data");
         bridge = std::make_shared<RecordingJavaBridge>();
         JavaBridge::SetCurrent(bridge);
@@ -49,8 +48,6 @@ protected:
         if (surface) SDL_FreeSurface(surface);
         JavaBridge::SetCurrent(nullptr);
         Share::shareRectSource = nullptr;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // A screen of this size (the canvas scales to it), drawn with the telling pattern.
@@ -99,7 +96,8 @@ protected:
 
     std::vector<std::string> CallsAfterActivity() const { return bridge->Calls(); }
 
-    fs::path dir;
+    quilltest::TempFolder folder { "quill-share" };
+    fs::path dir = folder.Path();
     std::shared_ptr<RecordingJavaBridge> bridge;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;

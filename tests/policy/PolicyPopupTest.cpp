@@ -18,6 +18,7 @@
 #include "policy/PolicyView.h"
 #include "policy/PolicyViewStyle.h"
 #include "policy/PolicyWindow.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -256,8 +257,8 @@ TEST_F(PolicyPopupTest, ATapOnTheLinkOpensThePolicyAndATapBesideItDoesNot)
 
 TEST_F(PolicyPopupTest, ABrokenStyleAssetNamesItsFileLineAndField)
 {
-    char pattern[] = "/tmp/quill-style-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(pattern);
+    quilltest::TempFolder temp("quill-style");
+    const std::filesystem::path dir = temp.Path();
     std::filesystem::create_directories(dir / "policy");
     std::FILE* f = std::fopen((dir / "policy" / "Broken.json").c_str(), "w");
     std::fputs("{\n  \"typeStyle\": \"Dark\",\n  \"headerTextColor\": \"white\"\n}\n", f);
@@ -269,5 +270,4 @@ TEST_F(PolicyPopupTest, ABrokenStyleAssetNamesItsFileLineAndField)
     EXPECT_NE(error.find("PolicyViewStyle.headerTextColor"), std::string::npos) << error;
     EXPECT_EQ(PolicyViewStyle::Load("policy/Missing", error), nullptr);
     EXPECT_NE(error.find("policy/Missing"), std::string::npos) << error;
-    std::filesystem::remove_all(dir);
 }

@@ -177,8 +177,8 @@ TEST(AdsOptions, AreCheckedWhenTheyAreRead)
 
 TEST(AnalyticsCommand, PrintsTheEventLogOfTheDataFolder)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("quill_analytics_cmd_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    quilltest::TempFolder temp("quill-analytics-cmd");
+    const auto dir = temp / "data"; // made by the first event
     std::ostringstream out, err;
     EXPECT_EQ(RunAnalyticsCommand({}, dir.string(), out, err), 0);
     EXPECT_NE(out.str().find("0 events in"), std::string::npos) << out.str();
@@ -191,7 +191,6 @@ TEST(AnalyticsCommand, PrintsTheEventLogOfTheDataFolder)
     EXPECT_NE(out.str().find("1 event in"), std::string::npos);
     EXPECT_EQ(RunAnalyticsCommand({ "extra" }, dir.string(), out, err), 2);
     Analytics::Reset();
-    std::filesystem::remove_all(dir);
     Device::Reset();
 }
 

@@ -5,6 +5,7 @@
 #include "host/shell/HostOptions.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/device/Device.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
 {
-    const fs::path dir = fs::temp_directory_path() / ("quill_screens_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    quilltest::TempFolder temp("quill-screens");
+    const fs::path dir = temp / "out"; // made by the command
     HostOptions globals;
     std::ostringstream out, err;
     const int code = ScreensCommand::Run(
@@ -44,6 +45,5 @@ TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
         EXPECT_EQ(ScreensCommand::Run(c.args, globals, o, e), 2) << c.says;
         EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
     }
-    fs::remove_all(dir);
     Device::Reset();
 }

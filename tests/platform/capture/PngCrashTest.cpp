@@ -2,6 +2,7 @@
 // the picture's name: the file there is always a whole picture, the old one or the new one.
 // Kills are timed from the writer's own acknowledgements, as the store's crash test does.
 #include "platform/capture/PngCodec.h"
+#include "support/TempFolder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -50,9 +51,8 @@ bool ReadAck(int fd)
 
 TEST(PngCrash, KillsDuringScreenshotSavesLeaveNoHalfWrittenPicture)
 {
-    const fs::path dir = fs::temp_directory_path() / ("quill_png_crash_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    quilltest::TempFolder temp("quill-png-crash");
+    const fs::path dir = temp.Path();
     const fs::path file = dir / "shot.png";
     std::mt19937 rng(20261225);
     int killedMidWrite = 0;
@@ -96,5 +96,4 @@ TEST(PngCrash, KillsDuringScreenshotSavesLeaveNoHalfWrittenPicture)
     // How often a kill landed between the partial file's creation and its rename (it depends
     // on the machine; printed, not asserted).
     std::printf("kills inside a write: %d of 200\n", killedMidWrite);
-    fs::remove_all(dir);
 }

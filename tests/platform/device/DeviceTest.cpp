@@ -4,6 +4,7 @@
 #include "platform/device/Input.h"
 #include "platform/device/Random.h"
 #include "platform/log/Log.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -180,8 +181,7 @@ TEST(Input, EdgesOfTheFrameFromQueuedEvents)
 
 TEST(Device, OpensOnlyExistingPicturesAsFileLinks)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quill_open_picture";
-    std::filesystem::remove_all(dir);
+    quilltest::TempFolder dir("quill-open-picture");
     std::filesystem::create_directories(dir / "a folder.png");
     for (const char* name : { "shot 1.png", "notes.txt" })
         std::ofstream(dir / name) << "x";
@@ -198,5 +198,4 @@ TEST(Device, OpensOnlyExistingPicturesAsFileLinks)
     EXPECT_EQ(opened, std::vector<std::string> { "file://" + (dir / "shot%201.png").string() });
     EXPECT_EQ(log.Count("only existing .png and .jpg pictures"), 3);
     Device::Reset();
-    std::filesystem::remove_all(dir);
 }

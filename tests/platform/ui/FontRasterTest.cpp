@@ -3,6 +3,7 @@
 // glyph for a missing character, and a face file that does not open.
 #include "platform/log/Log.h"
 #include "platform/ui/Font.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -143,7 +144,8 @@ TEST(FontRaster, AMissingCharacterDrawsTheReplacementGlyph)
 
 TEST(FontRaster, AFaceFileThatDoesNotOpenLogsOnceAndFallsBackToRegular)
 {
-    const auto path = std::filesystem::temp_directory_path() / "quill_font_raster_broken.ttf";
+    quilltest::TempFolder temp("quill-font-raster");
+    const auto path = temp / "broken.ttf";
     std::ofstream(path, std::ios::binary) << "not a font at all, only some bytes";
     const std::string kept = Font::FacePath(FontFace::Bold);
     Font::Shutdown();
@@ -158,5 +160,4 @@ TEST(FontRaster, AFaceFileThatDoesNotOpenLogsOnceAndFallsBackToRegular)
     EXPECT_EQ(log.Count(path.string()), 1);
     Font::Shutdown();
     Font::SetFacePath(FontFace::Bold, kept);
-    std::filesystem::remove(path);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/LineRenderer.h"
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/Slider.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,10 +21,7 @@ protected:
     {
         Device::Reset();
         Resources::SetRoot(QUILL_SOURCE_ASSETS);
-        dir = std::filesystem::temp_directory_path() / ("quill-ui-scene-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     LoadResult Load(const std::string& text)
     {
         const auto file = dir / "widgets.json";
@@ -31,7 +29,8 @@ protected:
         return engine.LoadSceneFile(file);
     }
     Engine engine;
-    std::filesystem::path dir;
+    quilltest::TempFolder folder { "quill-ui-scene" };
+    std::filesystem::path dir = folder.Path();
 };
 
 const char* Scene = R"({ "objects": [ { "name": "Canvas", "components": [

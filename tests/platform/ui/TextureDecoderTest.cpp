@@ -10,6 +10,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Texture.h"
+#include "support/TempFolder.h"
 
 #include <SDL_image.h>
 #include <cstring>
@@ -336,17 +337,6 @@ namespace {
 
 class ScenePictures : public DecodedLater {
 protected:
-    void SetUp() override
-    {
-        DecodedLater::SetUp();
-        dir = fs::temp_directory_path() / ("quill-ui-pictures-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(dir);
-        DecodedLater::TearDown();
-    }
     LoadResult Load(const std::string& text)
     {
         const auto file = dir / "pictures.json";
@@ -354,7 +344,8 @@ protected:
         return engine.LoadSceneFile(file);
     }
     Engine engine;
-    fs::path dir;
+    quilltest::TempFolder folder { "quill-ui-pictures" };
+    fs::path dir = folder.Path();
 };
 
 // One object a line, so that the line of an error says which object failed.

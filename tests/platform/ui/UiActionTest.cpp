@@ -8,6 +8,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,12 +44,12 @@ const char* Scene = R"({ "objects": [ { "name": "Root", "components": [ { "type"
 TEST(UiAction, ClicksAndValueChangesCallTheNamedOperationWithTheirArgument)
 {
     Device::Reset();
-    auto dir = std::filesystem::temp_directory_path() / ("quill-ui-action-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "actions.json") << Scene;
     Engine engine;
-    ASSERT_TRUE(engine.LoadSceneFile(dir / "actions.json"));
-    std::filesystem::remove_all(dir);
+    {
+        quilltest::TempFolder dir("quill-ui-action");
+        std::ofstream(dir / "actions.json") << Scene;
+        ASSERT_TRUE(engine.LoadSceneFile(dir / "actions.json"));
+    }
 
     ActionTarget* target = engine.Find("Root")->GetComponent<ActionTarget>();
     auto button = [&](const char* path) { return engine.Find(path)->GetComponent<Button>(); };
