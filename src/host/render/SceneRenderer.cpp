@@ -162,7 +162,18 @@ void SceneRenderer::Draw(Engine& engine)
     ++_frame;
     if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
     _painter.BeginBatch();
-    for (const DrawItem& item : UiSystem::DrawList(engine)) {
+    const std::vector<DrawItem> list = UiSystem::DrawList(engine);
+    // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
+    // together first: they decode side by side while the walk draws the ones before them.
+    for (const DrawItem& item : list) {
+        for (const Graphic* g : item.graphics) {
+            const auto* image = dynamic_cast<const Image*>(g);
+            const Sprite* sprite = image ? image->GetSprite() : nullptr;
+            if (sprite && sprite->GetTexture() && sprite->GetTexture()->Decoding())
+                sprite->GetTexture()->DecodeInBackground();
+        }
+    }
+    for (const DrawItem& item : list) {
         if (item.kind == DrawItem::Kind::Polyline) {
             if (item.line) DrawLine(*item.line);
             continue;
