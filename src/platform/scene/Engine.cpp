@@ -569,16 +569,20 @@ std::size_t Engine::LateChecksWaiting() const
 void Engine::StepLateChecks()
 {
     // Checks added by a load during this frame are after `count`: they begin at the next frame's
-    // end, once their scene has been drawn.
+    // end, once their scene has been drawn. They finish in the order they were added (the first
+    // open one holds back those after it), so that of two places that share a failure, the
+    // earlier in the file is the one reported.
     const std::size_t count = _lateChecks.size();
     std::size_t kept = 0;
+    bool heldBack = false;
     for (std::size_t i = 0; i < count; ++i) {
         PendingCheck& c = _lateChecks[i];
         if (!c.begun) {
             c.check->Begin();
             c.begun = true;
         }
-        if (!c.check->Settled()) {
+        heldBack = heldBack || !c.check->Settled();
+        if (heldBack) {
             if (kept != i) _lateChecks[kept] = std::move(c);
             ++kept;
             continue;
