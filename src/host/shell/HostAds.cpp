@@ -51,8 +51,9 @@ void AdMark(Engine& engine, SceneObject& parent, Vec2 anchor, Vec2 position, flo
     Picture(chip, nullptr, Sun);
     SceneObject& text = engine.CreateObject("Label", &chip);
     Place(text, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
-    Text(text, Russian() ? "Реклама" : "Ad", Russian() ? 22 * scale : 32 * scale, Ink, true);
-    if (Russian()) chip.GetComponent<RectTransform>()->SetSizeDelta({ 150 * scale, 56 * scale });
+    // The Russian word needs a wider chip; its type stays near the small print's 32 units.
+    Text(text, Russian() ? "Реклама" : "Ad", Russian() ? 28 * scale : 32 * scale, Ink, true);
+    if (Russian()) chip.GetComponent<RectTransform>()->SetSizeDelta({ 170 * scale, 56 * scale });
 }
 
 // A round close button: the app's round button with its close icon.
