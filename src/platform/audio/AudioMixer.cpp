@@ -58,6 +58,14 @@ F4 Load4(const float* p)
 
 void Store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
+// std::clamp to -1..1 lane by lane, with the same comparisons (a NaN stays a NaN).
+F4 ClampUnit(F4 v)
+{
+    const F4 lo = F4 {} - 1.0f, hi = F4 {} + 1.0f;
+    v = v < lo ? lo : v;
+    return hi < v ? hi : v;
+}
+
 // The interpolation fraction of a 32.32 position: its top 24 fractional bits, exact in a float.
 // The scalar and the vector loops convert it the same way, so they make the same samples.
 float Fraction(std::uint64_t pos) { return float(std::int32_t(std::uint32_t(pos) >> 8)) * 0x1p-24f; }
@@ -547,7 +555,12 @@ void AudioMixer::RenderBlock(float* out, int frames)
         }
     }
     const float master = _renderListener;
-    for (int k = 0; k < frames; ++k) {
+    int k = 0;
+    for (; k + 2 <= frames; k += 2) { // two frames a step: the bus's two samples on both sides
+        const F2 b = Load2(bus + k);
+        Store4(out + 2 * k, ClampUnit((Load4(out + 2 * k) + __builtin_shufflevector(b, b, 0, 0, 1, 1)) * master));
+    }
+    for (; k < frames; ++k) {
         out[2 * k] = std::clamp((out[2 * k] + bus[k]) * master, -1.0f, 1.0f);
         out[2 * k + 1] = std::clamp((out[2 * k + 1] + bus[k]) * master, -1.0f, 1.0f);
     }

@@ -263,14 +263,16 @@ TEST(AudioMixer, ADeviceThreadRendersWhileTheMainThreadChangesVoices)
 {
     AudioMixer mixer(48000, 64);
     mixer.SetDeviceDriven(true);
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, outOfRange { false };
     std::atomic<int> blocks { 0 };
     std::thread device([&] {
         std::vector<float> out(512 * 2);
         while (!stop.load()) {
             mixer.Render(out.data(), 512);
+            // Checked after the join: a failed assertion here would end the thread and leave the
+            // wait below spinning.
             for (float s : out)
-                ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
+                if (!(s >= -1.0f && s <= 1.0f)) outOfRange = true;
             blocks.fetch_add(1);
         }
     });
@@ -293,7 +295,7 @@ TEST(AudioMixer, ADeviceThreadRendersWhileTheMainThreadChangesVoices)
         std::this_thread::yield();
     stop = true;
     device.join();
-    SUCCEED();
+    EXPECT_FALSE(outOfRange);
 }
 
 namespace {
@@ -372,8 +374,10 @@ std::vector<float> Noise(std::size_t count, std::uint32_t seed)
 }
 
 // Plays the given cases at once and checks every output frame and, after each render, each
-// voice's history against the sum of the models, within tolerance per sample.
-void ExpectMatchesReference(std::span<const ReferenceCase> cases, float listener, double tolerance)
+// voice's history against the sum of the models, within tolerance per sample. Counts the output
+// samples the models put above 1 and below -1, which the mixer must clip.
+void ExpectMatchesReference(
+    std::span<const ReferenceCase> cases, float listener, double tolerance, std::array<int, 2>* clipped = nullptr)
 {
     constexpr int Rate = 48000;
     AudioMixer mixer(Rate, 16);
@@ -414,10 +418,15 @@ void ExpectMatchesReference(std::span<const ReferenceCase> cases, float listener
                     sum[std::size_t(c)] += s[std::size_t(c)];
                 }
             }
-            for (int c = 0; c < 2; ++c)
-                ASSERT_NEAR(
-                    out[std::size_t(2 * k + c)], std::clamp(sum[std::size_t(c)] * listener, -1.0, 1.0), tolerance)
+            for (int c = 0; c < 2; ++c) {
+                const double heardSum = sum[std::size_t(c)] * listener;
+                if (clipped) {
+                    (*clipped)[0] += heardSum > 1.0;
+                    (*clipped)[1] += heardSum < -1.0;
+                }
+                ASSERT_NEAR(out[std::size_t(2 * k + c)], std::clamp(heardSum, -1.0, 1.0), tolerance)
                     << cases[0].name << ": frame " << at << " channel " << c;
+            }
         }
         for (std::size_t i = 0; i < cases.size(); ++i) {
             ASSERT_EQ(mixer.IsPlaying(voices[i]), models[i].playing) << cases[i].name << " after frame " << at;
@@ -446,4 +455,8 @@ TEST(AudioMixer, OutputAndHistoryMatchAPlainModelAcrossPitchAndVolumeChangesAndC
         ExpectMatchesReference(std::span(&c, 1), 1.0f, 1e-6);
     }
     ExpectMatchesReference(ReferenceCases, 0.5f, 5e-6);
+    std::array<int, 2> clipped {};
+    ExpectMatchesReference(ReferenceCases, 1.0f, 5e-6, &clipped);
+    EXPECT_GT(clipped[0], 0); // the loud run clips both ways
+    EXPECT_GT(clipped[1], 0);
 }
