@@ -93,10 +93,11 @@ void StoreHistory(std::atomic<std::uint64_t>* ring, std::size_t at, const float*
         setHalf(at, s[0]);
         k = 1;
     }
-    for (; k + 2 <= n; k += 2) {
+    std::atomic<std::uint64_t>* slot = ring + (at + k) / 2;
+    for (; k + 2 <= n; k += 2, ++slot) {
         std::uint64_t bits;
         std::memcpy(&bits, s + k, sizeof bits);
-        ring[(at + k) / 2].store(bits, std::memory_order_relaxed);
+        slot->store(bits, std::memory_order_relaxed);
     }
     if (k < n) setHalf(at + k, s[k]);
 }
@@ -111,9 +112,9 @@ std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std:
     if (n >= 4) {
         U4 frac = { std::uint32_t(pos), std::uint32_t(pos + step), std::uint32_t(pos + 2 * step),
             std::uint32_t(pos + 3 * step) };
-        const std::uint32_t step4 = std::uint32_t(4 * step);
+        const std::uint64_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
         for (; k + 4 <= n; k += 4) {
-            const std::uint64_t p1 = pos + step, p2 = p1 + step, p3 = p2 + step;
+            const std::uint64_t p1 = pos + step, p2 = pos + step2, p3 = pos + step3;
             const float* a3 = d + (p3 >> 32);
             Prefetch(a3, PrefetchAhead);
             // Each frame with its next one, two floats in one load; then split into the frames
@@ -125,8 +126,8 @@ std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std:
             const F4 y = (a + (b - a) * Fractions(frac)) * gain;
             Store4(out + k, y);
             Store4(bus + k, Load4(bus + k) + y);
-            frac += step4;
-            pos = p3 + step;
+            frac += std::uint32_t(step4);
+            pos += step4;
         }
     }
     for (; k < n; ++k) {
@@ -147,9 +148,9 @@ std::uint64_t InterpolateStereo(const float* __restrict d, std::uint64_t pos, st
     if (n >= 4) {
         U4 frac = { std::uint32_t(pos), std::uint32_t(pos + step), std::uint32_t(pos + 2 * step),
             std::uint32_t(pos + 3 * step) };
-        const std::uint32_t step4 = std::uint32_t(4 * step);
+        const std::uint64_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
         for (; k + 4 <= n; k += 4) {
-            const std::uint64_t p1 = pos + step, p2 = p1 + step, p3 = p2 + step;
+            const std::uint64_t p1 = pos + step, p2 = pos + step2, p3 = pos + step3;
             const F4 q0 = Load4(d + 2 * (pos >> 32)); // left, right, next left, next right
             const F4 q1 = Load4(d + 2 * (p1 >> 32));
             const F4 q2 = Load4(d + 2 * (p2 >> 32));
@@ -166,8 +167,8 @@ std::uint64_t InterpolateStereo(const float* __restrict d, std::uint64_t pos, st
                      bR = __builtin_shufflevector(hi01, hi23, 1, 3, 5, 7);
             Store4(left + k, (aL + (bL - aL) * f) * gain);
             Store4(right + k, (aR + (bR - aR) * f) * gain);
-            frac += step4;
-            pos = p3 + step;
+            frac += std::uint32_t(step4);
+            pos += step4;
         }
     }
     for (; k < n; ++k) {
