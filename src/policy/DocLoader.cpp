@@ -45,6 +45,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -90,6 +93,9 @@ std::size_t SpaceBefore(std::string_view s)
 
 std::string_view TrimSpace(std::string_view s)
 {
+    auto plain
+        = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !IsAsciiSpace(static_cast<unsigned char>(c)); };
+    if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
     while (std::size_t n = SpaceAt(s))
         s.remove_prefix(n);
     while (std::size_t n = SpaceBefore(s))
@@ -106,6 +112,13 @@ std::string_view TrimChar(std::string_view s, char c)
     while (!s.empty() && s.back() == c)
         s.remove_suffix(1);
     return s;
+}
+
+// Whether `s` is the name `name`, a constant: written so that the compare of a known length
+// compiles to a few loads, not a call.
+inline bool Is(std::string_view s, std::string_view name)
+{
+    return s.size() == name.size() && std::memcmp(s.data(), name.data(), name.size()) == 0;
 }
 
 std::size_t HashOf(std::string_view s) { return std::hash<std::string_view> {}(s); }
@@ -254,13 +267,13 @@ TagView::Element ElementOf(std::string_view name)
     case 1:
         return name[0] == 'p' ? TagView::Paragraph : name[0] == 'a' ? TagView::Hyperlink : TagView::Other;
     case 2:
-        return name == DocLoader::Tag::LIST     ? TagView::List
-            : name == DocLoader::Tag::LIST_ITEM ? TagView::ListItem
-                                                : TagView::Other;
+        return Is(name, DocLoader::Tag::LIST)     ? TagView::List
+            : Is(name, DocLoader::Tag::LIST_ITEM) ? TagView::ListItem
+                                                  : TagView::Other;
     case 4:
-        return name == DocLoader::Tag::SPAN ? TagView::Span : TagView::Other;
+        return Is(name, DocLoader::Tag::SPAN) ? TagView::Span : TagView::Other;
     case 5:
-        return name == DocLoader::Tag::STYLE ? TagView::Style : TagView::Other;
+        return Is(name, DocLoader::Tag::STYLE) ? TagView::Style : TagView::Other;
     default:
         return TagView::Other;
     }
@@ -300,7 +313,9 @@ const char* ReadAttribute(
     const char* eq = FindChar(p, end, DocLoader::Tag::EQ);
     if (!eq) return "an attribute without '='";
     const char* q1 = FindChar(eq + 1, end, DocLoader::Tag::QUOTE);
-    const char* q2 = q1 ? FindChar(q1 + 1, end, DocLoader::Tag::QUOTE) : nullptr;
+    const auto* q2 = q1
+        ? static_cast<const char*>(std::memchr(q1 + 1, DocLoader::Tag::QUOTE, static_cast<std::size_t>(end - q1 - 1)))
+        : nullptr; // a value can be long: an address
     if (!q2) return "an attribute value without its two double quotes";
     name = std::string_view(p, static_cast<std::size_t>(eq - p));
     value = TrimChar(std::string_view(eq + 1, static_cast<std::size_t>(q2 - eq)), DocLoader::Tag::QUOTE);
@@ -336,7 +351,12 @@ void ReadTagAt(std::string_view input, std::size_t lt, std::size_t gt, TagView& 
     tag.name = std::string_view(open, static_cast<std::size_t>(blank - open));
     tag.element = ElementOf(tag.name);
     const std::string_view after(blank, static_cast<std::size_t>(close - blank));
-    const std::string_view rest = TrimSpace(after);
+    // Most tags have one blank, then a plain character, and end in one: then that blank is all
+    // the white space to trim.
+    auto plain
+        = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !IsAsciiSpace(static_cast<unsigned char>(c)); };
+    const std::string_view rest
+        = after.size() > 1 && plain(after[1]) && plain(after.back()) ? after.substr(1) : TrimSpace(after);
     tag.attributes = rest;
     tag.normal = !rest.empty() && rest.data() == blank + 1 && rest.size() == after.size() - 1;
     tag.length = 2 + tag.name.size();
@@ -346,8 +366,8 @@ void ReadTagAt(std::string_view input, std::size_t lt, std::size_t gt, TagView& 
         std::string_view name, value;
         if ((tag.fault = ReadAttribute(p, end, name, value, tag.normal))) return;
         tag.length += 4 + name.size() + value.size();
-        if (name == DocLoader::Parameter::CLASS && tag.classCount++ == 0) tag.firstClass = value;
-        if (name == DocLoader::Parameter::HREF && !tag.hasHref) {
+        if (Is(name, DocLoader::Parameter::CLASS) && tag.classCount++ == 0) tag.firstClass = value;
+        if (Is(name, DocLoader::Parameter::HREF) && !tag.hasHref) {
             tag.hasHref = true;
             tag.href = value;
         }
@@ -564,50 +584,62 @@ std::string DocLoader::CssData::GetSubstitition(
 
 namespace {
 
-// Bit 8k+7 set for each byte k of the eight at p that is '<' or '>': a plain-integer search, so
-// it serves every target alike (all of ours store the first byte lowest).
-static_assert(std::endian::native == std::endian::little);
-std::uint64_t AngleBrackets(const char* p)
+// Where '<' and '>' stand among 16 bytes: bit k of each mask for byte k.
+struct Brackets {
+    std::uint32_t open = 0, close = 0;
+};
+
+#if defined(__SSE2__)
+Brackets BracketsIn(const char* p)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return { static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')))),
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')))) };
+}
+#else
+// The same with plain integers, eight bytes at a time, for the targets without SSE2.
+static_assert(std::endian::native == std::endian::little); // the first byte is the lowest
+std::uint32_t BytesEqual(const char* p, char c)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    auto zeroBytes = [&](std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); }; // exact
-    return zeroBytes(w ^ (ones * '<')) | zeroBytes(w ^ (ones * '>'));
+    std::uint32_t mask = 0;
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * half, 8);
+        w ^= ones * static_cast<unsigned char>(c);
+        const std::uint64_t zero = ~(((w & low7) + low7) | w | low7); // 0x80 where a byte is 0, exactly
+        // Gathers the eight top bits into one byte, byte k's into bit k.
+        mask |= static_cast<std::uint32_t>(((zero >> 7) * 0x0102040810204080ull) >> 56) << (8 * half);
+    }
+    return mask;
 }
+Brackets BracketsIn(const char* p) { return { BytesEqual(p, '<'), BytesEqual(p, '>') }; }
+#endif
 
-// Where the body's tags stand, found in one pass over it: every "<" with the first ">" after it,
-// and every end tag of the elements the converter descends into, by element. The conversion asks
-// for places in document order, so each lookup moves a cursor forward; one behind the cursor
-// searches from the start.
+// Where the body's tags stand, found in one pass over it: every "<", every ">", and every end
+// tag of the elements the converter descends into, by element. The conversion asks for places
+// in document order, so each lookup moves a cursor forward; one behind its cursor searches from
+// the start.
 class PageIndex {
 public:
-    struct Open {
-        std::size_t at; // of the "<"
-        std::size_t close; // of the first ">" after it; npos when none stands before the body's end
-    };
-
     // Indexes `page` from `from` up to its first "</div>", and returns where that stands (npos:
     // there is none, and the whole rest is indexed).
     std::size_t Build(std::string_view page, std::size_t from);
-    // The first "<" at or after `from` and before `limit`, or null.
-    const Open* NextOpen(std::size_t from, std::size_t limit)
-    {
-        if (_openCursor > 0 && _opens[_openCursor - 1].at >= from) {
-            _openCursor = static_cast<std::size_t>(std::lower_bound(_opens.begin(), _opens.end(), from,
-                                                       [](const Open& o, std::size_t f) { return o.at < f; })
-                - _opens.begin());
-        }
-        while (_openCursor < _opens.size() && _opens[_openCursor].at < from)
-            ++_openCursor;
-        if (_openCursor == _opens.size() || _opens[_openCursor].at >= limit) return nullptr;
-        return &_opens[_openCursor];
-    }
+
+    // The first "<" at or after `from` and before `limit`, or npos.
+    std::size_t NextOpen(std::size_t from, std::size_t limit) { return Next(_opens, _openCursor, from, limit, 1); }
+    // The first ">" at or after `from` and before `limit`, or npos.
+    std::size_t NextClose(std::size_t from, std::size_t limit) { return Next(_closes, _closeCursor, from, limit, 1); }
     // The first end tag of `element` at or after `from` whose `length` bytes end by `limit`, or npos.
     std::size_t NextEnd(TagView::Element element, std::size_t from, std::size_t limit, std::size_t length)
     {
-        const std::vector<std::size_t>& places = _ends[element];
-        std::size_t& cursor = _endCursor[element];
+        return Next(_ends[element], _endCursor[element], from, limit, length);
+    }
+
+private:
+    static std::size_t Next(const std::vector<std::size_t>& places, std::size_t& cursor, std::size_t from,
+        std::size_t limit, std::size_t length)
+    {
         if (cursor > 0 && places[cursor - 1] >= from)
             cursor = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), from) - places.begin());
         while (cursor < places.size() && places[cursor] < from)
@@ -616,9 +648,8 @@ public:
         return places[cursor];
     }
 
-private:
-    std::vector<Open> _opens;
-    std::size_t _openCursor = 0;
+    std::vector<std::size_t> _opens, _closes;
+    std::size_t _openCursor = 0, _closeCursor = 0;
     std::vector<std::size_t> _ends[TagView::kElements];
     std::size_t _endCursor[TagView::kElements] = {};
 };
@@ -628,63 +659,55 @@ std::size_t PageIndex::Build(std::string_view page, std::size_t from)
     const char* base = page.data();
     const std::size_t size = page.size();
     _opens.reserve((size - from) / 24);
-    std::size_t unclosed = 0; // the first entry whose ">" is still to come
-    // Whether the end tag "</" name ">" stands at `at`.
-    auto endTag = [&](std::size_t at, std::string_view name) {
-        return size - at >= name.size() + 3 && base[at + name.size() + 2] == DocLoader::Tag::TAG_CLOSE
-            && std::memcmp(base + at + 2, name.data(), name.size()) == 0;
+    _closes.reserve((size - from) / 24);
+    // The element of the end tag at `at` ("</" there), when it is one looked for; `Other` for
+    // one that is not; npos for the body's "</div>".
+    auto endTag = [&](std::size_t at) -> int {
+        const char* name = base + at + 2;
+        const std::size_t room = size - at - 2; // bytes from the name on
+        auto is = [&](std::string_view n) {
+            return room > n.size() && name[n.size()] == DocLoader::Tag::TAG_CLOSE
+                && std::memcmp(name, n.data(), n.size()) == 0;
+        };
+        switch (name[0]) {
+        case 'd':
+            return is(DocLoader::Tag::DIV) ? -1 : TagView::Other;
+        case 'p':
+            return is(DocLoader::Tag::PARAGRAPH) ? TagView::Paragraph : TagView::Other;
+        case 'a':
+            return is(DocLoader::Tag::HYPERLINK) ? TagView::Hyperlink : TagView::Other;
+        case 's':
+            return is(DocLoader::Tag::SPAN) ? TagView::Span
+                : is(DocLoader::Tag::STYLE) ? TagView::Style
+                                            : TagView::Other;
+        case 'u':
+            return is(DocLoader::Tag::LIST) ? TagView::List : TagView::Other;
+        case 'l':
+            return is(DocLoader::Tag::LIST_ITEM) ? TagView::ListItem : TagView::Other;
+        default:
+            return TagView::Other;
+        }
     };
-    // One "<" at `at`; true when it begins the body's end.
-    auto open = [&](std::size_t at) {
-        if (at + 2 < size && base[at + 1] == DocLoader::Tag::TAG_SLASH) {
-            TagView::Element element = TagView::Other;
-            switch (base[at + 2]) {
-            case 'd':
-                if (endTag(at, DocLoader::Tag::DIV)) return true;
-                break;
-            case 'p':
-                element = endTag(at, DocLoader::Tag::PARAGRAPH) ? TagView::Paragraph : element;
-                break;
-            case 'a':
-                element = endTag(at, DocLoader::Tag::HYPERLINK) ? TagView::Hyperlink : element;
-                break;
-            case 's':
-                element = endTag(at, DocLoader::Tag::SPAN) ? TagView::Span
-                    : endTag(at, DocLoader::Tag::STYLE)    ? TagView::Style
-                                                           : element;
-                break;
-            case 'u':
-                element = endTag(at, DocLoader::Tag::LIST) ? TagView::List : element;
-                break;
-            case 'l':
-                element = endTag(at, DocLoader::Tag::LIST_ITEM) ? TagView::ListItem : element;
-                break;
-            default:
-                break;
+    char tail[16];
+    for (std::size_t block = from; block < size; block += 16) {
+        const char* bytes = base + block;
+        if (size - block < 16) { // the last bytes, with zeros after them
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, bytes, size - block);
+            bytes = tail;
+        }
+        const Brackets found = BracketsIn(bytes);
+        for (std::uint32_t m = found.close; m; m &= m - 1)
+            _closes.push_back(block + static_cast<std::size_t>(std::countr_zero(m)));
+        for (std::uint32_t m = found.open; m; m &= m - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(m));
+            if (at + 2 < size && base[at + 1] == DocLoader::Tag::TAG_SLASH) {
+                const int element = endTag(at);
+                if (element < 0) return at;
+                if (element != TagView::Other) _ends[element].push_back(at);
             }
-            if (element != TagView::Other) _ends[element].push_back(at);
+            _opens.push_back(at);
         }
-        _opens.push_back({ at, std::string_view::npos });
-        return false;
-    };
-    auto close = [&](std::size_t at) {
-        for (; unclosed < _opens.size(); ++unclosed)
-            _opens[unclosed].close = at;
-    };
-    auto bracket = [&](std::size_t at) {
-        if (base[at] == DocLoader::Tag::TAG_OPEN) return open(at);
-        close(at);
-        return false;
-    };
-    std::size_t at = from;
-    for (; at + 8 <= size; at += 8) {
-        for (std::uint64_t found = AngleBrackets(base + at); found; found &= found - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(found) >> 3);
-            if (bracket(place)) return place;
-        }
-    }
-    for (; at < size; ++at) {
-        if ((base[at] == DocLoader::Tag::TAG_OPEN || base[at] == DocLoader::Tag::TAG_CLOSE) && bracket(at)) return at;
     }
     return std::string_view::npos;
 }
@@ -927,14 +950,14 @@ std::string DocLoader::PlaceOf(std::string_view at) const
 void DocLoader::NextTag(std::string_view content, TagView& tag)
 {
     const auto from = static_cast<std::size_t>(content.data() - _document.data());
-    const PageIndex::Open* open = _walk->index.NextOpen(from, from + content.size());
-    if (!open) {
-        tag.at = std::string_view::npos;
+    const std::size_t limit = from + content.size();
+    const std::size_t lt = _walk->index.NextOpen(from, limit);
+    if (lt == std::string_view::npos) {
+        tag.at = lt;
         return;
     }
-    // The ">" must stand inside the content too.
-    const std::size_t close = open->close < from + content.size() ? open->close - from : std::string_view::npos;
-    ReadTagAt(content, open->at - from, close, tag);
+    const std::size_t gt = _walk->index.NextClose(lt + 1, limit);
+    ReadTagAt(content, lt - from, gt == std::string_view::npos ? gt : gt - from, tag);
     if (tag.fault) Fail(content.substr(tag.at), std::string(tag.fault));
 }
 
@@ -1197,8 +1220,9 @@ const std::string& DocLoader::CloseHrefColorTag()
 
 void DocLoader::FeedHyperText(std::string_view finalText)
 {
-    if (!hrefContainer) return; // no container given, or its label is gone
-    hrefContainer->ResetHrefs();
+    HypertextContainer* container = hrefContainer.Get();
+    if (!container) return; // no container given, or its label is gone
+    container->ResetHrefs();
     const std::string& open = OpenHrefColorTag();
     const std::string& close = CloseHrefColorTag();
     std::size_t counted = 0, characters = 0; // characters in finalText before byte `counted`
@@ -1214,7 +1238,7 @@ void DocLoader::FeedHyperText(std::string_view finalText)
         std::size_t e = c + close.size() - 1;
         int startIndex = characterAt(s);
         int endIndex = characterAt(e);
-        hrefContainer->AddHref(startIndex, endIndex, hrefValues.front());
+        container->AddHref(startIndex, endIndex, std::move(hrefValues.front()));
         hrefValues.pop_front();
         s = FindFrom(finalText, e, open);
     }

@@ -6,13 +6,14 @@
 #include "platform/ui/Markup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace {
 
 struct HtmlEntity {
-    const char* name;
-    const char* text;
+    std::string_view name; // views, so that the search compares without measuring each name
+    std::string_view text;
 };
 
 #include "policy/HtmlEntityTable.inc"
@@ -87,11 +88,23 @@ std::size_t ReadNamed(std::string_view text, std::size_t i, std::string& out, bo
 
 std::string_view HtmlEntities::Named(std::string_view name)
 {
-    const HtmlEntity* begin = HTML_ENTITIES;
-    const HtmlEntity* end = HTML_ENTITIES + HTML_ENTITY_COUNT;
-    const HtmlEntity* it = std::lower_bound(
-        begin, end, name, [](const HtmlEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
-    if (it == end || std::string_view(it->name) != name) return {};
+    if (name.empty()) return {};
+    // The table is sorted by name: the names of one first byte stand together, found once.
+    static const auto byFirstByte = [] {
+        std::array<std::pair<int, int>, 256> ranges {};
+        for (int i = HTML_ENTITY_COUNT - 1; i >= 0; --i) {
+            auto& range = ranges[static_cast<unsigned char>(HTML_ENTITIES[i].name[0])];
+            range.first = i;
+            if (range.second == 0) range.second = i + 1;
+        }
+        return ranges;
+    }();
+    const auto [first, last] = byFirstByte[static_cast<unsigned char>(name[0])];
+    const HtmlEntity* begin = HTML_ENTITIES + first;
+    const HtmlEntity* end = HTML_ENTITIES + last;
+    const HtmlEntity* it
+        = std::lower_bound(begin, end, name, [](const HtmlEntity& e, std::string_view n) { return e.name < n; });
+    if (it == end || it->name != name) return {};
     return it->text;
 }
 
