@@ -106,7 +106,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterText,
             "<b>x</b> & 'AA \xC2\xA9\xC2\xACit; &bogus; \xEF\xBF\xBD" },
         TextCase { "LinkWithoutHrefStaysPlain", "", "<p><a class=\"x\">plain</a></p>", "plain" },
         TextCase { "LinkIsColoured", "", "<p><span>See </span><a href=\"https://a.example/\">here</a></p>",
-            "See <color=#0000FFFF>here</color>" }),
+            "See <color=#0000FFFF>here</color>" },
+        // A "<" right before its ">" is a tag of no name, outside the subset.
+        TextCase { "EmptyTagDropsRestOfParagraph", "", "<p><span>a</span><></p><p>d</p>", "a\nd" },
+        TextCase { "TwoClassAttributesBothCount", ".a{font-style:italic}.b{font-weight:700}",
+            "<p><span class=\"a\" class=\"b\">x</span><span class=\"b\">y</span></p>", "<i><b>x</b></i><b>y</b>" },
+        TextCase { "ClassValuesAlikeAreKeptApart", ".axb{font-weight:700}.ayb{font-style:italic}",
+            "<p><span class=\"axb\">1</span><span class=\"ayb\">2</span><span class=\"axb\">3</span></p>",
+            "<b>1</b><i>2</i><b>3</b>" }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PolicyTest, SplitsHeaderAtFirstLineFeed)
