@@ -716,9 +716,32 @@ std::size_t PageIndex::Build(std::string_view page, std::size_t from)
 // last unit with a bullet substitute for a list ("ul") and for a list item ("li").
 struct ClassInfo {
     bool hasClass = false; // a class attribute (whose names may all be "")
-    const DocLoader::Parameter* first[2] = { nullptr, nullptr };
+    // Per decoration: -1 no declaration of its property, 0 the first one sets another value, 1 on.
+    std::int8_t decoration[2] = { -1, -1 };
     const DocLoader::CssData::Unit* substitute[2] = { nullptr, nullptr };
 };
+
+// What the class names given by `forEachName` select in `css`.
+template <class Names> ClassInfo Select(const DocLoader::CssData& css, Names&& forEachName)
+{
+    ClassInfo info;
+    info.hasClass = true;
+    forEachName([&](std::string_view name) {
+        const DocLoader::CssData::Unit* unit = css.Find(name);
+        if (!unit) return;
+        for (int d = 0; d < 2; ++d) {
+            if (info.decoration[d] < 0 && unit->firstDecoration[d] >= 0) {
+                const std::string& value = unit->parameters[static_cast<std::size_t>(unit->firstDecoration[d])].value;
+                info.decoration[d] = value == DocLoader::CssData::decorationValues[d] ? 1 : 0;
+            }
+        }
+        if (unit->substitute) {
+            if (unit->substitute->name == DocLoader::Tag::LIST) info.substitute[0] = unit;
+            if (unit->substitute->name == DocLoader::Tag::LIST_ITEM) info.substitute[1] = unit;
+        }
+    });
+    return info;
+}
 
 } // namespace
 
@@ -732,6 +755,7 @@ struct DocLoader::Walk {
     };
     std::array<Memo, 64> classes;
     std::array<bool, 64> known {};
+    ClassInfo noClass; // what a chain without any class reads: the one class name ""
 };
 
 // ---- 5. DocLoader ----
@@ -744,8 +768,6 @@ struct DocLoader::Level {
 };
 
 namespace {
-
-const std::vector<std::string_view> kNoClass { std::string_view() };
 
 // Replaces the two bullet escapes in place: each of seven bytes becomes a character of three, so
 // the text only shrinks. The escapes cannot overlap, and neither replacement makes a new one.
@@ -888,6 +910,7 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
     }
     std::vector<std::string_view> skipped;
     cssData = CssData::Parse(*css, &skipped);
+    walk->noClass = Select(cssData, [](auto&& f) { f(std::string_view()); });
     if (!skipped.empty()) {
         std::string more = skipped.size() > 1 ? " (and " + std::to_string(skipped.size() - 1) + " more)" : "";
         quill::Log::Error("DocLoader: the style declaration '" + std::string(TrimSpace(skipped.front())) + "' at "
@@ -1111,23 +1134,7 @@ DocLoader::Level DocLoader::Enter(const TagView& tag) const
     Level level;
     level.tag = &tag;
     if (tag.classCount == 0) return level;
-    auto select = [&] {
-        ClassInfo info;
-        info.hasClass = true;
-        tag.ForEachClassName([&](std::string_view name) {
-            const CssData::Unit* unit = cssData.Find(name);
-            if (!unit) return;
-            for (int d = 0; d < 2; ++d) {
-                if (!info.first[d] && unit->firstDecoration[d] >= 0)
-                    info.first[d] = &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[d])];
-            }
-            if (unit->substitute) {
-                if (unit->substitute->name == Tag::LIST) info.substitute[0] = unit;
-                if (unit->substitute->name == Tag::LIST_ITEM) info.substitute[1] = unit;
-            }
-        });
-        return info;
-    };
+    auto select = [&] { return Select(cssData, [&](auto&& f) { tag.ForEachClassName(f); }); };
     if (tag.classCount > 1) {
         level.classes = select();
         return level;
@@ -1151,22 +1158,19 @@ DocLoader::Level DocLoader::Enter(const TagView& tag) const
 void DocLoader::DecorateByCss(std::string_view content, const Chain& parents, std::string& out) const
 {
     // The decorations of the chain's class names, the first declaration of each property deciding.
-    const Parameter* first[2] = { nullptr, nullptr };
+    std::int8_t decoration[2] = { -1, -1 };
     bool anyClass = false;
     for (const Level& level : parents) {
         if (!level.classes.hasClass) continue;
         anyClass = true;
         for (int d = 0; d < 2; ++d)
-            first[d] = first[d] ? first[d] : level.classes.first[d];
+            decoration[d] = decoration[d] < 0 ? level.classes.decoration[d] : decoration[d];
     }
-    if (!anyClass) {
-        for (int d = 0; d < 2; ++d)
-            first[d] = cssData.FirstDeclaration(kNoClass, static_cast<CssData::Decoration>(d));
-    }
+    if (!anyClass) std::copy_n(_walk->noClass.decoration, 2, decoration);
     std::string_view opening[2], closing[2];
     int count = 0;
     for (int d = 0; d < 2; ++d) {
-        if (!first[d] || first[d]->value != CssData::decorationValues[d]) continue;
+        if (decoration[d] != 1) continue;
         opening[count] = CssData::decorationTags[d].first;
         closing[count] = CssData::decorationTags[d].second;
         ++count;
@@ -1192,7 +1196,7 @@ std::string_view DocLoader::CheckForSubstitution(const Chain& parents) const
         anyClass = true;
         unit = it->classes.substitute[slot];
     }
-    if (!anyClass) unit = cssData.LastSubstitute(kNoClass, inner.name);
+    if (!anyClass) unit = _walk->noClass.substitute[slot];
     if (!unit || unit->firstContent < 0) return {};
     return unit->parameters[static_cast<std::size_t>(unit->firstContent)].value;
 }
