@@ -15,8 +15,8 @@
 //
 // Inputs outside the accepted subset, and what they give (one error line names the source and
 // the line and column; the loader writes no other lines):
-//   - no body div, no end tag for it or for the style element, or a malformed first tag in the
-//     body: Result false;
+//   - no body div, no end tag for it or for the style element, a malformed first tag in the
+//     body, or a page of more than 4 GiB (what the index addresses): Result false;
 //   - a "<" without ">", an attribute without "=" or without both double quotes, a start tag not
 //     found in its normal form, an element without its end tag: the conversion ends there and
 //     keeps the text converted before (Result true);
@@ -622,6 +622,11 @@ Brackets BracketsIn(const char* p) { return { BytesEqual(p, '<'), BytesEqual(p, 
 // the start.
 class PageIndex {
 public:
+    // A place in the page: 32 bits, half the memory of the lists, which matters once they outgrow
+    // the cache; a page holds more than four gigabytes only if it was never read from a file.
+    using Place = std::uint32_t;
+    static constexpr std::size_t kMaxPage = UINT32_MAX;
+
     // Indexes `page` from `from` up to its first "</div>", and returns where that stands (npos:
     // there is none, and the whole rest is indexed).
     std::size_t Build(std::string_view page, std::size_t from);
@@ -637,8 +642,8 @@ public:
     }
 
 private:
-    static std::size_t Next(const std::vector<std::size_t>& places, std::size_t& cursor, std::size_t from,
-        std::size_t limit, std::size_t length)
+    static std::size_t Next(
+        const std::vector<Place>& places, std::size_t& cursor, std::size_t from, std::size_t limit, std::size_t length)
     {
         if (cursor > 0 && places[cursor - 1] >= from)
             cursor = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), from) - places.begin());
@@ -648,9 +653,9 @@ private:
         return places[cursor];
     }
 
-    std::vector<std::size_t> _opens, _closes;
+    std::vector<Place> _opens, _closes;
     std::size_t _openCursor = 0, _closeCursor = 0;
-    std::vector<std::size_t> _ends[TagView::kElements];
+    std::vector<Place> _ends[TagView::kElements];
     std::size_t _endCursor[TagView::kElements] = {};
 };
 
@@ -698,15 +703,15 @@ std::size_t PageIndex::Build(std::string_view page, std::size_t from)
         }
         const Brackets found = BracketsIn(bytes);
         for (std::uint32_t m = found.close; m; m &= m - 1)
-            _closes.push_back(block + static_cast<std::size_t>(std::countr_zero(m)));
+            _closes.push_back(static_cast<Place>(block + static_cast<std::size_t>(std::countr_zero(m))));
         for (std::uint32_t m = found.open; m; m &= m - 1) {
             const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(m));
             if (at + 2 < size && base[at + 1] == DocLoader::Tag::TAG_SLASH) {
                 const int element = endTag(at);
                 if (element < 0) return at;
-                if (element != TagView::Other) _ends[element].push_back(at);
+                if (element != TagView::Other) _ends[element].push_back(static_cast<Place>(at));
             }
-            _opens.push_back(at);
+            _opens.push_back(static_cast<Place>(at));
         }
     }
     return std::string_view::npos;
@@ -852,6 +857,12 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
         m_Result = false;
     };
 
+    if (htmlText.size() > PageIndex::kMaxPage) {
+        _fault = _sourceName + " is larger than " + std::to_string(PageIndex::kMaxPage)
+            + " bytes, more than the converter reads";
+        fail();
+        return;
+    }
     // The body: from the div's start tag, written exactly so, to the first </div> after it.
     const std::string div = Tag::Create(0, Tag::DIV, { Parameter::Create(Parameter::ID, DIV_ID) }).ToString();
     std::size_t start = FindFrom(htmlText, 0, div);
