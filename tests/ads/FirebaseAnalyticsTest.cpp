@@ -75,7 +75,9 @@ TEST(Analytics, TheCheckCompletesOnAWorkerThreadAndStatusNamesRoundTrip)
     task->ContinueWith([&](const DependencyTask&) { ranOn = std::this_thread::get_id(); });
     Analytics::WaitIdle();
     EXPECT_TRUE(task->IsCompleted());
-    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_NE(task->CompletedOn(), std::this_thread::get_id());
+    // A continuation runs where the task completed, or at once here when it came too late.
+    EXPECT_TRUE(ranOn == task->CompletedOn() || ranOn == std::this_thread::get_id());
     for (const std::string& name : Analytics::StatusNames())
         EXPECT_EQ(Analytics::StatusName(*Analytics::StatusFromName(name)), name);
     EXPECT_FALSE(Analytics::StatusFromName("available"));

@@ -83,6 +83,12 @@ bool DependencyTask::IsCompleted() const
     return _completed;
 }
 
+std::thread::id DependencyTask::CompletedOn() const
+{
+    std::lock_guard lock(_mutex);
+    return _completedOn;
+}
+
 void DependencyTask::ContinueWith(std::function<void(const DependencyTask&)> continuation)
 {
     {
@@ -102,6 +108,7 @@ void DependencyTask::Complete(DependencyStatus status)
         std::lock_guard lock(_mutex);
         _status = status;
         _completed = true;
+        _completedOn = std::this_thread::get_id();
         continuations.swap(_continuations);
     }
     for (auto& c : continuations)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quill {
@@ -42,6 +43,7 @@ public:
     int Id() const { return _id; }
     DependencyStatus Result() const; // meaningful once completed
     bool IsCompleted() const;
+    std::thread::id CompletedOn() const; // the thread that completed it (none before that)
     void ContinueWith(std::function<void(const DependencyTask&)> continuation);
 
     void Complete(DependencyStatus status); // the SDK's side, on its worker thread
@@ -50,6 +52,7 @@ private:
     const int _id;
     mutable std::mutex _mutex;
     bool _completed = false;
+    std::thread::id _completedOn;
     DependencyStatus _status = DependencyStatus::UnavailableOther;
     std::vector<std::function<void(const DependencyTask&)>> _continuations;
 };
