@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, builds and runs every test: once in a plain build, once under
-# ASan + UBSan; then the threaded parts under ThreadSanitizer; then compiles the fuzz targets.
+# ASan + UBSan (which also compiles the fuzz programs); then the threaded parts under
+# ThreadSanitizer.
 # QUILL_JOBS sets the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,8 @@ cmake --preset plain >/dev/null
 cmake --build --preset plain -j"$jobs"
 ctest --preset plain -j"$jobs"
 
+# The ASan build is clang's, so the fuzz programs build in it too: they keep compiling without a
+# build of their own (docs/fuzzing.md builds them instrumented, to fuzz).
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
@@ -33,7 +36,3 @@ build-tsan/tests/test_host
 # The ads: the local network raises its events on its own thread (10,000 of them in one test).
 build-tsan/tests/test_platform_sdk
 build-tsan/tests/test_ads
-
-# The fuzz targets are compiled, not run, so they keep building (docs/fuzzing.md runs them).
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs"

@@ -15,7 +15,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<AdmobBannerBack>("AdmobBannerBack", [](auto& t) {
+static const bool registeredAdmobBannerBack = RegisterComponent<AdmobBannerBack>("AdmobBannerBack", [](auto& t) {
     t.Field("_defaultBannerDpi", &AdmobBannerBack::_defaultBannerDpi);
     t.Field("_backHeightMultiplier", &AdmobBannerBack::_backHeightMultiplier);
     t.Field("_bannerBack", &AdmobBannerBack::_bannerBack);

@@ -9,7 +9,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<AdmobBannerOffset>(
+static const bool registeredAdmobBannerOffset = RegisterComponent<AdmobBannerOffset>(
     "AdmobBannerOffset", [](auto& t) { t.Field("_backHeightMultiplier", &AdmobBannerOffset::_backHeightMultiplier); });
 
 void AdmobBannerOffset::OnEnable() { SetSize(BannerZoneUpdater::Instance()->AdBannerHeight()); }

@@ -27,7 +27,7 @@ static const bool registeredIds = RegisterRecord<AdmobIdsProperty>("AdmobIdsProp
     r.Field("_rewardId", &AdmobIdsProperty::_rewardId);
 });
 
-static const bool registered = RegisterComponent<AdmobController>("AdmobController", [](auto& t) {
+static const bool registeredAdmobController = RegisterComponent<AdmobController>("AdmobController", [](auto& t) {
     t.Field("_timeBetweenAds", &AdmobController::_timeBetweenAds);
     t.Field("_minDp", &AdmobController::_minDp);
     t.Field("_adnroidIds", &AdmobController::_adnroidIds);

@@ -13,7 +13,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<AdmobRewardedAds>("AdmobRewardedAds", [](auto& t) {
+static const bool registeredAdmobRewardedAds = RegisterComponent<AdmobRewardedAds>("AdmobRewardedAds", [](auto& t) {
     t.Field("_msgSkipped", &AdmobRewardedAds::_msgSkipped);
     t.Field("_msgError", &AdmobRewardedAds::_msgError);
 });

@@ -10,7 +10,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<BannerZoneUpdater>("BannerZoneUpdater");
+static const bool registeredBannerZoneUpdater = RegisterComponent<BannerZoneUpdater>("BannerZoneUpdater");
 
 void BannerZoneUpdater::OnCreate() { Engine::Current().KeepOnLoad(Object()); }
 

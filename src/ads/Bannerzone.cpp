@@ -9,7 +9,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<Bannerzone>("Bannerzone", [](auto& t) {
+static const bool registeredBannerzone = RegisterComponent<Bannerzone>("Bannerzone", [](auto& t) {
     t.Field("bannerContainer", &Bannerzone::bannerContainer);
     t.Field("PercentSize", &Bannerzone::PercentSize);
 });

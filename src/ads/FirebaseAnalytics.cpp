@@ -9,7 +9,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<FirebaseAnalytics>("FirebaseAnalytics");
+static const bool registeredFirebaseAnalytics = RegisterComponent<FirebaseAnalytics>("FirebaseAnalytics");
 
 void FirebaseAnalytics::OnCreate() { Engine::Current().KeepOnLoad(Object()); }
 

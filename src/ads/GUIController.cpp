@@ -8,7 +8,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<GUIController>(
+static const bool registeredGUIController = RegisterComponent<GUIController>(
     "GUIController", [](auto& t) { t.Field("CanvasRect", &GUIController::CanvasRect); });
 
 void GUIController::OnCreate()

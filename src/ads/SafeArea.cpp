@@ -11,7 +11,7 @@ using namespace quill;
 
 namespace safeZone {
 
-static const bool registered = RegisterComponent<SafeArea>("SafeArea", [](auto& t) {
+static const bool registeredSafeArea = RegisterComponent<SafeArea>("SafeArea", [](auto& t) {
     t.Field("Panel", &SafeArea::Panel);
     t.Field("ConformX", &SafeArea::ConformX);
     t.Field("ConformY", &SafeArea::ConformY);

@@ -10,11 +10,12 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<TestAdmobController>("TestAdmobController", [](auto& t) {
-    t.Field("btnShowAds", &TestAdmobController::btnShowAds);
-    t.Field("btnShowAdsStart", &TestAdmobController::btnShowAdsStart);
-    t.Field("btnShowReward", &TestAdmobController::btnShowReward);
-});
+static const bool registeredTestAdmobController
+    = RegisterComponent<TestAdmobController>("TestAdmobController", [](auto& t) {
+          t.Field("btnShowAds", &TestAdmobController::btnShowAds);
+          t.Field("btnShowAdsStart", &TestAdmobController::btnShowAdsStart);
+          t.Field("btnShowReward", &TestAdmobController::btnShowReward);
+      });
 
 void TestAdmobController::OnEnable()
 {

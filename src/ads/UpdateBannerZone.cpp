@@ -9,7 +9,7 @@ using namespace quill;
 
 namespace Ads {
 
-static const bool registered = RegisterComponent<UpdateBannerZone>("UpdateBannerZone");
+static const bool registeredUpdateBannerZone = RegisterComponent<UpdateBannerZone>("UpdateBannerZone");
 
 void UpdateBannerZone::OnCreate() { Engine::Current().KeepOnLoad(Object()); }
 

@@ -32,7 +32,7 @@ using quill::PrefsStore;
 // ---- registration ---------------------------------------------------------------------------
 
 namespace {
-const bool registered = [] {
+const bool registeredGame = [] {
     quill::RegisterComponent<Game>("Game", [](auto& t) {
         t.Field("rxPopup", &Game::rxPopup);
         t.Field("preferences", &Game::preferences);

@@ -8,7 +8,7 @@
 #include "platform/ui/SpriteField.h" // sprites as scene fields
 
 namespace {
-const bool registered = quill::RegisterComponent<SettingIcon>("SettingIcon", [](auto& t) {
+const bool registeredSettingIcon = quill::RegisterComponent<SettingIcon>("SettingIcon", [](auto& t) {
     t.Field("setting", &SettingIcon::setting);
     t.Field("icon", &SettingIcon::icon);
     t.Field("onSprite", &SettingIcon::onSprite);

@@ -10,7 +10,7 @@
 
 using namespace quill;
 
-static const bool registered = RegisterComponent<CustomShapeButton>("CustomShapeButton");
+static const bool registeredCustomShapeButton = RegisterComponent<CustomShapeButton>("CustomShapeButton");
 
 void CustomShapeButton::OnFirstFrame()
 {

@@ -8,7 +8,7 @@
 
 using namespace quill;
 
-static const bool registered = RegisterComponent<ItemJump>("ItemJump", [](auto& t) {
+static const bool registeredItemJump = RegisterComponent<ItemJump>("ItemJump", [](auto& t) {
     t.Field("minTimeJump", &ItemJump::minTimeJump);
     t.Field("maxTimeJump", &ItemJump::maxTimeJump);
     t.Field("minDistanceJump", &ItemJump::minDistanceJump);

@@ -230,4 +230,4 @@ std::string Share::SaveImageToGallery(
         media.CallStatic("insertImage", { resolver, bitmap, title, description }), "insertImage");
 }
 
-static const bool registered = RegisterComponent<Share>("Share");
+static const bool registeredShare = RegisterComponent<Share>("Share");

@@ -8,7 +8,7 @@
 
 using namespace quill;
 
-static const bool registered = RegisterComponent<TouchPad>("TouchPad");
+static const bool registeredTouchPad = RegisterComponent<TouchPad>("TouchPad");
 
 Vec3 TouchPad::Pointer()
 {

@@ -9,7 +9,7 @@
 
 using namespace quill;
 
-static const bool registered = [] {
+static const bool registeredVAnimator = [] {
     RegisterRecord<VAnimator::Frame>("Frame", [](auto& t) {
         t.Field("sprite", &VAnimator::Frame::sprite);
         t.Field("timeMin", &VAnimator::Frame::timeMin);

@@ -17,4 +17,4 @@ std::string VSharedPreferences::getPreferences(const std::string& key)
     return JavaAs<std::string>(clazz.CallStatic("getVar", { activity, key }), "getVar");
 }
 
-static const bool registered = RegisterComponent<VSharedPreferences>("VSharedPreferences");
+static const bool registeredVSharedPreferences = RegisterComponent<VSharedPreferences>("VSharedPreferences");

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 namespace {
-const bool registered = quill::RegisterComponent<VSound>("VSound");
+const bool registeredVSound = quill::RegisterComponent<VSound>("VSound");
 }
 
 void VSound::Play(const std::string& clipName)

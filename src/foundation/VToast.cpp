@@ -8,7 +8,7 @@
 
 using namespace quill;
 
-static const bool registered = RegisterComponent<VToast>("VToast", [](auto& t) {
+static const bool registeredVToast = RegisterComponent<VToast>("VToast", [](auto& t) {
     t.Field("fadeGroup", &VToast::fadeGroup);
     t.Field("uiText", &VToast::uiText);
     t.Field("showTime", &VToast::showTime);

@@ -7,7 +7,7 @@
 
 using namespace quill;
 
-static const bool registered = [] {
+static const bool registeredVUIAnimator = [] {
     RegisterRecord<VUIAnimator::State>("State", [](auto& t) {
         t.Field("time", &VUIAnimator::State::time);
         t.Field("pos", &VUIAnimator::State::pos);

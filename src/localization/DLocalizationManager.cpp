@@ -8,11 +8,12 @@
 namespace DTools {
 
 namespace {
-const bool registered = quill::RegisterComponent<DLocalizationManager>("DLocalizationManager", [](auto& t) {
-    t.Field("resource", &DLocalizationManager::resource);
-    t.Field("language", &DLocalizationManager::language);
-    t.Field("runtimeLanguageDefinition", &DLocalizationManager::runtimeLanguageDefinition);
-});
+const bool registeredDLocalizationManager
+    = quill::RegisterComponent<DLocalizationManager>("DLocalizationManager", [](auto& t) {
+          t.Field("resource", &DLocalizationManager::resource);
+          t.Field("language", &DLocalizationManager::language);
+          t.Field("runtimeLanguageDefinition", &DLocalizationManager::runtimeLanguageDefinition);
+      });
 }
 
 quill::Handle<DLocalizationManager> DLocalizationManager::instance;

@@ -89,7 +89,7 @@ void DLocalizeMe::SetLocalizedText(const std::string& text)
     }
 }
 
-static const bool registered = [] {
+static const bool registeredDLocalizeMe = [] {
     RegisterRecord<DLocalizeMe::Substitute>("Substitute", [](auto& t) {
         t.Field("code", &DLocalizeMe::Substitute::code);
         t.Field("result", &DLocalizeMe::Substitute::result);

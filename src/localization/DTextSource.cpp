@@ -97,7 +97,7 @@ bool DeeperThan(pugi::xml_document& doc, int cap)
 }
 
 // A scene may hold a dictionary of its own, over a resource of its own.
-const bool registered = quill::RegisterComponent<DTextSource>("DTextSource", [](auto& t) {
+const bool registeredDTextSource = quill::RegisterComponent<DTextSource>("DTextSource", [](auto& t) {
     t.Field("resource", &DTextSource::resource);
     t.Field("language", &DTextSource::language);
     t.Field("runtimeLanguageDefinition", &DTextSource::runtimeLanguageDefinition);

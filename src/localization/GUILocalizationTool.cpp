@@ -30,7 +30,7 @@ void GUILocalizationTool::Localize()
         e.Localize();
 }
 
-static const bool registered = [] {
+static const bool registeredGUILocalizationTool = [] {
     RegisterRecord<LocalizedText>("LocalizedText", [](auto& t) {
         t.Field("key", &LocalizedText::key);
         t.Field("text", &LocalizedText::text);

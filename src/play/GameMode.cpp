@@ -33,7 +33,7 @@ using quill::Timers;
 // ---- registration ---------------------------------------------------------------------------
 
 namespace {
-const bool registered = [] {
+const bool registeredGameMode = [] {
     quill::RegisterRecord<GroupContent>("GroupContent", [](auto& t) {
         t.Field("clipL", &GroupContent::clipL);
         t.Field("lockL", &GroupContent::lockL);
@@ -96,7 +96,7 @@ const bool registered = [] {
     return true;
 }();
 
-bool StoredOne(const std::string& key) { return PrefsStore::GetInt(key, 0) == 1; }
+bool StoredAsOne(const std::string& key) { return PrefsStore::GetInt(key, 0) == 1; }
 
 std::string ItemKey(int jj, int ii) { return "sound_" + std::to_string(jj) + "_" + std::to_string(ii); }
 std::string TabKey(int c) { return "category_" + std::to_string(c); }
@@ -235,17 +235,17 @@ void GameMode::CheckOldPlayer()
     isOldPlayer2 = false;
     for (size_t g = 0; g < groupContentL.size(); ++g) {
         for (size_t i = 0; i < groupContentL[g].clipL.size(); ++i) {
-            if (StoredOne(ItemKey(int(g), int(i)))) {
+            if (StoredAsOne(ItemKey(int(g), int(i)))) {
                 isOldPlayer = true;
                 return;
             }
         }
     }
     for (size_t c = 0; c < groupBtnL.size() && !isOldPlayer2; ++c)
-        isOldPlayer2 = StoredOne(TabKey(int(c)));
+        isOldPlayer2 = StoredAsOne(TabKey(int(c)));
     for (size_t s = 0; s < squeakGroupContent.spriteL.size() && !isOldPlayer2; ++s)
-        isOldPlayer2 = StoredOne(SqueakKey(int(s)));
-    if (StoredOne("item3")) {
+        isOldPlayer2 = StoredAsOne(SqueakKey(int(s)));
+    if (StoredAsOne("item3")) {
         isOldPlayer2 = true;
     } else if (!isOldPlayer2) {
         if (!PrefsStore::HasKey("version")) PrefsStore::SetInt("version", 2);
@@ -327,20 +327,21 @@ void GameMode::FirstStart()
 void GameMode::UpdateItemLock(SceneObject* button, int jj, int ii)
 {
     const bool lockable = groupContentL.at(size_t(jj)).lockL.at(size_t(ii));
-    ShowLock(button, lockable && !StoredOne(ItemKey(jj, ii)) && isOldPlayer);
+    ShowLock(button, lockable && !StoredAsOne(ItemKey(jj, ii)) && isOldPlayer);
 }
 
 void GameMode::UpdateTabLock(int c)
 {
     quill::Button* tab = groupBtnL.at(size_t(c)).Get();
     ShowLock(tab ? &tab->Object() : nullptr,
-        lockCategoryList.at(size_t(c)) && !StoredOne(TabKey(c)) && !isOldPlayer && isOldPlayer2);
+        lockCategoryList.at(size_t(c)) && !StoredAsOne(TabKey(c)) && !isOldPlayer && isOldPlayer2);
 }
 
 void GameMode::UpdateSqueakLock(int s)
 {
     quill::Button* button = _squeakButtons.at(size_t(s)).Get();
-    ShowLock(button ? &button->Object() : nullptr, squeakGroupContent.lockL.at(size_t(s)) && !StoredOne(SqueakKey(s)));
+    ShowLock(
+        button ? &button->Object() : nullptr, squeakGroupContent.lockL.at(size_t(s)) && !StoredAsOne(SqueakKey(s)));
 }
 
 void GameMode::BtnClickAndLock(quill::Button* btn2, int jj, int ii)
@@ -353,7 +354,7 @@ void GameMode::BtnClickAndLock(quill::Button* btn2, int jj, int ii)
             VSound::StopAllSounds();
             const GroupContent& content = groupContentL.at(size_t(jj));
             const std::string key = ItemKey(jj, ii);
-            if (content.lockL.at(size_t(ii)) && !StoredOne(key) && isOldPlayer && !isOldPlayer2) {
+            if (content.lockL.at(size_t(ii)) && !StoredAsOne(key) && isOldPlayer && !isOldPlayer2) {
                 Offer(key, [this, button, jj, ii] { UpdateItemLock(button.Get(), jj, ii); });
                 return;
             }
@@ -365,7 +366,7 @@ void GameMode::BtnClickAndLock(quill::Button* btn2, int jj, int ii)
 void GameMode::TabClick(int c)
 {
     VSound::Tap();
-    if (lockCategoryList.at(size_t(c)) && !StoredOne(TabKey(c)) && !isOldPlayer && isOldPlayer2) {
+    if (lockCategoryList.at(size_t(c)) && !StoredAsOne(TabKey(c)) && !isOldPlayer && isOldPlayer2) {
         Offer(TabKey(c), [this, c] { UpdateTabLock(c); });
         return;
     }
@@ -546,7 +547,7 @@ void GameMode::SqueakClick(int s)
 {
     VSound::StopAllSounds();
     isSqueak = false;
-    if (squeakGroupContent.lockL.at(size_t(s)) && !StoredOne(SqueakKey(s))) {
+    if (squeakGroupContent.lockL.at(size_t(s)) && !StoredAsOne(SqueakKey(s))) {
         Offer(SqueakKey(s), [this, s] { UpdateSqueakLock(s); });
         return;
     }

@@ -6,7 +6,7 @@
 #include "platform/tween/Tweens.h"
 
 namespace {
-const bool registered = quill::RegisterComponent<LoadIndicator>("LoadIndicator", [](auto& t) {
+const bool registeredLoadIndicator = quill::RegisterComponent<LoadIndicator>("LoadIndicator", [](auto& t) {
     t.Field("timeRotation", &LoadIndicator::timeRotation);
     t.Field("timeFill", &LoadIndicator::timeFill);
     t.Field("indicatorTrans", &LoadIndicator::indicatorTrans);

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace {
-const bool registered = quill::RegisterComponent<MicrophoneInput>("MicrophoneInput", [](auto& t) {
+const bool registeredMicrophoneInput = quill::RegisterComponent<MicrophoneInput>("MicrophoneInput", [](auto& t) {
     t.Field("sensitivity", &MicrophoneInput::sensitivity);
     t.Field("loudness", &MicrophoneInput::loudness);
     t.Field("isRecord", &MicrophoneInput::isRecord);

@@ -12,7 +12,7 @@
 #include "play/RxPopup.h"
 
 namespace {
-const bool registered = quill::RegisterComponent<Rubbish>("Rubbish", [](auto& t) {
+const bool registeredRubbish = quill::RegisterComponent<Rubbish>("Rubbish", [](auto& t) {
     t.Field("btn", &Rubbish::btn);
     t.Field("lockObj", &Rubbish::lockObj);
     t.Field("isOpen", &Rubbish::isOpen);

@@ -9,7 +9,7 @@
 #include "platform/ui/UiAction.h"
 
 namespace {
-const bool registered = [] {
+const bool registeredRxPopup = [] {
     quill::RegisterComponent<RxPopup>("RxPopup", [](auto& t) {
         t.Field("messageText", &RxPopup::messageText);
         t.Field("message2Text", &RxPopup::message2Text);

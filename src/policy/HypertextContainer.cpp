@@ -12,7 +12,7 @@
 #include <climits>
 
 namespace {
-const bool registered = quill::RegisterComponent<HypertextContainer>("HypertextContainer");
+const bool registeredHypertextContainer = quill::RegisterComponent<HypertextContainer>("HypertextContainer");
 }
 
 void HypertextContainer::ResetHrefs() { m_HrefInfos.clear(); }

@@ -16,6 +16,6 @@ void LinkOpener::OnPointerClick(const PointerEventData& e)
     if (auto link = label->LinkAt(e.position)) Device::OpenUrl(*link);
 }
 
-static const bool registered = RegisterComponent<LinkOpener>("LinkOpener");
+static const bool registeredLinkOpener = RegisterComponent<LinkOpener>("LinkOpener");
 
 } // namespace PolicyPopup

@@ -73,7 +73,7 @@ void PolicyManager::OnFrame()
     if (Input::BackPressed()) Device::Quit();
 }
 
-static const bool registered = RegisterComponent<PolicyManager>("PolicyManager", [](auto& t) {
+static const bool registeredPolicyManager = RegisterComponent<PolicyManager>("PolicyManager", [](auto& t) {
     t.Field("textSource", &PolicyManager::textSource);
     t.Field("view", &PolicyManager::view);
     t.Field("viewOrientation", &PolicyManager::viewOrientation);

@@ -70,7 +70,7 @@ void PolicyView::OnFrame()
     group->SetAlpha(std::clamp(group->Alpha() + step, 0.0f, 1.0f));
 }
 
-static const bool registered = [] {
+static const bool registeredPolicyView = [] {
     RegisterEnum<PolicyViewOrientation>(
         { { "Landscape", PolicyViewOrientation::Landscape }, { "Portrait", PolicyViewOrientation::Portrait } });
     return RegisterComponent<PolicyView>("PolicyView", [](auto& t) {

@@ -33,7 +33,7 @@ std::shared_ptr<const PolicyViewStyle> PolicyViewStyle::Load(const std::string& 
     return style;
 }
 
-static const bool registered = [] {
+static const bool registeredPolicyViewStyle = [] {
     RegisterEnum<PolicyTypeStyleEnum>(
         { { "Dark", PolicyTypeStyleEnum::Dark }, { "Light", PolicyTypeStyleEnum::Light } });
     return RegisterRecord<PolicyViewStyle>("PolicyViewStyle", [](auto& t) {

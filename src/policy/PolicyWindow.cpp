@@ -18,7 +18,7 @@ void PolicyWindow::Style(const PolicyViewStyle& style)
     }
 }
 
-static const bool registered = RegisterComponent<PolicyWindow>("PolicyWindow", [](auto& t) {
+static const bool registeredPolicyWindow = RegisterComponent<PolicyWindow>("PolicyWindow", [](auto& t) {
     t.Field("windowImage", &PolicyWindow::windowImage);
     t.Field("headerText", &PolicyWindow::headerText);
     t.Field("mainText", &PolicyWindow::mainText);

@@ -39,7 +39,7 @@ public:
 };
 } // namespace Ads
 
-static const bool registered = [] {
+static const bool registeredSingletonTest = [] {
     RegisterComponent<Ads::Probe>("Ads.Probe");
     RegisterComponent<Placed>("Placed");
     return true;

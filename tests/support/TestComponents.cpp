@@ -3,7 +3,7 @@
 
 namespace quilltest {
 
-static const bool registered = [] {
+static const bool registeredTestComponents = [] {
     quill::RegisterComponent<Recorder>("Recorder", [](auto& t) {
         t.Field("tag", &Recorder::tag);
         t.Field("number", &Recorder::number);

@@ -22,7 +22,7 @@
 namespace quill {
 
 namespace {
-std::vector<std::string> Args(const ScriptLine& line)
+std::vector<std::string> ExpectArgs(const ScriptLine& line)
 {
     if (line.words.size() <= 2) return {};
     return { line.words.begin() + 2, line.words.end() };
@@ -45,7 +45,7 @@ std::string CheckNumber(const std::string& word)
 // "playing|stopped", then any of "pitch P" and "volume V", each once.
 std::string CheckSound(const ScriptLine& line)
 {
-    auto a = Args(line);
+    auto a = ExpectArgs(line);
     if (a[1] != "playing" && a[1] != "stopped") return "'" + a[1] + "' is neither playing nor stopped";
     if (a.size() % 2 != 0) return "a pitch or volume without its value";
     bool pitch = false, volume = false;
@@ -79,7 +79,7 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
     runner.AddCommand("expect sound",
         { 2, 6, "expect sound TARGET playing|stopped [pitch P] [volume V]", CheckSound,
             [host](const ScriptLine& l, ScriptWorld&) -> std::string {
-                auto a = Args(l);
+                auto a = ExpectArgs(l);
                 std::vector<SceneObject*> found = host->Matches(a[0]);
                 if (found.empty()) return "no object '" + a[0] + "'";
                 if (found.size() > 1) return "'" + a[0] + "' is ambiguous";
@@ -103,7 +103,7 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
     });
     runner.AddCommand("expect toast",
         { 1, 1, "expect toast \"TEXT\"", nullptr, [toasts](const ScriptLine& l, ScriptWorld&) -> std::string {
-             const std::string wanted = Args(l)[0];
+             const std::string wanted = ExpectArgs(l)[0];
              std::vector<std::string> seen = std::move(toasts->texts);
              toasts->texts.clear();
              for (const std::string& t : seen)
@@ -115,22 +115,22 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
     runner.AddCommand("expect no-pref",
         { 1, 1, "expect no-pref KEY", nullptr, [](const ScriptLine& l, ScriptWorld& w) -> std::string {
              std::string error;
-             std::optional<std::string> value = w.Pref(Args(l)[0], error);
-             if (value) return "'" + Args(l)[0] + "' holds " + *value;
+             std::optional<std::string> value = w.Pref(ExpectArgs(l)[0], error);
+             if (value) return "'" + ExpectArgs(l)[0] + "' holds " + *value;
              return {};
          } });
 
-    auto numberCheck = [](const ScriptLine& l) { return CheckNumber(Args(l)[0]); };
+    auto numberCheck = [](const ScriptLine& l) { return CheckNumber(ExpectArgs(l)[0]); };
     runner.AddCommand(
         "expect time-scale", { 1, 1, "expect time-scale V", numberCheck, [](const ScriptLine& l, ScriptWorld&) {
                                   float wanted = 0;
-                                  ScriptParser::ReadFloat(Args(l)[0], wanted);
+                                  ScriptParser::ReadFloat(ExpectArgs(l)[0], wanted);
                                   return Near("time scale", Time::TimeScale(), wanted);
                               } });
     runner.AddCommand("expect listener-volume",
         { 1, 1, "expect listener-volume V", numberCheck, [](const ScriptLine& l, ScriptWorld&) {
              float wanted = 0;
-             ScriptParser::ReadFloat(Args(l)[0], wanted);
+             ScriptParser::ReadFloat(ExpectArgs(l)[0], wanted);
              return Near("listener volume", AudioListener::Volume(), wanted);
          } });
     runner.AddCommand("permission",

@@ -14,7 +14,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<GalleryDemo>("GalleryDemo", [](auto& t) {
+static const bool registeredGalleryDemo = RegisterComponent<GalleryDemo>("GalleryDemo", [](auto& t) {
     t.Field("counterButton", &GalleryDemo::counterButton);
     t.Field("counterLabel", &GalleryDemo::counterLabel);
     t.Field("slider", &GalleryDemo::slider);

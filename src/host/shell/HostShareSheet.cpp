@@ -22,7 +22,7 @@ namespace quill {
 
 namespace {
 constexpr std::uintmax_t MaxPictureBytes = 64u << 20; // far above any screenshot of the app
-const Color Ink { 0.169f, 0.078f, 0.314f, 1 };
+const Color SheetInk { 0.169f, 0.078f, 0.314f, 1 };
 const Color MutedInk { 0.369f, 0.294f, 0.522f, 1 };
 
 struct SheetTexts {
@@ -107,7 +107,8 @@ void HostShareSheet::Show(const StartedActivity& request)
 
     SceneObject& title = _engine.CreateObject("ShareSheetTitle", &panel);
     Place(title, { 0.5f, 1 }, { 0.5f, 1 }, { 0, -90 }, { 900, 90 });
-    Text(title, request.chooserTitle.empty() ? t.title : request.chooserTitle, 56, Ink, true, HorizontalAlign::Center);
+    Text(title, request.chooserTitle.empty() ? t.title : request.chooserTitle, 56, SheetInk, true,
+        HorizontalAlign::Center);
 
     // The picture at the left, evenly scaled into its square; the message beside it.
     const bool picture = !request.stream.empty();
@@ -148,7 +149,7 @@ void HostShareSheet::Show(const StartedActivity& request)
         SceneObject& label = _engine.CreateObject("Label", &b);
         // Sized so the longest Russian word ("Копировать") keeps to one line with room at its sides.
         Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -28, -14 });
-        Label& l = Text(label, caption, 34, Ink, true, HorizontalAlign::Center);
+        Label& l = Text(label, caption, 34, SheetInk, true, HorizontalAlign::Center);
         if (act == &HostShareSheet::Copy) _copyLabel = Handle<Label>(&l);
         bButton.onClick.Subscribe([this, act](const Unit&) { (this->*act)(); }).AddTo(bButton);
         return &b;

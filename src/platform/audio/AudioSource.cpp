@@ -9,7 +9,7 @@
 namespace quill {
 
 namespace {
-const bool registered = AudioSource::RegisterType();
+const bool registeredAudioSource = AudioSource::RegisterType();
 }
 
 bool AudioSource::RegisterType()

@@ -25,7 +25,7 @@ struct MicState {
     std::uint32_t lastSession = 0;
     bool loop = true;
 };
-MicState& State()
+MicState& TheMic()
 {
     static MicState state;
     return state;
@@ -33,7 +33,7 @@ MicState& State()
 
 CaptureSource* Chosen()
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (s.custom) return s.custom.get();
     if (s.file) return s.file.get();
     if (!s.device) s.device = std::make_unique<SdlCaptureSource>(DevicePort);
@@ -43,7 +43,7 @@ CaptureSource* Chosen()
 // A running session moves to the backend now chosen.
 void Rechoose()
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (!s.session) return;
     CaptureSource* to = Chosen();
     if (s.active == to) return;
@@ -55,7 +55,7 @@ void Rechoose()
 // Stops the session's backend when it is the one about to be dropped.
 void Release(CaptureSource* source)
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (source && s.active == source) {
         s.active->Finish();
         s.active = nullptr;
@@ -66,7 +66,7 @@ void Release(CaptureSource* source)
 std::vector<std::string> Microphone::Devices()
 {
     std::vector<std::string> names;
-    MicState& s = State();
+    MicState& s = TheMic();
     if (s.custom) names.push_back(s.custom->Name());
     if (s.file) names.push_back(s.file->Name());
     for (auto& n : SdlCaptureSource::DeviceNames())
@@ -81,7 +81,7 @@ AudioClipPtr Microphone::Start(std::string_view deviceName, bool loop, int lengt
             + std::to_string(frequency) + " Hz");
         return nullptr;
     }
-    MicState& s = State();
+    MicState& s = TheMic();
     if (s.active) s.active->Finish();
     auto clip = AudioClip::CreateSilent("Microphone", lengthSec * frequency, 1, frequency);
     clip->_captureTarget = true;
@@ -101,7 +101,7 @@ AudioClipPtr Microphone::Start(std::string_view deviceName, bool loop, int lengt
 
 void Microphone::End(std::string_view deviceName)
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (!s.active) return;
     s.active->Finish();
     s.active = nullptr;
@@ -112,14 +112,14 @@ void Microphone::End(std::string_view deviceName)
 
 bool Microphone::IsRecording(std::string_view deviceName)
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (!s.active) return false;
     return s.loop || s.active->Delivered(s.session) < std::uint64_t(s.clip->Samples());
 }
 
 int Microphone::GetPosition(std::string_view deviceName)
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (!s.active) return 0;
     std::uint64_t delivered = s.active->Delivered(s.session);
     auto length = std::uint64_t(s.clip->Samples());
@@ -131,7 +131,7 @@ bool Microphone::FeedFile(const std::filesystem::path& file, std::string* error)
 {
     auto source = FileCaptureSource::Load(file, FilePort, error);
     if (!source) return false;
-    MicState& s = State();
+    MicState& s = TheMic();
     Release(s.file.get());
     s.file = std::move(source);
     Log::Info("Microphone: feeding " + file.string());
@@ -141,7 +141,7 @@ bool Microphone::FeedFile(const std::filesystem::path& file, std::string* error)
 
 void Microphone::FeedOff()
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (!s.file) return;
     Release(s.file.get());
     s.file.reset();
@@ -149,11 +149,11 @@ void Microphone::FeedOff()
     Rechoose();
 }
 
-bool Microphone::FeedingFile() { return State().file != nullptr; }
+bool Microphone::FeedingFile() { return TheMic().file != nullptr; }
 
 void Microphone::SetSource(std::unique_ptr<CaptureSource> source)
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     Release(s.custom.get());
     s.custom = std::move(source);
     Rechoose();
@@ -161,13 +161,13 @@ void Microphone::SetSource(std::unique_ptr<CaptureSource> source)
 
 void Microphone::OnMixerStep(int outputFrames, int outputRate)
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (s.active) s.active->Pump(outputFrames, outputRate);
 }
 
 void Microphone::Reset()
 {
-    MicState& s = State();
+    MicState& s = TheMic();
     if (s.active) s.active->Finish();
     s.active = nullptr;
     s.session = 0;

@@ -30,7 +30,7 @@ struct DeviceState {
     std::filesystem::path dataFolder;
     bool quit = false;
 };
-DeviceState& S()
+DeviceState& TheDevice()
 {
     static DeviceState state;
     return state;
@@ -143,11 +143,11 @@ std::string_view Device::LanguageName(SystemLanguage language)
 
 SystemLanguage Device::Language()
 {
-    if (!S().language) S().language = LanguageFromEnvironment();
-    return *S().language;
+    if (!TheDevice().language) TheDevice().language = LanguageFromEnvironment();
+    return *TheDevice().language;
 }
 
-void Device::SetLanguage(SystemLanguage language) { S().language = language; }
+void Device::SetLanguage(SystemLanguage language) { TheDevice().language = language; }
 
 bool Device::IsOpenableUrl(std::string_view url)
 {
@@ -166,7 +166,7 @@ bool Device::OpenUrl(std::string_view url)
         return false;
     }
     std::string link(url);
-    if (S().opener) return S().opener(link);
+    if (TheDevice().opener) return TheDevice().opener(link);
     return DesktopOpen(link);
 }
 
@@ -196,54 +196,54 @@ bool Device::OpenPicture(const std::filesystem::path& file)
             link += hex[c & 15];
         }
     }
-    if (S().opener) return S().opener(link);
+    if (TheDevice().opener) return TheDevice().opener(link);
     return DesktopOpen(link);
 }
 
-void Device::SetUrlOpener(std::function<bool(const std::string&)> opener) { S().opener = std::move(opener); }
+void Device::SetUrlOpener(std::function<bool(const std::string&)> opener) { TheDevice().opener = std::move(opener); }
 
 void Device::SetScreen(int width, int height, float dpi)
 {
-    S().width = width;
-    S().height = height;
-    S().dpi = dpi;
+    TheDevice().width = width;
+    TheDevice().height = height;
+    TheDevice().dpi = dpi;
 }
-int Device::ScreenWidth() { return S().width; }
-int Device::ScreenHeight() { return S().height; }
-float Device::Dpi() { return S().dpi; }
+int Device::ScreenWidth() { return TheDevice().width; }
+int Device::ScreenHeight() { return TheDevice().height; }
+float Device::Dpi() { return TheDevice().dpi; }
 Rect Device::SafeArea()
 {
-    if (S().safeArea) return *S().safeArea;
-    return { 0, 0, static_cast<float>(S().width), static_cast<float>(S().height) };
+    if (TheDevice().safeArea) return *TheDevice().safeArea;
+    return { 0, 0, static_cast<float>(TheDevice().width), static_cast<float>(TheDevice().height) };
 }
-void Device::SetSafeArea(std::optional<Rect> area) { S().safeArea = area; }
-ScreenOrientation Device::Orientation() { return S().orientation; }
-void Device::SetOrientation(ScreenOrientation orientation) { S().orientation = orientation; }
-int Device::SleepTimeoutSetting() { return S().sleepTimeout; }
-void Device::SetSleepTimeout(int value) { S().sleepTimeout = value; }
+void Device::SetSafeArea(std::optional<Rect> area) { TheDevice().safeArea = area; }
+ScreenOrientation Device::Orientation() { return TheDevice().orientation; }
+void Device::SetOrientation(ScreenOrientation orientation) { TheDevice().orientation = orientation; }
+int Device::SleepTimeoutSetting() { return TheDevice().sleepTimeout; }
+void Device::SetSleepTimeout(int value) { TheDevice().sleepTimeout = value; }
 
 LocalDateTime Device::Now()
 {
-    if (S().fixedNow) return *S().fixedNow;
+    if (TheDevice().fixedNow) return *TheDevice().fixedNow;
     std::time_t t = std::time(nullptr);
     std::tm tm {};
     localtime_r(&t, &tm);
     return { tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec };
 }
-void Device::SetFixedNow(std::optional<LocalDateTime> now) { S().fixedNow = now; }
+void Device::SetFixedNow(std::optional<LocalDateTime> now) { TheDevice().fixedNow = now; }
 
 std::filesystem::path Device::DataFolder()
 {
-    if (!S().dataFolder.empty()) return S().dataFolder;
+    if (!TheDevice().dataFolder.empty()) return TheDevice().dataFolder;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg) return std::filesystem::path(xdg) / "quillmere";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : ".") / ".local/share/quillmere";
 }
-void Device::SetDataFolder(std::filesystem::path folder) { S().dataFolder = std::move(folder); }
+void Device::SetDataFolder(std::filesystem::path folder) { TheDevice().dataFolder = std::move(folder); }
 
-void Device::Quit() { S().quit = true; }
-bool Device::QuitRequested() { return S().quit; }
+void Device::Quit() { TheDevice().quit = true; }
+bool Device::QuitRequested() { return TheDevice().quit; }
 
 int Device::UsableCores()
 {
@@ -256,6 +256,6 @@ int Device::UsableCores()
     return std::max(cores, 1);
 }
 
-void Device::Reset() { S() = DeviceState {}; }
+void Device::Reset() { TheDevice() = DeviceState {}; }
 
 } // namespace quill

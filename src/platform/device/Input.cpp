@@ -10,26 +10,29 @@ struct InputState {
     bool back = false, held = false, wentDown = false, cameUp = false;
     Vec2 position {};
 };
-InputState& S()
+InputState& TheInput()
 {
     static InputState state;
     return state;
 }
 } // namespace
 
-void Input::QueuePointer(PointerEventKind kind, Vec2 screenPosition) { S().queued.push_back({ kind, screenPosition }); }
-void Input::QueueBack() { ++S().backQueued; }
+void Input::QueuePointer(PointerEventKind kind, Vec2 screenPosition)
+{
+    TheInput().queued.push_back({ kind, screenPosition });
+}
+void Input::QueueBack() { ++TheInput().backQueued; }
 
-Vec2 Input::PointerPosition() { return S().position; }
-bool Input::PointerHeld() { return S().held; }
-bool Input::PointerWentDown() { return S().wentDown; }
-bool Input::PointerCameUp() { return S().cameUp; }
-bool Input::BackPressed() { return S().back; }
-const std::vector<PointerEvent>& Input::FrameEvents() { return S().frame; }
+Vec2 Input::PointerPosition() { return TheInput().position; }
+bool Input::PointerHeld() { return TheInput().held; }
+bool Input::PointerWentDown() { return TheInput().wentDown; }
+bool Input::PointerCameUp() { return TheInput().cameUp; }
+bool Input::BackPressed() { return TheInput().back; }
+const std::vector<PointerEvent>& Input::FrameEvents() { return TheInput().frame; }
 
 void Input::BeginFrame()
 {
-    InputState& s = S();
+    InputState& s = TheInput();
     s.frame.swap(s.queued);
     s.queued.clear();
     s.wentDown = s.cameUp = false;
@@ -47,6 +50,6 @@ void Input::BeginFrame()
     s.backQueued = 0;
 }
 
-void Input::Reset() { S() = InputState {}; }
+void Input::Reset() { TheInput() = InputState {}; }
 
 } // namespace quill

@@ -1,7 +1,7 @@
 // Component types and their fields, registered once per type. The registration drives loading
 // scene and template files, copying objects (Instantiate) and the readable debug dump.
 //
-//   static const bool registered = quill::RegisterComponent<Button>("Button", [](auto& t) {
+//   static const bool registeredButton = quill::RegisterComponent<Button>("Button", [](auto& t) {
 //       t.Field("interactable", &Button::interactable);
 //       t.Field("target", &Button::target); // Handle<SceneObject>: a path in the file
 //   });

@@ -73,6 +73,7 @@ struct DueOrder {
 // back to a full sort.
 void SortNearlySorted(Entry* first, Entry* last, DueOrder before)
 {
+    if (last - first < 2) return; // also an empty vector's null data(), where first + 1 is undefined
     std::ptrdiff_t budget = 8 * (last - first) + 64;
     for (Entry* i = first + 1; i < last; ++i) {
         if (!before(*i, *(i - 1))) continue;
@@ -306,7 +307,7 @@ private:
 
 // Everything Reset throws away. Time wheels open a block every 1/16 s and sort it in 1024
 // parts (powers of two, so exact in binary); the frame wheel opens one every frame.
-struct State {
+struct TimerState {
     Wheel game { 16.0, 10 }, real { 16.0, 10 }, frames { 1.0, 0 };
     SlotArray slots;
     std::vector<std::uint32_t> freeSlots;
@@ -316,28 +317,28 @@ struct State {
 };
 
 // Never freed at exit: a callback's captures destroyed then may still cancel timers.
-State* g_state = new State;
-std::vector<std::unique_ptr<State>> g_retired; // reset while callbacks ran; freed when they return
+TimerState* g_state = new TimerState;
+std::vector<std::unique_ptr<TimerState>> g_retired; // reset while callbacks ran; freed when they return
 std::uint64_t g_epoch = 0; // bumped by Reset, so a step fired from the old state stops
 std::uint64_t g_nextId = 1; // timer ids are never reused, also across Reset
 int g_callbackDepth = 0; // callbacks running now
 
-State& S() { return *g_state; }
+TimerState& TheTimers() { return *g_state; }
 
-Wheel& WheelFor(TimeKind k) { return k == TimeKind::Game ? S().game : S().real; }
+Wheel& WheelFor(TimeKind k) { return k == TimeKind::Game ? TheTimers().game : TheTimers().real; }
 double Now(TimeKind k) { return k == TimeKind::Game ? Time::GameTime() : Time::RealTime(); }
 
 void End(Slot& s)
 {
     if (s.ended) return;
     s.ended = true;
-    --S().live;
-    ++S().dead;
+    --TheTimers().live;
+    ++TheTimers().dead;
 }
 
 void FreeSlot(std::uint32_t index)
 {
-    State& st = S();
+    TimerState& st = TheTimers();
     Slot& s = st.slots[index];
     assert(s.ended && "only an ended timer's slot is freed");
     if (s.running) {
@@ -352,7 +353,7 @@ void FreeSlot(std::uint32_t index)
 
 std::uint32_t NewSlot(std::function<void()> fn)
 {
-    State& st = S();
+    TimerState& st = TheTimers();
     std::uint32_t index;
     if (!st.freeSlots.empty()) {
         index = st.freeSlots.back();
@@ -377,7 +378,7 @@ struct TimerHandle final : Cancelable {
     }
     Slot* Find() const
     {
-        State& st = S();
+        TimerState& st = TheTimers();
         return slot < st.slots.Size() && st.slots[slot].id == id ? &st.slots[slot] : nullptr;
     }
     void Cancel() override
@@ -393,7 +394,7 @@ struct TimerHandle final : Cancelable {
 
 Subscription HandleFor(std::uint32_t slot)
 {
-    return Subscription(std::make_shared<TimerHandle>(slot, S().slots[slot].id));
+    return Subscription(std::make_shared<TimerHandle>(slot, TheTimers().slots[slot].id));
 }
 
 // Runs a slot's callback where it lies. While it runs its slot is not freed, and a Reset from
@@ -426,14 +427,14 @@ void Drain(Wheel& wheel, double now, bool frames)
     static std::vector<Entry> due; // kept between steps; shared by nested steps, each on its own range
     const double limit = now + kDueSlack;
     const std::size_t start = due.size();
-    const DueOrder before { S().slots };
+    const DueOrder before { TheTimers().slots };
     wheel.TakeDue(limit, due, before);
     if (due.size() == start) return;
     SortNearlySorted(due.data() + start, due.data() + due.size(), before);
     const std::size_t end = due.size();
 
     const std::uint64_t epoch = g_epoch;
-    SlotArray& slots = S().slots;
+    SlotArray& slots = TheTimers().slots;
     for (std::size_t i = start; i < end && g_epoch == epoch; ++i) {
         const Entry e = due[i];
         if (i + 4 < end) __builtin_prefetch(&slots[due[i + 4].slot]); // slots are far apart: fetch ahead
@@ -452,7 +453,7 @@ void Drain(Wheel& wheel, double now, bool frames)
         }
         double next = e.due + t.interval;
         if (next <= now) next = frames ? now + 1 : now + t.interval;
-        t.seq = S().seq++;
+        t.seq = TheTimers().seq++;
         wheel.Insert(next, e.slot);
     }
     due.resize(start);
@@ -462,7 +463,7 @@ void Drain(Wheel& wheel, double now, bool frames)
 // live ones, so making and cancelling long timers does not grow memory without bound.
 void SweepEnded()
 {
-    State& st = S();
+    TimerState& st = TheTimers();
     if (g_callbackDepth > 0 || st.dead <= 64 || st.dead <= st.live) return;
     std::vector<std::uint32_t> taken;
     auto dead = [&st](std::uint32_t slot) { return st.slots[slot].ended; };
@@ -477,7 +478,7 @@ void SweepEnded()
 
 void Schedule(Wheel& wheel, double due, std::uint32_t slot)
 {
-    S().slots[slot].seq = S().seq++;
+    TheTimers().slots[slot].seq = TheTimers().seq++;
     wheel.Insert(due, slot);
 }
 
@@ -486,7 +487,7 @@ double Sanitize(float seconds) { return std::isfinite(seconds) && seconds > 0 ? 
 std::uint32_t StartEvery(float seconds, std::function<void()> fn, const EveryOptions& options)
 {
     std::uint32_t slot = NewSlot(std::move(fn));
-    Slot& t = S().slots[slot];
+    Slot& t = TheTimers().slots[slot];
     t.repeating = true;
     t.interval = std::max(Sanitize(seconds), 1e-6);
     t.ticksLeft = std::max(0, options.ticks);
@@ -497,7 +498,7 @@ std::uint32_t StartEvery(float seconds, std::function<void()> fn, const EveryOpt
 // The first tick of a timer that starts at once; it counts as one of its ticks.
 void FirstTick(std::uint32_t slot, std::uint64_t id)
 {
-    Slot& t = S().slots[slot];
+    Slot& t = TheTimers().slots[slot];
     if (t.id != id || t.ended) return;
     if (t.ticksLeft > 0 && --t.ticksLeft == 0) End(t);
     const std::uint64_t epoch = g_epoch;
@@ -520,7 +521,7 @@ Subscription Timers::After(float seconds, std::function<void()> fn, TimeKind clo
 Subscription Timers::Every(float seconds, std::function<void()> fn, EveryOptions options)
 {
     std::uint32_t slot = StartEvery(seconds, std::move(fn), options);
-    const std::uint64_t id = S().slots[slot].id;
+    const std::uint64_t id = TheTimers().slots[slot].id;
     Subscription handle = HandleFor(slot);
     if (options.firstAtOnce) FirstTick(slot, id);
     return handle;
@@ -529,7 +530,7 @@ Subscription Timers::Every(float seconds, std::function<void()> fn, EveryOptions
 Subscription Timers::AfterFrames(int frames, std::function<void()> fn)
 {
     std::uint32_t slot = NewSlot(std::move(fn));
-    Schedule(S().frames, static_cast<double>(Time::FrameCount() + std::max(frames, 0)), slot);
+    Schedule(TheTimers().frames, static_cast<double>(Time::FrameCount() + std::max(frames, 0)), slot);
     return HandleFor(slot);
 }
 
@@ -541,7 +542,7 @@ void Timers::After(SubscriptionBag& bag, float seconds, std::function<void()> fn
 void Timers::Every(SubscriptionBag& bag, float seconds, std::function<void()> fn, EveryOptions options)
 {
     std::uint32_t slot = StartEvery(seconds, std::move(fn), options);
-    const std::uint64_t id = S().slots[slot].id;
+    const std::uint64_t id = TheTimers().slots[slot].id;
     bag.Add(HandleFor(slot));
     if (options.firstAtOnce) FirstTick(slot, id);
 }
@@ -554,28 +555,28 @@ void Timers::AfterFrames(SubscriptionBag& bag, int frames, std::function<void()>
 void Timers::EveryFrames(SubscriptionBag& bag, int frames, std::function<void()> fn)
 {
     std::uint32_t slot = NewSlot(std::move(fn));
-    Slot& t = S().slots[slot];
+    Slot& t = TheTimers().slots[slot];
     t.repeating = true;
     t.interval = std::max(frames, 1);
-    Schedule(S().frames, static_cast<double>(Time::FrameCount()) + t.interval, slot);
+    Schedule(TheTimers().frames, static_cast<double>(Time::FrameCount()) + t.interval, slot);
     bag.Add(HandleFor(slot));
 }
 
-int Timers::LiveCount() { return S().live; }
+int Timers::LiveCount() { return TheTimers().live; }
 
 void Timers::Step()
 {
     SweepEnded();
-    Drain(S().game, Time::GameTime(), false);
-    Drain(S().real, Time::RealTime(), false);
-    Drain(S().frames, static_cast<double>(Time::FrameCount()), true);
+    Drain(TheTimers().game, Time::GameTime(), false);
+    Drain(TheTimers().real, Time::RealTime(), false);
+    Drain(TheTimers().frames, static_cast<double>(Time::FrameCount()), true);
 }
 
 void Timers::Reset()
 {
     ++g_epoch;
-    std::unique_ptr<State> old(g_state);
-    g_state = new State;
+    std::unique_ptr<TimerState> old(g_state);
+    g_state = new TimerState;
     // A callback on the stack still runs in the old state; otherwise it goes now, after the
     // fresh state is in place, so captures that cancel timers as they die find nothing.
     if (g_callbackDepth > 0) g_retired.push_back(std::move(old));

@@ -6,7 +6,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<Button>("Button", [](auto& t) {
+static const bool registeredButton = RegisterComponent<Button>("Button", [](auto& t) {
     t.Field("interactable", &Button::interactable);
     t.Field("normalColor", &Button::normalColor);
     t.Field("pressedColor", &Button::pressedColor);

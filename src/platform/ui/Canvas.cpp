@@ -12,7 +12,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<Canvas>("Canvas", [](auto& t) {
+static const bool registeredCanvas = RegisterComponent<Canvas>("Canvas", [](auto& t) {
     t.Field("referenceResolution", &Canvas::referenceResolution);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.Field("sortingLayer", &Canvas::sortingLayer);

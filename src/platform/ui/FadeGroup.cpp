@@ -9,7 +9,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<FadeGroup>("FadeGroup", [](auto& t) {
+static const bool registeredFadeGroup = RegisterComponent<FadeGroup>("FadeGroup", [](auto& t) {
     t.Field("alpha", &FadeGroup::alpha);
     t.Field("blocksInput", &FadeGroup::blocksInput);
 });

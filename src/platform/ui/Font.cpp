@@ -91,14 +91,14 @@ TTF_Font* OpenFromBytes(const FaceState& f, int size)
     return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
 }
 
-struct State {
+struct FontState {
     std::array<FaceState, FontFaceCount> faces;
     bool ttfReady = false;
     bool ttfFailed = false;
     FT_Library freeType = nullptr; // our own, for rasterising; none until a glyph
     bool freeTypeFailed = false;
 
-    ~State() { CloseAll(); }
+    ~FontState() { CloseAll(); }
 
     // Close what is open and give back our share of SDL_ttf, so a leak checker sees a clean
     // exit; the library stays up for anyone else who started it.
@@ -113,7 +113,7 @@ struct State {
         ttfReady = false;
     }
 
-    State()
+    FontState()
     {
         const std::string dir = "/usr/share/fonts/truetype/dejavu/";
         faces[0].path = dir + "DejaVuSans.ttf";
@@ -123,9 +123,9 @@ struct State {
     }
 };
 
-State& S()
+FontState& TheFonts()
 {
-    static State state;
+    static FontState state;
     return state;
 }
 
@@ -133,7 +133,7 @@ const GlyphMetrics EmptyGlyph {};
 
 bool EnsureTtf()
 {
-    State& s = S();
+    FontState& s = TheFonts();
     if (s.ttfReady) return true;
     if (s.ttfFailed) return false;
     // Our own reference: whoever else starts and stops SDL_ttf cannot pull it from under our faces.
@@ -149,7 +149,7 @@ bool EnsureTtf()
 // The face's state when it opened, else null.
 FaceState* Open(int index)
 {
-    FaceState& f = S().faces[index];
+    FaceState& f = TheFonts().faces[index];
     if (f.opened) return &f;
     if (f.failed || !EnsureTtf()) return nullptr;
     std::string error;
@@ -202,7 +202,7 @@ std::string FreeTypeError(FT_Error error)
 // (with one error line naming the file) when it does not open or size.
 FT_Face RasterFace(FaceState& f, int pixelSize)
 {
-    State& s = S();
+    FontState& s = TheFonts();
     if (!f.raster) {
         if (f.rasterFailed || s.freeTypeFailed) return nullptr;
         if (!s.freeType) {
@@ -286,11 +286,11 @@ FontFace Font::Resolve(FontFace face)
     return FontFace::Regular;
 }
 
-const std::string& Font::FacePath(FontFace face) { return S().faces[static_cast<int>(face)].path; }
+const std::string& Font::FacePath(FontFace face) { return TheFonts().faces[static_cast<int>(face)].path; }
 
 void Font::SetFacePath(FontFace face, std::string path)
 {
-    FaceState& f = S().faces[static_cast<int>(face)];
+    FaceState& f = TheFonts().faces[static_cast<int>(face)];
     f.path = std::move(path);
     f.failed = false;
 }
@@ -376,14 +376,14 @@ SDL_Surface* Font::RenderGlyph(FontFace face, char32_t cp, int pixelSize)
     FT_Bitmap gray;
     FT_Bitmap_Init(&gray);
     SDL_Surface* out = nullptr;
-    if (FT_Bitmap_Convert(S().freeType, &bitmap, &gray, 1) == 0) out = CroppedSurface(gray, gray.num_grays);
-    FT_Bitmap_Done(S().freeType, &gray);
+    if (FT_Bitmap_Convert(TheFonts().freeType, &bitmap, &gray, 1) == 0) out = CroppedSurface(gray, gray.num_grays);
+    FT_Bitmap_Done(TheFonts().freeType, &gray);
     return out;
 }
 
 void Font::Shutdown()
 {
-    State& s = S();
+    FontState& s = TheFonts();
     s.CloseAll();
     for (FaceState& f : s.faces) {
         f.opened = false;

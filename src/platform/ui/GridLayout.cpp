@@ -9,7 +9,7 @@
 namespace quill {
 
 namespace {
-const bool registered = RegisterComponent<GridLayout>("GridLayout", [](auto& t) {
+const bool registeredGridLayout = RegisterComponent<GridLayout>("GridLayout", [](auto& t) {
     t.Field("cellSize", &GridLayout::cellSize);
     t.Field("spacing", &GridLayout::spacing);
     t.Field("columns", &GridLayout::columns);

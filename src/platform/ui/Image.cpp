@@ -27,7 +27,7 @@ bool Image::RegisterType()
     });
 }
 
-static const bool registered = Image::RegisterType();
+static const bool registeredImage = Image::RegisterType();
 
 float Image::FillAmount() const { return std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 1.0f; }
 

@@ -20,7 +20,7 @@ bool Label::RegisterType()
     return RegisterComponent<Label>("Label", [](auto& t) { DescribeLabel<Label>(t); });
 }
 
-static const bool registered = Label::RegisterType();
+static const bool registeredLabel = Label::RegisterType();
 
 Label::Label() { UiKinds::Add(this, UiLabel); }
 

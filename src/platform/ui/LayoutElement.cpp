@@ -8,7 +8,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<LayoutElement>("LayoutElement", [](auto& t) {
+static const bool registeredLayoutElement = RegisterComponent<LayoutElement>("LayoutElement", [](auto& t) {
     t.Field("minWidth", &LayoutElement::minWidth);
     t.Field("minHeight", &LayoutElement::minHeight);
 });

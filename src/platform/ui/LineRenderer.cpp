@@ -10,7 +10,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<LineRenderer>("LineRenderer", [](auto& t) {
+static const bool registeredLineRenderer = RegisterComponent<LineRenderer>("LineRenderer", [](auto& t) {
     t.Field("points", &LineRenderer::points);
     t.Field("width", &LineRenderer::width);
     t.Field("color", &LineRenderer::color);

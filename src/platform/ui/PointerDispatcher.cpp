@@ -21,7 +21,7 @@ struct PressState {
     bool active = false;
 };
 
-PressState& S()
+PressState& ThePresses()
 {
     static PressState state;
     return state;
@@ -74,7 +74,7 @@ SceneObject* PointerDispatcher::ReceiverOf(Graphic* graphic)
 
 void PointerDispatcher::ProcessFrame(Engine& engine)
 {
-    PressState& s = S();
+    PressState& s = ThePresses();
     for (const PointerEvent& e : Input::FrameEvents()) {
         if (e.kind != PointerEventKind::Down && !s.active) continue; // moves without a press go to nobody
         const Vec2 p = FromInput(e.position);
@@ -137,12 +137,12 @@ bool PointerDispatcher::PointerWentDown() { return Input::PointerWentDown(); }
 
 bool PointerDispatcher::PointerCameUp() { return Input::PointerCameUp(); }
 
-SceneObject* PointerDispatcher::Pressed() { return S().active ? S().pressed.Get() : nullptr; }
+SceneObject* PointerDispatcher::Pressed() { return ThePresses().active ? ThePresses().pressed.Get() : nullptr; }
 
 Vec2 PointerDispatcher::FromInput(Vec2 p) { return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y }; }
 
 Vec2 PointerDispatcher::ToInput(Vec2 p) { return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y }; }
 
-void PointerDispatcher::Reset() { S() = PressState {}; }
+void PointerDispatcher::Reset() { ThePresses() = PressState {}; }
 
 } // namespace quill

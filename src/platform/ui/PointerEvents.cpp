@@ -5,7 +5,7 @@
 
 namespace quill {
 
-static const bool registered = RegisterComponent<PointerEvents>("PointerEvents");
+static const bool registeredPointerEvents = RegisterComponent<PointerEvents>("PointerEvents");
 
 PointerEvents& PointerEvents::For(SceneObject& object)
 {

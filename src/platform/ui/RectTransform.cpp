@@ -20,7 +20,7 @@ bool RectTransform::RegisterType()
     });
 }
 
-static const bool registered = RectTransform::RegisterType();
+static const bool registeredRectTransform = RectTransform::RegisterType();
 
 namespace {
 

@@ -11,7 +11,7 @@ bool RichLabel::RegisterType()
     return RegisterComponent<RichLabel>("RichLabel", [](auto& t) { DescribeLabel<RichLabel>(t); });
 }
 
-static const bool registered = RichLabel::RegisterType();
+static const bool registeredRichLabel = RichLabel::RegisterType();
 
 int RichLabel::LinkIndexAt(Vec2 screenPoint) const
 {

@@ -26,7 +26,7 @@ bool Slider::RegisterType()
     });
 }
 
-static const bool registered = Slider::RegisterType();
+static const bool registeredSlider = Slider::RegisterType();
 
 float Slider::Clamp(float value) const
 {

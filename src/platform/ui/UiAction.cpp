@@ -18,7 +18,7 @@ std::map<std::pair<std::type_index, std::string>, UiAction::Operation, std::less
     return operations;
 }
 
-const bool registered = [] {
+const bool registeredUiAction = [] {
     RegisterEnum<UiActionEvent>({ { "Click", UiActionEvent::Click }, { "ValueChanged", UiActionEvent::ValueChanged } });
     return RegisterComponent<UiAction>("UiAction", [](auto& t) {
         t.Field("target", &UiAction::target);

@@ -14,6 +14,15 @@
 using namespace quill;
 namespace fs = std::filesystem;
 
+// gcc says so with __SANITIZE_*__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 TEST(Resources, LoadsByPathAndNamesWhatIsMissing)
@@ -66,7 +75,7 @@ TEST(Resources, AFileIsReadWholeOrRefusedWithItsReason)
 // plain build only.
 TEST(Resources, AReadThatRunsOutOfMemoryFailsInsteadOfComingBackShort)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef SANITIZED
     GTEST_SKIP() << "an address-space limit does not mix with a sanitizer's shadow memory";
 #else
     pid_t pid = ::fork();

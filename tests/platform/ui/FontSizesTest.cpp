@@ -10,7 +10,7 @@
 using namespace quill;
 
 namespace {
-std::vector<Uint32> Pixels(FontFace face, char32_t cp, int size, int& w, int& h)
+std::vector<Uint32> GlyphPixels(FontFace face, char32_t cp, int size, int& w, int& h)
 {
     SDL_Surface* s = Font::RenderGlyph(face, cp, size);
     if (!s) return {};
@@ -41,7 +41,7 @@ TEST(Font, AGlyphKeepsItsPixelsWhateverSizesCameBetween)
     std::vector<int> widths, heights;
     for (const Ask& a : asks) {
         int w = 0, h = 0;
-        first.push_back(Pixels(a.face, a.cp, a.size, w, h));
+        first.push_back(GlyphPixels(a.face, a.cp, a.size, w, h));
         widths.push_back(w), heights.push_back(h);
         ASSERT_FALSE(first.back().empty());
     }
@@ -50,7 +50,7 @@ TEST(Font, AGlyphKeepsItsPixelsWhateverSizesCameBetween)
         for (size_t k = std::size(asks); k-- > 0;) {
             SCOPED_TRACE(k);
             int w = 0, h = 0;
-            EXPECT_EQ(Pixels(asks[k].face, asks[k].cp, asks[k].size, w, h), first[k]);
+            EXPECT_EQ(GlyphPixels(asks[k].face, asks[k].cp, asks[k].size, w, h), first[k]);
             EXPECT_EQ(w, widths[k]);
             EXPECT_EQ(h, heights[k]);
         }

@@ -349,7 +349,7 @@ protected:
 };
 
 // One object a line, so that the line of an error says which object failed.
-std::string Scene(std::initializer_list<std::string> objects)
+std::string PictureScene(std::initializer_list<std::string> objects)
 {
     std::string text = "{ \"objects\": [\n";
     for (const std::string& o : objects)
@@ -366,7 +366,7 @@ std::string Picture(const std::string& name, const std::string& sprite)
 
 TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestToTheWorkers)
 {
-    const LoadResult r = Load(Scene({ Picture("A", "\"ui/alpha4\""),
+    const LoadResult r = Load(PictureScene({ Picture("A", "\"ui/alpha4\""),
         Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"), Picture("C", "\"ui/alpha4\"") }));
     ASSERT_TRUE(r.ok) << r.error;
     auto texture = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->sprite->GetTexture(); };
@@ -405,9 +405,9 @@ TEST_F(ScenePictures, PixelsThatFailAfterTheLoadAreReportedOnceWithTheirPlace)
         bool drawnFirst; // the pixels are used before the frame
         const char* where; // in the one error line
     } cases[] = {
-        { "not drawn before the frame", Scene({ good, bad }), false, "pictures.json:3:" },
-        { "in two objects", Scene({ bad, good, sheet }), false, "pictures.json:2:" },
-        { "drawn before the frame", Scene({ good, bad }), true, "bad_pixels.png" },
+        { "not drawn before the frame", PictureScene({ good, bad }), false, "pictures.json:3:" },
+        { "in two objects", PictureScene({ bad, good, sheet }), false, "pictures.json:2:" },
+        { "drawn before the frame", PictureScene({ good, bad }), true, "bad_pixels.png" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,9 +444,9 @@ TEST_F(ScenePictures, PicturesOfASceneLoadedAtAFramesEndWaitForTheNextFrame)
     for (const char* file : { "alpha4.png", "opaque4.png" })
         fs::copy_file(fs::path(QUILL_TEST_DATA) / "ui" / file, dir / "ui" / file);
     std::ofstream(dir / "scenes" / "build-order.json") << R"({ "scenes": ["one", "two"] })";
-    std::ofstream(dir / "scenes" / "one.json") << Scene({ Picture("A", "\"ui/alpha4\"") });
+    std::ofstream(dir / "scenes" / "one.json") << PictureScene({ Picture("A", "\"ui/alpha4\"") });
     std::ofstream(dir / "scenes" / "two.json")
-        << Scene({ Picture("B", "\"ui/opaque4\""), Picture("C", "\"ui/opaque4\"") });
+        << PictureScene({ Picture("B", "\"ui/opaque4\""), Picture("C", "\"ui/opaque4\"") });
     Resources::SetRoot(dir);
     ASSERT_TRUE(engine.LoadBuildOrder().ok);
     ASSERT_TRUE(engine.LoadSceneNow(0).ok);
@@ -473,16 +473,16 @@ TEST_F(ScenePictures, TheFirstFailureInTheFileIsReportedWhetherPictureOrText)
         const char* where; // file:line of the reported error
         const char* what;
     } cases[] = {
-        { "a broken picture", Scene({ good, damaged }),
+        { "a broken picture", PictureScene({ good, damaged }),
             "pictures.json:3:", "Damaged: Image.sprite: Texture: cannot read '" },
-        { "a broken picture before a bad key", Scene({ damaged, good, unknownKey }),
+        { "a broken picture before a bad key", PictureScene({ damaged, good, unknownKey }),
             "pictures.json:2:", "Texture: cannot read '" },
-        { "a broken picture before a bad reference", Scene({ damaged, badReference }),
+        { "a broken picture before a bad reference", PictureScene({ damaged, badReference }),
             "pictures.json:2:", "Texture: cannot read '" },
-        { "a bad key before a broken picture", Scene({ good, unknownKey, damaged }),
+        { "a bad key before a broken picture", PictureScene({ good, unknownKey, damaged }),
             "pictures.json:3:", "unknown key \"colour\"" },
         { "a broken object form",
-            Scene({ Picture("Sheet", "{ \"texture\": \"ui/truncated\", \"border\": [1, 1, 1, 1] }") }),
+            PictureScene({ Picture("Sheet", "{ \"texture\": \"ui/truncated\", \"border\": [1, 1, 1, 1] }") }),
             "pictures.json:2:", "Sheet: Image.sprite: Texture: cannot read '" },
     };
     for (const Case& c : cases) {

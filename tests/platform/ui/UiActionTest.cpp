@@ -21,13 +21,13 @@ class ActionTarget : public Component {
 public:
     std::vector<int> calls;
 };
-const bool registered = [] {
+const bool registeredUiActionTest = [] {
     RegisterComponent<ActionTarget>("UiActionTestTarget");
     UiAction::Register<ActionTarget>("Add", [](ActionTarget& t, int n) { t.calls.push_back(n); });
     return true;
 }();
 
-const char* Scene = R"({ "objects": [ { "name": "Root", "components": [ { "type": "UiActionTestTarget" } ],
+const char* ActionScene = R"({ "objects": [ { "name": "Root", "components": [ { "type": "UiActionTestTarget" } ],
   "children": [
     { "name": "Three", "components": [ { "type": "Button" },
         { "type": "UiAction", "target": "Root:UiActionTestTarget", "action": "Add", "argument": 3 } ] },
@@ -47,7 +47,7 @@ TEST(UiAction, ClicksAndValueChangesCallTheNamedOperationWithTheirArgument)
     Engine engine;
     {
         quilltest::TempFolder dir("quill-ui-action");
-        std::ofstream(dir / "actions.json") << Scene;
+        std::ofstream(dir / "actions.json") << ActionScene;
         ASSERT_TRUE(engine.LoadSceneFile(dir / "actions.json"));
     }
 
