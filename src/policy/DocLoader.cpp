@@ -5,11 +5,11 @@
 //   4. the page index: where the body's tags stand
 //   5. DocLoader: Init, the conversion levels, link colours and link areas
 //
-// The converter reads the page in place. One pass over the body finds every "<" and every end
-// tag of the elements it descends into (PageIndex); the levels then walk the tags in document
-// order through that index, each tag read as views into the page (TagView), so finding an
-// element's end costs a step of a cursor, not a search, and nothing is copied but the text that
-// goes out, into one buffer. The depth is small by construction: an element's content ends at
+// The converter reads the page in place. One pass over the body finds every "<" and ">" and every
+// end tag of the elements it descends into (PageIndex); the levels then walk the tags in
+// document order through that index, each tag read as views into the page (TagView), so finding
+// an element's end costs a step of a cursor, not a search, and nothing is copied but the text
+// that goes out, into one buffer. The depth is small by construction: an element's content ends at
 // the first end tag of its name, so no name occurs twice on a chain (at most ul > li > span > a),
 // and the recursion cannot run deep whatever the page.
 //
