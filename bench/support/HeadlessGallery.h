@@ -31,7 +31,10 @@ struct HeadlessGallery {
     {
         quill::Log::SetEchoToStderr(false);
         if (!app.Start(HeadlessOptions(dataName))) std::fprintf(stderr, "the gallery did not start\n");
-        if (redrawEveryFrame) app.Renderer().GetPainter().SetSkipUnchanged(false);
+        if (redrawEveryFrame) {
+            app.SetRedrawEveryFrame(true);
+            app.Renderer().GetPainter().SetSkipUnchanged(false);
+        }
         for (int i = 0; i < 90; ++i)
             app.StepFrame(1.0f / 60.0f); // animations settled
     }

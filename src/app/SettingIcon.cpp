@@ -76,5 +76,5 @@ void SettingIcon::Draw(bool on)
 {
     quill::Image* image = icon.Get();
     if (!image) return;
-    image->sprite = on ? onSprite : offSprite;
+    image->SetSprite(on ? onSprite : offSprite);
 }

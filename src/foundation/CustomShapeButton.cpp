@@ -27,7 +27,7 @@ Vec2 CustomShapeButton::TexturePixel(const Image& image, const Sprite& sprite, V
     const float b = local.y + pivot.y * H;
     const Rect T = sprite.TextureRect();
     float u, v;
-    if (image.imageType == ImageType::Sliced) {
+    if (image.GetImageType() == ImageType::Sliced) {
         const SpriteBorder bd = sprite.Border();
         auto map = [](float p, float size, float lo, float hi, float t0, float tSize) {
             if (p < lo) return p + t0;
@@ -50,7 +50,7 @@ bool CustomShapeButton::IsRaycastLocationValid(Vec2 sp, const Canvas*)
     if (!_image) _image = Handle<Image>(GetComponent<Image>()); // a press can come before the first frame
     Image* image = _image.Get();
     if (!image) return true;
-    _sprite = image->sprite;
+    _sprite = image->SharedSprite();
     if (!_sprite || !_sprite->GetTexture()) return true; // a plain quad has no transparent corners
     const RectTransform* rt = image->Transform();
     auto local = rt ? rt->ScreenToLocal(sp) : std::nullopt;

@@ -29,7 +29,7 @@ void VAnimator::OnEnable()
     if (!image) image = Handle<Image>(GetComponent<Image>());
     currentFrame = 0;
     currentLoopCount = 0;
-    if (Image* img = image.Get()) img->color = { 1, 1, 1, 1 };
+    if (Image* img = image.Get()) img->SetColor({ 1, 1, 1, 1 });
     PlayAnima();
 }
 
@@ -56,7 +56,7 @@ void VAnimator::Advance()
             // The closing fade and switch-off outlive a disable: they belong to the component's
             // life, not to `dis`.
             if (Image* img = image.Get()) {
-                Color clear = img->color;
+                Color clear = img->GetColor();
                 clear.a = 0;
                 Tweens::Colour(*img, clear, FADE_TIME);
             }

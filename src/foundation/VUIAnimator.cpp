@@ -114,7 +114,7 @@ void VUIAnimator::SetDefault(const std::string& nameAnim)
             rt->SetAnchoredPosition(first.pos);
             rt->SetLocalScale(first.scale);
         }
-        if (Image* img = a->image.Get()) img->color = first.color;
+        if (Image* img = a->image.Get()) img->SetColor(first.color);
         a->state.Set(0);
     }
 }

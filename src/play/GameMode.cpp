@@ -414,8 +414,8 @@ void GameMode::Offer(const std::string& key, std::function<void()> opened)
 void GameMode::PrepareVoiceScan()
 {
     if (quill::LineRenderer* line = lineRend.Get()) {
-        line->sortingLayer = 0; // the UI layer
-        line->sortingOrder = 10;
+        line->SetSortingLayer(0); // the UI layer
+        line->SetSortingOrder(10);
     }
     if (quill::Image* record = recordBtnImage.Get()) {
         auto& events = quill::PointerEvents::For(record->Object());

@@ -10,9 +10,9 @@ namespace PolicyPopup {
 void PolicyWindow::Style(const PolicyViewStyle& style)
 {
     if (Image* img = windowImage.Get()) img->SetSprite(style.windowImageSprite);
-    if (RichLabel* l = headerText.Get()) l->color = style.headerTextColor;
-    if (RichLabel* l = mainText.Get()) l->color = style.mainTextColor;
-    if (RichLabel* l = okText.Get()) l->color = style.okTextColor;
+    if (RichLabel* l = headerText.Get()) l->SetColor(style.headerTextColor);
+    if (RichLabel* l = mainText.Get()) l->SetColor(style.mainTextColor);
+    if (RichLabel* l = okText.Get()) l->SetColor(style.okTextColor);
     if (Button* b = okButton.Get()) {
         if (Image* img = b->Object().GetComponentInChildren<Image>(true)) img->SetSprite(style.okButtonSprite);
     }

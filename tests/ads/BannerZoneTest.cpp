@@ -29,7 +29,7 @@ protected:
         canvasObject = &engine.CreateObject("Canvas");
         canvasRect = &canvasObject->AddComponent<RectTransform>();
         auto& canvas = canvasObject->AddComponent<Canvas>();
-        canvas.referenceResolution = { 720, 1280 }; // 1.5 pixels per unit
+        canvas.SetReferenceResolution({ 720, 1280 }); // 1.5 pixels per unit
         Frames(1); // the layout pass sizes the canvas
     }
     void AddGui()
@@ -179,7 +179,7 @@ TEST_P(SafeAreaFit, Anchors)
 {
     const SafeCase& c = GetParam();
     Device::SetScreen(1000, 2000, 320);
-    canvasObject->GetComponent<Canvas>()->referenceResolution = { 1000, 2000 };
+    canvasObject->GetComponent<Canvas>()->SetReferenceResolution({ 1000, 2000 });
     Frames(1);
     UpdateBannerZone::Instance()->AddSafeAreaZone(-1);
     RectTransform& panel = Panel("Panel");

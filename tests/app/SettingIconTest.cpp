@@ -38,7 +38,7 @@ protected:
         icon.offSprite = off;
         return icon;
     }
-    static const Sprite* Shown(const SettingIcon& icon) { return icon.GetComponent<Image>()->sprite.get(); }
+    static const Sprite* Shown(const SettingIcon& icon) { return icon.GetComponent<Image>()->GetSprite(); }
     void Frame() { engine.Frame(1.0f / 60.0f); }
 
     Engine engine;

@@ -77,7 +77,7 @@ TEST_F(WidgetWorld, ShapedButtonMapsSlicedImagesBorderByBorder)
         = Texture::FromSurface(SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32), "t", true);
     auto sprite = Sprite::Create(texture, { 0, 0, 30, 30 }, { 10, 10, 10, 10 });
     Image& image = Element("Wide", {}, { 300, 60 });
-    image.imageType = ImageType::Sliced;
+    image.SetImageType(ImageType::Sliced);
     // Local points are from the pivot in the middle: a = x + 150, b = y + 30.
     struct Case {
         Vec2 local;
@@ -95,7 +95,7 @@ TEST_F(WidgetWorld, ShapedButtonMapsSlicedImagesBorderByBorder)
     image.Transform()->SetSizeDelta({ 20, 20 });
     EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, { 0, 0 }), (Vec2 { 10, 10 }));
     image.Transform()->SetSizeDelta({ 300, 60 });
-    image.imageType = ImageType::Simple;
+    image.SetImageType(ImageType::Simple);
     EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, { 0, 0 }), (Vec2 { 15, 15 }));
     EXPECT_EQ(CustomShapeButton::TexturePixel(image, *sprite, { -145, -25 }), (Vec2 { 0, 2 }));
 }

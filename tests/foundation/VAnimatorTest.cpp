@@ -30,7 +30,7 @@ protected:
     int Shown(VAnimator& a)
     {
         for (int i = 0; i < 3; ++i)
-            if (a.image->sprite == sprites[i]) return i;
+            if (a.image->SharedSprite() == sprites[i]) return i;
         return -1;
     }
     std::vector<std::shared_ptr<const Sprite>> sprites;
@@ -51,17 +51,17 @@ TEST_F(FrameAnimators, OnePassThenFadeAndSwitchOff)
     EXPECT_EQ(a.currentLoopCount, 1);
     EXPECT_TRUE(a.Object().ActiveSelf());
     Advance(0.1f);
-    EXPECT_GT(a.image->color.a, 0.05f); // fading
-    EXPECT_LT(a.image->color.a, 0.95f);
+    EXPECT_GT(a.image->GetColor().a, 0.05f); // fading
+    EXPECT_LT(a.image->GetColor().a, 0.95f);
     Advance(0.125f);
     EXPECT_FALSE(a.Object().ActiveSelf());
-    EXPECT_EQ(a.image->color.a, 0.0f);
+    EXPECT_EQ(a.image->GetColor().a, 0.0f);
 
     // Enabled again: frame 0, opaque white.
-    a.image->color = { 1, 0, 0, 0 };
+    a.image->SetColor({ 1, 0, 0, 0 });
     a.Object().SetActive(true);
     EXPECT_EQ(Shown(a), 0);
-    EXPECT_EQ(a.image->color, (Color { 1, 1, 1, 1 }));
+    EXPECT_EQ(a.image->GetColor(), (Color { 1, 1, 1, 1 }));
     EXPECT_EQ(a.currentLoopCount, 0);
 }
 

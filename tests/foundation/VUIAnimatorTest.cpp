@@ -58,10 +58,10 @@ TEST_F(Animators, SnapsToStateZeroThenTweensIntoStateOne)
     EXPECT_NEAR(Pos(a).x, 50, 0.01f);
     EXPECT_NEAR(Pos(a).y, -150, 0.01f);
     EXPECT_NEAR(a.Object().LocalScale().x, 1.25f, 1e-3f);
-    EXPECT_NEAR(a.image->color.a, 0.5f, 1e-3f);
+    EXPECT_NEAR(a.image->GetColor().a, 0.5f, 1e-3f);
     Advance(0.5f);
     EXPECT_EQ(Pos(a), (Vec2 { 100, 0 }));
-    EXPECT_EQ(a.image->color, (Color { 1, 1, 1, 1 }));
+    EXPECT_EQ(a.image->GetColor(), (Color { 1, 1, 1, 1 }));
 
     // The same state again: nothing starts.
     const int running = TweenManager::Main().ActiveCount();

@@ -125,8 +125,8 @@ TEST_P(ZigZag, EachTickDrawsAZigZagPeakingInTheMiddleWithTheLevelClamped)
 
         ASSERT_EQ(mode->lineRend->PositionCount(), 50);
         for (int k = 0; k < 50; ++k) {
-            EXPECT_FLOAT_EQ(mode->lineRend->points[size_t(k)].x, list[size_t(k)].x + 10.0f * float(49 - k));
-            EXPECT_FLOAT_EQ(mode->lineRend->points[size_t(k)].y, list[size_t(k)].y);
+            EXPECT_FLOAT_EQ(mode->lineRend->Points()[size_t(k)].x, list[size_t(k)].x + 10.0f * float(49 - k));
+            EXPECT_FLOAT_EQ(mode->lineRend->Points()[size_t(k)].y, list[size_t(k)].y);
         }
         EXPECT_EQ(mode->max, loudness); // the pass test reads the raw level
         mode->btnUp();

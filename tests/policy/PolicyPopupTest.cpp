@@ -197,11 +197,11 @@ TEST_F(PolicyPopupTest, TheWantedStyleOrElseTheFirstIsApplied)
         Manager().typeStyle = c.wanted;
         Frame();
         PolicyWindow& w = *Find("PolicyWindowPortrait")->GetComponent<PolicyWindow>();
-        EXPECT_EQ(w.windowImage->sprite, c.applied->windowImageSprite);
-        EXPECT_EQ(Find("PolicyOk")->GetComponent<Image>()->sprite, c.applied->okButtonSprite);
-        EXPECT_EQ(w.headerText->color, c.applied->headerTextColor);
-        EXPECT_EQ(w.mainText->color, c.applied->mainTextColor);
-        EXPECT_EQ(w.okText->color, c.applied->okTextColor);
+        EXPECT_EQ(w.windowImage->SharedSprite(), c.applied->windowImageSprite);
+        EXPECT_EQ(Find("PolicyOk")->GetComponent<Image>()->SharedSprite(), c.applied->okButtonSprite);
+        EXPECT_EQ(w.headerText->GetColor(), c.applied->headerTextColor);
+        EXPECT_EQ(w.mainText->GetColor(), c.applied->mainTextColor);
+        EXPECT_EQ(w.okText->GetColor(), c.applied->okTextColor);
     }
 }
 

@@ -262,6 +262,9 @@ void Display::Present(bool unchanged)
         PresentToSurface(unchanged);
         return;
     }
+    // The window still shows this screen unless it was resized or uncovered since.
+    if (unchanged && !_presentAll) return;
+    _presentAll = false;
     SDL_SetRenderTarget(_renderer, nullptr);
     UpdateMapping();
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
@@ -322,6 +325,7 @@ void Display::UpdateMapping()
         SDL_GetRendererOutputSize(_renderer, &w, &h);
         if (target) SDL_SetRenderTarget(_renderer, target);
     }
+    if (w != _windowPixelWidth || h != _windowPixelHeight) _presentAll = true;
     _windowPixelWidth = std::max(w, 1);
     _windowPixelHeight = std::max(h, 1);
     _letterbox = Letterbox(_config.screenWidth, _config.screenHeight, w, h);

@@ -55,8 +55,8 @@ public:
     void BeginFrame(Color clear); // the screen becomes the render target, cleared
     void SelectScreen(); // the screen becomes the render target, whole, not cleared
     // Window: letterboxed copy of the screen; headless: nothing. unchanged: the screen holds what
-    // was presented last, so a window drawn by our rasteriser presents nothing new (unless it
-    // was resized or uncovered since).
+    // was presented last, so the window is not presented again (unless it was resized or
+    // uncovered since).
     void Present(bool unchanged = false);
     void Invalidate() { _presentAll = true; } // the window lost its contents
     const Letterbox& Mapping() const { return _letterbox; }

@@ -77,7 +77,7 @@ void GalleryDemo::OnCreate()
             .AddTo(*this);
     }
     if (Image* p = pad.Get()) {
-        _padColor = p->color;
+        _padColor = p->GetColor();
         PointerEvents& events = PointerEvents::For(p->Object());
         events.down.Subscribe([this](const PointerEventData& e) { ShowPad(e, true); }).AddTo(*this);
         events.drag.Subscribe([this](const PointerEventData& e) { ShowPad(e, true); }).AddTo(*this);
@@ -95,7 +95,7 @@ void GalleryDemo::ShowPad(const PointerEventData& e, bool pressed)
 {
     Image* p = pad.Get();
     if (!p) return;
-    p->color = pressed ? padPressedColor : _padColor;
+    p->SetColor(pressed ? padPressedColor : _padColor);
     const RectTransform* area = RectTransform::Of(p->Object());
     if (!area) return;
     // Local units of the pad are canvas units: the swipe reads the same on every screen.

@@ -37,9 +37,9 @@ Image& Picture(SceneObject& o, const char* path, Color tint = White)
 {
     auto& image = o.AddComponent<Image>();
     if (path) {
-        if (auto sprite = Sprite::Load(path)) image.sprite = std::move(sprite);
+        if (auto sprite = Sprite::Load(path)) image.SetSprite(std::move(sprite));
     }
-    image.color = tint;
+    image.SetColor(tint);
     return image;
 }
 
@@ -110,7 +110,7 @@ void HostAds::BuildOverlay()
     SceneObject& root = _engine.CreateObject("AdsOverlay");
     _engine.KeepOnLoad(root);
     root.AddComponent<RectTransform>();
-    root.AddComponent<Canvas>().sortingOrder = 20000; // above the app's canvases, below system dialogs
+    root.AddComponent<Canvas>().SetSortingOrder(20000); // above the app's canvases, below system dialogs
     _root = Handle<SceneObject>(&root);
 
     // The banner: a house ad for the app's own modes along the bottom edge.

@@ -20,11 +20,13 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
+#include "platform/scene/Redraw.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -54,6 +56,10 @@ bool HostApp::Start(const HostOptions& options)
     _scripted = !options.script.empty();
     _startScene = options.startScene;
     _frames = 0;
+    _framesDrawn = 0;
+    _drawnVersion = 0;
+    _drewThisFrame = false;
+    _fpsShown.clear();
     _quit = false;
     _windowClosed = false;
     _escapeStop = false;
@@ -177,45 +183,55 @@ int HostApp::StopCode() const
 void HostApp::PumpEvents()
 {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            _quit = true;
-            _windowClosed = _display.Window() != nullptr;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) _display.Invalidate();
-            break;
-        case SDL_KEYDOWN:
-            if (e.key.repeat) break;
-            // A script owns the input, and its back key is the "back" command: Escape pressed
-            // by the person watching stops the run instead. Without a script it is the back key.
-            if (_scripted) {
-                if (e.key.keysym.sym == SDLK_ESCAPE) _escapeStop = true;
-            } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
-                || e.key.keysym.sym == SDLK_BACKSPACE) {
-                Input::QueueBack();
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION: {
-            if (_scripted || !_display.Window()) break;
-            if ((e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT)) break;
-            const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
-            const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-            const Vec2 screen = _display.WindowPointToScreen(mx, my);
-            const Vec2 inputPos { screen.x, _display.ScreenHeight() - screen.y }; // Input reads y down
-            const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
-                : e.type == SDL_MOUSEBUTTONUP                           ? PointerEventKind::Up
-                                                                        : PointerEventKind::Move;
-            Input::QueuePointer(kind, inputPos);
-            break;
+    while (SDL_PollEvent(&e))
+        HandleEvent(e);
+}
+
+void HostApp::HandleEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        _quit = true;
+        _windowClosed = _display.Window() != nullptr;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _display.UpdateMapping();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) _display.Invalidate();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        _drawnVersion = 0; // the screen texture lost what it held: draw it whole again
+        _renderer->GetPainter().Invalidate();
+        _display.Invalidate();
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        // A script owns the input, and its back key is the "back" command: Escape pressed
+        // by the person watching stops the run instead. Without a script it is the back key.
+        if (_scripted) {
+            if (e.key.keysym.sym == SDLK_ESCAPE) _escapeStop = true;
+        } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
+            || e.key.keysym.sym == SDLK_BACKSPACE) {
+            Input::QueueBack();
         }
-        default:
-            break;
-        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+        if (_scripted || !_display.Window()) break;
+        if ((e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT)) break;
+        const int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+        const int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+        const Vec2 screen = _display.WindowPointToScreen(mx, my);
+        const Vec2 inputPos { screen.x, _display.ScreenHeight() - screen.y }; // Input reads y down
+        const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
+            : e.type == SDL_MOUSEBUTTONUP                           ? PointerEventKind::Up
+                                                                    : PointerEventKind::Move;
+        Input::QueuePointer(kind, inputPos);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -224,20 +240,28 @@ void HostApp::Draw()
     // A frame whose scene is replaced at its end would show for that one frame only (the policy
     // scene handing over at once when the policy was accepted before): it is not drawn, and
     // the screen keeps what it showed.
-    _drawn = !_engine->SceneLoadPending();
-    if (!_drawn) return;
+    _drewThisFrame = false;
+    if (_engine->SceneLoadPending()) return;
+    // A frame in which nothing drawn changed is not drawn: the screen still holds the last one.
+    // The version is read first, so a change made while drawing shows in the next frame.
+    char fps[32] = "";
+    if (_fpsOverlay) std::snprintf(fps, sizeof fps, "%.0f fps", _fps);
+    const std::uint64_t version = Redraw::Version();
+    _drewThisFrame = _redrawEveryFrame || version != _drawnVersion || _fpsShown != fps;
+    if (!_drewThisFrame) return;
+    _drawnVersion = version;
+    _fpsShown = fps;
+    ++_framesDrawn;
     // The clear waits for the first draw, which is often an opaque background that replaces it.
     _display.SelectScreen();
     _renderer->GetPainter().DeferClear({ 0, 0, 0, 1 });
     _renderer->Draw(*_engine);
     _renderer->GetPainter().FlushClear();
     if (_fpsOverlay) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f fps", _fps);
         const float size = _display.ScreenHeight() / 48.0f;
         _renderer->GetPainter().FillRect(
             { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
-        _renderer->DrawText(text, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
+        _renderer->DrawText(fps, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
     }
 }
 
@@ -279,6 +303,7 @@ void HostApp::StepShake()
 
 void HostApp::StepFrame(float seconds)
 {
+    _drewThisFrame = false;
     PumpEvents();
     _engine->Frame(seconds);
     StepShake();
@@ -293,7 +318,8 @@ void HostApp::StepFrame(float seconds)
         _screenSaverOff = awake;
     }
     AudioSystem::Step(seconds);
-    if (_drawn) _display.Present(_renderer->GetPainter().LastBatchSkipped()); // else the window keeps its picture
+    // Before anything was drawn (the first frame handing its scene over) the window keeps its picture.
+    if (_framesDrawn > 0) _display.Present(!_drewThisFrame || _renderer->GetPainter().LastBatchSkipped());
     ++_frames;
     // The app icon on the window, once its first frame shows, so decoding it does not hold the
     // first frame back.
@@ -329,16 +355,35 @@ int HostApp::RunLoop(const HostOptions& options)
         }
         const unsigned long long begin = SDL_GetPerformanceCounter();
         StepFrame(delta);
-        if (paced) {
-            const double spent = (SDL_GetPerformanceCounter() - begin) / frequency;
-            if (spent < step) SDL_Delay(static_cast<Uint32>((step - spent) * 1000.0));
-        }
+        if (paced) SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - begin) / frequency));
     }
     if (const int signal = HostSignals::Pending()) {
         Log::Info("Host: " + StopReason() + " after " + std::to_string(_frames) + " frames, stopping");
         return HostSignals::ExitCode(signal);
     }
     return 0;
+}
+
+double HostApp::IdleSeconds(double periodLeft) const
+{
+    double seconds = periodLeft;
+    if (_engine) seconds = std::min(seconds, _engine->SecondsUntilDue());
+    return std::max(seconds, 0.0);
+}
+
+bool HostApp::SleepBetweenFrames(double seconds)
+{
+    // Whole milliseconds, rounded up: waking a little before a timer is due would run a frame
+    // that fires nothing, and then another.
+    const int ms = static_cast<int>(std::ceil(std::min(seconds, 1.0) * 1000.0));
+    if (!_display.Window()) {
+        if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+        return false;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms) == 0) return false;
+    HandleEvent(e);
+    return true;
 }
 
 int HostApp::RunScript(const HostOptions& options)

@@ -12,9 +12,12 @@
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+
+union SDL_Event;
 
 namespace quill {
 
@@ -37,6 +40,12 @@ public:
     bool Start(const HostOptions& options); // false: one error line said why
     void Stop();
     void StepFrame(float seconds); // desktop events, one engine frame, present
+    // Between frames of a paced run: how long to sleep when `periodLeft` seconds of the frame
+    // period remain. Until the next timer or timed wait falls due, if that comes first.
+    double IdleSeconds(double periodLeft) const;
+    // Sleeps up to that long; in a window a desktop event (a click, a key, the window uncovered)
+    // ends the sleep at once and is handled. True when an event woke it.
+    bool SleepBetweenFrames(double seconds);
     bool QuitRequested() const;
     // Why the run must stop now, as the user asked (a signal, the window's close button, Escape
     // while a script plays); empty when it goes on. StopCode is the exit code it ends with.
@@ -47,6 +56,11 @@ public:
     Display& GetDisplay() { return _display; }
     SceneRenderer& Renderer() { return *_renderer; }
     int FramesRun() const { return _frames; }
+    // Frames whose drawing ran. A frame in which nothing drawn changed (no widget, text,
+    // picture, tween, switch or scene load) is not drawn: the screen still holds it.
+    int FramesDrawn() const { return _framesDrawn; }
+    bool DrewLastFrame() const { return _drewThisFrame; }
+    void SetRedrawEveryFrame(bool on) { _redrawEveryFrame = on; } // benchmarks that time the drawing
     bool Scripted() const { return _scripted; }
     std::unique_ptr<LogCapture> TakeStartLog() { return std::move(_startLog); } // lines since Start
     void SetScripted(bool on) { _scripted = on; } // scripts own the pointer: the mouse is ignored
@@ -57,6 +71,7 @@ public:
 private:
     static void ApplyDevice(const HostOptions& options);
     void PumpEvents();
+    void HandleEvent(const SDL_Event& e);
     void Draw();
     int RunLoop(const HostOptions& options);
     int RunScript(const HostOptions& options);
@@ -76,7 +91,11 @@ private:
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;
-    bool _drawn = false; // the last frame was drawn (not one whose scene was replaced at its end)
+    int _framesDrawn = 0;
+    std::uint64_t _drawnVersion = 0; // the Redraw version the screen shows; 0: nothing drawn yet
+    bool _drewThisFrame = false;
+    bool _redrawEveryFrame = false;
+    std::string _fpsShown; // the frame rate the overlay shows
     bool _fpsOverlay = false;
     std::string _startScene; // a scene of the build order to start at instead of the first
     bool _scripted = false;

@@ -159,18 +159,18 @@ void HostPermissions::ShowDialog(const std::string& permission)
     _engine.KeepOnLoad(root);
     root.AddComponent<RectTransform>();
     auto& canvas = root.AddComponent<Canvas>();
-    canvas.sortingOrder = 30000; // above the app and its overlays, as the system's dialogs are
+    canvas.SetSortingOrder(30000); // above the app and its overlays, as the system's dialogs are
 
     SceneObject& dim = _engine.CreateObject("Dim", &root);
     Place(dim, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
-    dim.AddComponent<Image>().color = { 0, 0, 0, 0.55f }; // takes every touch outside the dialog
+    dim.AddComponent<Image>().SetColor({ 0, 0, 0, 0.55f }); // takes every touch outside the dialog
 
     SceneObject& panel = _engine.CreateObject("Panel", &root);
     Place(panel, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 880, 470 });
     auto& back = panel.AddComponent<Image>();
     if (auto whole = Sprite::Load("images/app/panel_dialog")) {
-        back.sprite = Sprite::Create(whole->GetTexture(), whole->TextureRect(), { 52, 52, 52, 52 }, "panel_dialog");
-        back.imageType = ImageType::Sliced;
+        back.SetSprite(Sprite::Create(whole->GetTexture(), whole->TextureRect(), { 52, 52, 52, 52 }, "panel_dialog"));
+        back.SetImageType(ImageType::Sliced);
     }
 
     SceneObject& question = _engine.CreateObject("Question", &panel);
@@ -180,7 +180,7 @@ void HostPermissions::ShowDialog(const std::string& permission)
     auto addButton = [&](const char* name, const std::string& caption, float x, bool allow) {
         SceneObject& b = _engine.CreateObject(name, &panel);
         Place(b, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { x, -150 }, { 340, 120 });
-        b.AddComponent<Image>().color = { 1, 1, 1, 0.01f }; // a flat text button: the touch area only
+        b.AddComponent<Image>().SetColor({ 1, 1, 1, 0.01f }); // a flat text button: the touch area only
         auto& button = b.AddComponent<Button>();
         button.pressedColor = { 0.72f, 0.64f, 1, 1 };
         SceneObject& text = _engine.CreateObject("Label", &b);

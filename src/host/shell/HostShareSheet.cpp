@@ -86,12 +86,12 @@ void HostShareSheet::Show(const StartedActivity& request)
     SceneObject& root = _engine.CreateObject("ShareSheet");
     _engine.KeepOnLoad(root);
     root.AddComponent<RectTransform>();
-    root.AddComponent<Canvas>().sortingOrder = 29000; // above the app, below the system's dialogs
+    root.AddComponent<Canvas>().SetSortingOrder(29000); // above the app, below the system's dialogs
 
     // Outside the sheet: dimmed, and a tap there closes it, as on a phone.
     SceneObject& dim = _engine.CreateObject("ShareSheetDim", &root);
     Place(dim, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
-    dim.AddComponent<Image>().color = { 0.169f, 0.078f, 0.314f, 0.6f };
+    dim.AddComponent<Image>().SetColor({ 0.169f, 0.078f, 0.314f, 0.6f });
     auto& dimButton = dim.AddComponent<Button>();
     dimButton.pressedColor = { 1, 1, 1, 1 };
     dimButton.onClick.Subscribe([this](const Unit&) { Close(); }).AddTo(dimButton);
@@ -101,8 +101,8 @@ void HostShareSheet::Show(const StartedActivity& request)
     panelRect.SetPivot({ 0.5f, 0.5f });
     auto& back = panel.AddComponent<Image>();
     if (auto sprite = Sliced("images/app/panel_share", { 80, 80, 80, 80 })) {
-        back.sprite = sprite;
-        back.imageType = ImageType::Sliced;
+        back.SetSprite(sprite);
+        back.SetImageType(ImageType::Sliced);
     }
 
     SceneObject& title = _engine.CreateObject("ShareSheetTitle", &panel);
@@ -122,13 +122,13 @@ void HostShareSheet::Show(const StartedActivity& request)
         SceneObject& mat = _engine.CreateObject("ShareSheetMat", &panel);
         Place(mat, { 0, 0.5f }, { 0, 0.5f }, { 70 + 150, 40 }, { box.x + 12, box.y + 12 });
         auto& matImage = mat.AddComponent<Image>();
-        matImage.color = { 0.725f, 0.643f, 1, 1 };
+        matImage.SetColor({ 0.725f, 0.643f, 1, 1 });
         matImage.acceptsInput = false;
     }
     SceneObject& image = _engine.CreateObject("ShareSheetImage", &panel);
     Place(image, { 0, 0.5f }, { 0, 0.5f }, { 70 + 150, 40 }, box);
     auto& img = image.AddComponent<Image>();
-    img.sprite = thumb;
+    img.SetSprite(thumb);
     img.acceptsInput = false;
     image.SetActive(thumb != nullptr);
 
@@ -142,8 +142,8 @@ void HostShareSheet::Show(const StartedActivity& request)
         Place(b, { 0.5f, 0 }, { 0.5f, 0 }, { x, 130 }, { 300, 140 });
         auto& bImage = b.AddComponent<Image>();
         if (auto sprite = Sliced("images/app/btn_secondary", { 52, 66, 52, 52 })) {
-            bImage.sprite = sprite;
-            bImage.imageType = ImageType::Sliced;
+            bImage.SetSprite(sprite);
+            bImage.SetImageType(ImageType::Sliced);
         }
         auto& bButton = b.AddComponent<Button>();
         SceneObject& label = _engine.CreateObject("Label", &b);

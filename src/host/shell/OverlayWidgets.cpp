@@ -19,13 +19,13 @@ Label& Text(
     SceneObject& o, const std::string& text, float size, Color color, bool bold, HorizontalAlign align, bool wrap)
 {
     auto& label = o.AddComponent<Label>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.bold = bold;
-    label.wrap = wrap;
-    label.horizontalAlign = align;
-    label.verticalAlign = VerticalAlign::Middle;
+    label.SetText(text);
+    label.SetFontSize(size);
+    label.SetColor(color);
+    label.SetBold(bold);
+    label.SetWrap(wrap);
+    label.SetHorizontalAlign(align);
+    label.SetVerticalAlign(VerticalAlign::Middle);
     label.acceptsInput = false;
     return label;
 }

@@ -4,6 +4,7 @@
 #include "platform/log/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Redraw.h"
 
 #include <exception>
 #include <typeinfo>
@@ -82,6 +83,7 @@ void Component::RunEnable()
 {
     if (_isEnabledNow || _destroying) return;
     _isEnabledNow = true;
+    Redraw::Mark(); // an enabled widget shows, a disabled one hides
     _object->Owner().ComponentEnabled(*this);
     Guard(*this, "OnEnable", [&] { OnEnable(); });
 }
@@ -90,6 +92,7 @@ void Component::RunDisable()
 {
     if (!_isEnabledNow) return;
     _isEnabledNow = false;
+    Redraw::Mark();
     _object->Owner().ComponentDisabled(*this);
     Guard(*this, "OnDisable", [&] { OnDisable(); });
 }

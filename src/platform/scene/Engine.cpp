@@ -6,12 +6,14 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Redraw.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/time/Time.h"
 #include "platform/time/Timers.h"
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -78,6 +80,21 @@ void Engine::Frame(float realDelta)
     ProcessDestroys();
     if (_pendingScene) CarryOutSceneLoad();
     _inFrame = false;
+}
+
+double Engine::SecondsUntilDue() const
+{
+    double gameDue = Timers::NextDue(TimeKind::Game), realDue = Timers::NextDue(TimeKind::Real);
+    for (const auto& s : _routines) {
+        if (s->finished || !s->handle) continue;
+        if (s->wait == WaitKind::GameSeconds) gameDue = std::min(gameDue, s->until);
+        if (s->wait == WaitKind::RealSeconds) realDue = std::min(realDue, s->until);
+    }
+    double seconds = std::max(realDue - Time::RealTime(), 0.0);
+    const float scale = Time::TimeScale();
+    if (scale > 0 && gameDue < std::numeric_limits<double>::infinity())
+        seconds = std::min(seconds, std::max(gameDue - Time::GameTime(), 0.0) / scale);
+    return seconds;
 }
 
 void Engine::Advance(float seconds, float step)
@@ -264,6 +281,7 @@ void Engine::MarkInWorld(SceneObject& root)
 
 void Engine::AttachDetached(std::unique_ptr<SceneObject> root, SceneObject* parent)
 {
+    Redraw::Mark();
     root->_parent = parent;
     if (parent) {
         parent->_children.push_back(std::move(root));
@@ -289,6 +307,7 @@ std::unique_ptr<SceneObject> Engine::Detach(SceneObject& object)
     std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
     object._parent = nullptr;
+    Redraw::Mark();
     return self;
 }
 
@@ -301,6 +320,7 @@ void Engine::Destroy(SceneObject* object)
     }
     object->_destroying = true;
     _destroyObjects.emplace_back(object);
+    Redraw::Mark(); // not drawn from now on
 }
 
 void Engine::Destroy(Component* component)
@@ -308,6 +328,7 @@ void Engine::Destroy(Component* component)
     if (!component || component->_destroying) return;
     component->_destroying = true;
     _destroyComponents.emplace_back(component);
+    Redraw::Mark();
 }
 
 void Engine::TearDownComponent(Component& c)
@@ -337,6 +358,7 @@ void Engine::TearDown(SceneObject& root, bool detach)
     std::vector<Handle<SceneObject>> handles(all.begin(), all.end());
     for (SceneObject* o : all)
         o->_destroying = true;
+    Redraw::Mark();
     // Disable hooks for everything first, then destroy hooks, as one object's OnDestroy may
     // still read another's state.
     for (auto& h : handles) {

@@ -60,6 +60,11 @@ public:
     void Advance(float seconds, float step = 1.0f / 60.0f); // whole frames of step until seconds pass
     void RunFrames(int count, float step = 1.0f / 60.0f);
     bool InFrame() const { return _inFrame; }
+    // Real seconds from the clock's reading until the next timer or timed routine wait falls
+    // due, on either clock (game time at its current scale; none while it stands still);
+    // infinity when nothing is timed. Frame-counted waits are not counted: they come with the
+    // next frame anyway. A host that sleeps between frames wakes by then.
+    double SecondsUntilDue() const;
     int AddPhaseCallback(FramePhase phase, std::function<void()> fn); // returns an id
     void RemovePhaseCallback(int id);
 

@@ -96,8 +96,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld)
         Vec3 ps = _parent ? _parent->WorldScale() : Vec3 { 1, 1, 1 };
         Vec3 pr = _parent ? _parent->WorldRotation() : Vec3 {};
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-        _localScale = { div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z) };
-        _localRotation = worldRot - pr;
+        Place(_localScale, { div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z) });
+        Place(_localRotation, worldRot - pr);
         SetWorldPosition(worldPos);
     }
     if (_inWorld) UpdateActive(_parent ? _parent->_activeInHierarchy : true);
@@ -121,10 +121,13 @@ void SceneObject::SetSiblingIndex(int index)
     auto& list = _parent ? _parent->_children : _engine->_roots;
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) return;
+    const int was = static_cast<int>(it - list.begin());
+    index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+    if (index == was) return;
     std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
-    index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, std::move(self));
+    Redraw::Mark(); // siblings draw in order
 }
 
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -142,6 +145,7 @@ void SceneObject::UpdateActive(bool parentActive)
     bool now = parentActive && _activeSelf;
     if (now == _activeInHierarchy) return;
     _activeInHierarchy = now;
+    Redraw::Mark();
     auto token = _token; // a hook may destroy this object
     const size_t count = _components.size();
     for (size_t i = 0; i < count && i < _components.size(); ++i) {
@@ -188,7 +192,7 @@ Vec3 SceneObject::WorldPosition() const
 
 void SceneObject::SetWorldPosition(Vec3 p)
 {
-    _localPosition = _parent ? _parent->WorldMatrix().Inverse().TransformPoint(p) : p;
+    Place(_localPosition, _parent ? _parent->WorldMatrix().Inverse().TransformPoint(p) : p);
 }
 
 Vec3 SceneObject::WorldScale() const
@@ -212,6 +216,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component)
     Component& c = *component;
     c._object = this;
     _components.push_back(std::move(component));
+    Redraw::Mark();
     if (_inWorld && _activeInHierarchy && !_destroying) {
         c.RunCreate();
         if (c._enabled && _activeInHierarchy && !c._destroying) c.RunEnable();

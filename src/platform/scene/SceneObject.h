@@ -7,6 +7,7 @@
 #include "platform/math/Mat4.h"
 #include "platform/math/Vec.h"
 #include "platform/scene/Handle.h"
+#include "platform/scene/Redraw.h"
 
 #include <memory>
 #include <string>
@@ -52,9 +53,9 @@ public:
     Vec3 LocalPosition() const { return _localPosition; }
     Vec3 LocalRotation() const { return _localRotation; } // Euler degrees
     Vec3 LocalScale() const { return _localScale; }
-    void SetLocalPosition(Vec3 p) { _localPosition = p; }
-    void SetLocalRotation(Vec3 r) { _localRotation = r; }
-    void SetLocalScale(Vec3 s) { _localScale = s; }
+    void SetLocalPosition(Vec3 p) { Place(_localPosition, p); }
+    void SetLocalRotation(Vec3 r) { Place(_localRotation, r); }
+    void SetLocalScale(Vec3 s) { Place(_localScale, s); }
     Mat4 LocalMatrix() const { return Mat4::TRS(_localPosition, _localRotation, _localScale); }
     Mat4 WorldMatrix() const;
     Vec3 WorldPosition() const;
@@ -87,6 +88,7 @@ private:
     SceneObject(Engine& engine, std::string name);
 
     void UpdateActive(bool parentActive);
+    static void Place(Vec3& field, Vec3 value) { Redraw::Change(field, value); } // the screen changes with it
     void CollectSubtree(std::vector<SceneObject*>& out, bool includeInactive);
 
     Engine* _engine = nullptr;

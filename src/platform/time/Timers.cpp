@@ -217,6 +217,24 @@ public:
         _taken = limit;
     }
 
+    // The earliest due time of any entry, cancelled ones included (they come out when due);
+    // never for none. The lowest filled bucket of the lowest filled level holds the next block
+    // to open, so only that bucket is read beyond the open block's entries.
+    double EarliestDue() const
+    {
+        double earliest = _lateMin;
+        if (_runAt < _run.size()) earliest = std::min(earliest, _run[_runAt].due);
+        for (const Entry& e : _added)
+            earliest = std::min(earliest, e.due);
+        for (int level = 0; level < kLevels; ++level) {
+            if (_filled[level] == 0) continue;
+            for (const Entry& e : _buckets[level][std::countr_zero(_filled[level])])
+                earliest = std::min(earliest, e.due);
+            break;
+        }
+        return earliest;
+    }
+
     // Removes the entries for which 'dead' holds, handing each one's slot to 'taken'.
     template <class Dead> void RemoveIf(Dead dead, std::vector<std::uint32_t>& taken)
     {
@@ -563,6 +581,12 @@ void Timers::EveryFrames(SubscriptionBag& bag, int frames, std::function<void()>
 }
 
 int Timers::LiveCount() { return TheTimers().live; }
+
+double Timers::NextDue(TimeKind clock)
+{
+    const double due = WheelFor(clock).EarliestDue();
+    return std::isfinite(due) ? std::max(due, Now(clock)) : due;
+}
 
 void Timers::Step()
 {

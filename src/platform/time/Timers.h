@@ -34,6 +34,10 @@ public:
     static Subscription AfterFrames(int frames, std::function<void()> fn);
 
     static int LiveCount();
+    // When the next timer on this clock falls due (not before the clock's reading); infinity
+    // for none. A cancelled timer may still count until its time comes. For a host that sleeps
+    // between frames: it wakes in time for the next one.
+    static double NextDue(TimeKind clock);
     // Engine side: fire what fell due at the clock's current reading.
     static void Step();
     static void Reset();

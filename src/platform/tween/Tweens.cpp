@@ -167,13 +167,15 @@ Tween Tweens::Rotation(SceneObject& object, Vec3 to, float duration)
 
 Tween Tweens::Colour(Graphic& graphic, Color to, float duration)
 {
-    return Manager().To(
-        Make<Graphic, 4>(
-            graphic, TweenProperty::Color,
-            [](const Graphic& g, float* v) { v[0] = g.color.r, v[1] = g.color.g, v[2] = g.color.b, v[3] = g.color.a; },
-            [](Graphic& g, const float* v) {
-                g.color = { v[0], v[1], v[2], v[3] };
-            }),
+    return Manager().To(Make<Graphic, 4>(
+                            graphic, TweenProperty::Color,
+                            [](const Graphic& g, float* v) {
+                                const Color c = g.GetColor();
+                                v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
+                            },
+                            [](Graphic& g, const float* v) {
+                                g.SetColor({ v[0], v[1], v[2], v[3] });
+                            }),
         to, duration);
 }
 

@@ -12,14 +12,19 @@
 
 namespace quill {
 
-static const bool registeredCanvas = RegisterComponent<Canvas>("Canvas", [](auto& t) {
-    t.Field("referenceResolution", &Canvas::referenceResolution);
-    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
-    t.Field("sortingLayer", &Canvas::sortingLayer);
-    t.Field("sortingOrder", &Canvas::sortingOrder);
-    t.Field("overrideSorting", &Canvas::overrideSorting);
-    t.Field("adaptsToLandscape", &Canvas::adaptsToLandscape);
-});
+bool Canvas::RegisterType()
+{
+    return RegisterComponent<Canvas>("Canvas", [](auto& t) {
+        t.Field("referenceResolution", &Canvas::_referenceResolution);
+        t.Field("matchWidthOrHeight", &Canvas::_matchWidthOrHeight);
+        t.Field("sortingLayer", &Canvas::_sortingLayer);
+        t.Field("sortingOrder", &Canvas::_sortingOrder);
+        t.Field("overrideSorting", &Canvas::_overrideSorting);
+        t.Field("adaptsToLandscape", &Canvas::_adaptsToLandscape);
+    });
+}
+
+static const bool registeredCanvas = Canvas::RegisterType();
 
 Canvas::Canvas() { UiKinds::Add(this, UiCanvas); }
 
@@ -36,8 +41,8 @@ float Canvas::ScaleFactor() const
 {
     const Rect area = PixelRect();
     const float w = std::max(area.width, 1.0f), h = std::max(area.height, 1.0f);
-    const Vec2 reference = Reference(referenceResolution);
-    const float match = std::clamp(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0.0f, 0.0f, 1.0f);
+    const Vec2 reference = Reference(_referenceResolution);
+    const float match = std::clamp(std::isfinite(_matchWidthOrHeight) ? _matchWidthOrHeight : 0.0f, 0.0f, 1.0f);
     const float logW = std::log2(w / reference.x), logH = std::log2(h / reference.y);
     return std::exp2(logW + (logH - logW) * match);
 }
@@ -46,10 +51,10 @@ Rect Canvas::PixelRect() const
 {
     const float w = static_cast<float>(std::max(Device::ScreenWidth(), 1));
     const float h = static_cast<float>(std::max(Device::ScreenHeight(), 1));
-    const Vec2 reference = Reference(referenceResolution);
+    const Vec2 reference = Reference(_referenceResolution);
     // A landscape screen shows a portrait layout pillarboxed: the full height, the width of the
     // layout's proportions, centred. A layout that is itself wider than tall fills the screen.
-    if (w > h && !adaptsToLandscape && reference.y > reference.x) {
+    if (w > h && !_adaptsToLandscape && reference.y > reference.x) {
         const float width = h * reference.x / reference.y;
         return { (w - width) * 0.5f, 0, width, h };
     }

@@ -7,6 +7,7 @@
 
 #include "platform/math/Vec.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Redraw.h"
 
 namespace quill {
 
@@ -15,14 +16,18 @@ public:
     Canvas();
     ~Canvas() override;
 
-    Vec2 referenceResolution { 1080, 1920 };
-    float matchWidthOrHeight = 0.0f; // 0 matches the width, 1 the height, between blends
-    int sortingLayer = 0; // drawing order among canvases and polylines
-    int sortingOrder = 0;
-    bool overrideSorting = false; // a nested canvas: drawn by its own sorting, not in its parent's
-    // A screen wider than tall: true lays out on the whole screen, as on a portrait one; false
-    // (the app is made for portrait phones) keeps the reference layout's proportions, whole.
-    bool adaptsToLandscape = false;
+    Vec2 ReferenceResolution() const { return _referenceResolution; }
+    void SetReferenceResolution(Vec2 size) { Redraw::Change(_referenceResolution, size); }
+    float MatchWidthOrHeight() const { return _matchWidthOrHeight; }
+    void SetMatchWidthOrHeight(float match) { Redraw::Change(_matchWidthOrHeight, match); }
+    int SortingLayer() const { return _sortingLayer; }
+    void SetSortingLayer(int layer) { Redraw::Change(_sortingLayer, layer); }
+    int SortingOrder() const { return _sortingOrder; }
+    void SetSortingOrder(int order) { Redraw::Change(_sortingOrder, order); }
+    bool OverrideSorting() const { return _overrideSorting; }
+    void SetOverrideSorting(bool on) { Redraw::Change(_overrideSorting, on); }
+    bool AdaptsToLandscape() const { return _adaptsToLandscape; }
+    void SetAdaptsToLandscape(bool on) { Redraw::Change(_adaptsToLandscape, on); }
 
     float ScaleFactor() const; // screen pixels per canvas unit
     Rect PixelRect() const; // the part of the screen it covers, in pixels: all of it but on landscape
@@ -33,8 +38,20 @@ public:
 
     void UpdateFromScreen(); // places and scales its object to the screen (the layout pass does this)
 
+    static bool RegisterType();
+
 protected:
     void OnCreate() override;
+
+private:
+    Vec2 _referenceResolution { 1080, 1920 };
+    float _matchWidthOrHeight = 0.0f; // 0 matches the width, 1 the height, between blends
+    int _sortingLayer = 0; // drawing order among canvases and polylines
+    int _sortingOrder = 0;
+    bool _overrideSorting = false; // a nested canvas: drawn by its own sorting, not in its parent's
+    // A screen wider than tall: true lays out on the whole screen, as on a portrait one; false
+    // (the app is made for portrait phones) keeps the reference layout's proportions, whole.
+    bool _adaptsToLandscape = false;
 };
 
 } // namespace quill

@@ -2,6 +2,7 @@
 #include "platform/ui/FadeGroup.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Redraw.h"
 #include "platform/ui/UiKinds.h"
 
 #include <algorithm>
@@ -9,18 +10,26 @@
 
 namespace quill {
 
-static const bool registeredFadeGroup = RegisterComponent<FadeGroup>("FadeGroup", [](auto& t) {
-    t.Field("alpha", &FadeGroup::alpha);
-    t.Field("blocksInput", &FadeGroup::blocksInput);
-});
+bool FadeGroup::RegisterType()
+{
+    return RegisterComponent<FadeGroup>("FadeGroup", [](auto& t) {
+        t.Field("alpha", &FadeGroup::_alpha);
+        t.Field("blocksInput", &FadeGroup::blocksInput);
+    });
+}
+
+static const bool registeredFadeGroup = FadeGroup::RegisterType();
 
 FadeGroup::FadeGroup() { UiKinds::Add(this, UiFade); }
 
 FadeGroup::~FadeGroup() { UiKinds::Remove(this); }
 
-float FadeGroup::Alpha() const { return std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f; }
+float FadeGroup::Alpha() const { return std::isfinite(_alpha) ? std::clamp(_alpha, 0.0f, 1.0f) : 1.0f; }
 
-void FadeGroup::SetAlpha(float value) { alpha = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : alpha; }
+void FadeGroup::SetAlpha(float value)
+{
+    if (std::isfinite(value)) Redraw::Change(_alpha, std::clamp(value, 0.0f, 1.0f));
+}
 
 float FadeGroup::AlphaAt(const SceneObject& object)
 {

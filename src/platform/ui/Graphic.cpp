@@ -16,7 +16,7 @@ Graphic::~Graphic() { UiKinds::Remove(this); }
 
 Color Graphic::DrawColor() const
 {
-    Color c = color * _tint;
+    Color c = _color * _tint;
     c.a *= FadeGroup::AlphaAt(Object());
     return c;
 }

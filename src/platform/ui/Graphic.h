@@ -4,6 +4,7 @@
 
 #include "platform/math/Vec.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Redraw.h"
 
 namespace quill {
 
@@ -15,11 +16,12 @@ public:
     Graphic();
     ~Graphic() override;
 
-    Color color;
     bool acceptsInput = true;
 
+    Color GetColor() const { return _color; }
+    void SetColor(Color color) { Redraw::Change(_color, color); }
     Color Tint() const { return _tint; }
-    void SetTint(Color tint) { _tint = tint; }
+    void SetTint(Color tint) { Redraw::Change(_tint, tint); }
     Color DrawColor() const; // colour x tint, alpha x the enclosing fade groups
     RectTransform* Transform() const; // the rectangle of its object
     Canvas* GetCanvas() const; // the root canvas above it
@@ -32,7 +34,7 @@ public:
     // Registers the base fields ("color", "acceptsInput") for a derived type.
     template <class T, class Fields> static void DescribeBase(Fields& t)
     {
-        t.Field("color", static_cast<Color T::*>(&Graphic::color));
+        t.Field("color", static_cast<Color T::*>(&Graphic::_color));
         t.Field("acceptsInput", static_cast<bool T::*>(&Graphic::acceptsInput));
     }
 
@@ -40,6 +42,7 @@ protected:
     void OnEnable() override;
 
 private:
+    Color _color;
     Color _tint;
     mutable Handle<RectTransform> _rect; // found once; looked up again if it goes
 };

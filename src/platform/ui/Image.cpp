@@ -18,42 +18,42 @@ bool Image::RegisterType()
         { "Radial360", FillMethod::Radial360 } });
     return RegisterComponent<Image>("Image", [](auto& t) {
         Graphic::DescribeBase<Image>(t);
-        t.Field("sprite", &Image::sprite);
-        t.Field("imageType", &Image::imageType);
-        t.Field("fillMethod", &Image::fillMethod);
-        t.Field("fillOrigin", &Image::fillOrigin);
-        t.Field("fillAmount", &Image::fillAmount);
-        t.Field("fillClockwise", &Image::fillClockwise);
+        t.Field("sprite", &Image::_sprite);
+        t.Field("imageType", &Image::_imageType);
+        t.Field("fillMethod", &Image::_fillMethod);
+        t.Field("fillOrigin", &Image::_fillOrigin);
+        t.Field("fillAmount", &Image::_fillAmount);
+        t.Field("fillClockwise", &Image::_fillClockwise);
     });
 }
 
 static const bool registeredImage = Image::RegisterType();
 
-float Image::FillAmount() const { return std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 1.0f; }
+float Image::FillAmount() const { return std::isfinite(_fillAmount) ? std::clamp(_fillAmount, 0.0f, 1.0f) : 1.0f; }
 
 void Image::SetFillAmount(float amount)
 {
-    if (std::isfinite(amount)) fillAmount = std::clamp(amount, 0.0f, 1.0f);
+    if (std::isfinite(amount)) Redraw::Change(_fillAmount, std::clamp(amount, 0.0f, 1.0f));
 }
 
 void Image::SetNativeSize()
 {
     RectTransform* rt = Transform();
-    if (!rt || !sprite) return;
+    if (!rt || !_sprite) return;
     rt->SetAnchorMax(rt->AnchorMin());
-    rt->SetSizeDelta(sprite->Size());
+    rt->SetSizeDelta(_sprite->Size());
 }
 
 ImageShape Image::Shape() const
 {
     ImageShape s;
     if (const RectTransform* rt = Transform()) s.rect = rt->LocalRect();
-    s.sprite = sprite.get();
-    s.type = imageType;
-    s.fillMethod = fillMethod;
-    s.fillOrigin = fillOrigin;
+    s.sprite = _sprite.get();
+    s.type = _imageType;
+    s.fillMethod = _fillMethod;
+    s.fillOrigin = _fillOrigin;
     s.fillAmount = FillAmount();
-    s.fillClockwise = fillClockwise;
+    s.fillClockwise = _fillClockwise;
     s.color = DrawColor();
     return s;
 }

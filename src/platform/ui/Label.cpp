@@ -36,15 +36,15 @@ bool Label::Inputs::operator==(const Inputs& o) const
 Label::Inputs Label::CurrentInputs() const
 {
     Inputs in;
-    in.text = text;
-    in.settings.fontSize = fontSize;
-    in.settings.horizontal = horizontalAlign;
-    in.settings.vertical = verticalAlign;
-    in.settings.wrap = wrap;
-    in.settings.lineSpacing = std::isfinite(lineSpacing) ? lineSpacing : 1.0f;
-    in.settings.color = color;
-    in.settings.bold = bold;
-    in.settings.italic = italic;
+    in.text = _text;
+    in.settings.fontSize = _fontSize;
+    in.settings.horizontal = _horizontalAlign;
+    in.settings.vertical = _verticalAlign;
+    in.settings.wrap = _wrap;
+    in.settings.lineSpacing = std::isfinite(_lineSpacing) ? _lineSpacing : 1.0f;
+    in.settings.color = GetColor();
+    in.settings.bold = _bold;
+    in.settings.italic = _italic;
     if (const RectTransform* rt = Transform()) in.rect = rt->LocalRect();
     return in;
 }
@@ -93,7 +93,7 @@ std::vector<Label::ScreenGlyph> Label::ScreenGlyphs() const
 int Label::GlyphPixelSize() const
 {
     const Vec3 scale = Object().WorldScale();
-    const float px = fontSize * std::fabs(scale.y);
+    const float px = _fontSize * std::fabs(scale.y);
     if (!std::isfinite(px) || px < 1) return 1;
     return static_cast<int>(std::lround(std::min(px, 1024.0f)));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/reactive/EventStream.h"
+#include "platform/scene/Redraw.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/TextLayout.h"
 
@@ -16,17 +17,22 @@ class Label : public Graphic {
 public:
     Label();
 
-    std::string text;
-    float fontSize = 36.0f;
-    HorizontalAlign horizontalAlign = HorizontalAlign::Left;
-    VerticalAlign verticalAlign = VerticalAlign::Top;
-    bool wrap = true;
-    float lineSpacing = 1.0f;
-    bool bold = false;
-    bool italic = false;
-
-    const std::string& Text() const { return text; }
-    void SetText(std::string value) { text = std::move(value); }
+    const std::string& Text() const { return _text; }
+    void SetText(std::string value) { Redraw::Change(_text, std::move(value)); }
+    float FontSize() const { return _fontSize; }
+    void SetFontSize(float size) { Redraw::Change(_fontSize, size); }
+    HorizontalAlign GetHorizontalAlign() const { return _horizontalAlign; }
+    void SetHorizontalAlign(HorizontalAlign align) { Redraw::Change(_horizontalAlign, align); }
+    VerticalAlign GetVerticalAlign() const { return _verticalAlign; }
+    void SetVerticalAlign(VerticalAlign align) { Redraw::Change(_verticalAlign, align); }
+    bool Wrap() const { return _wrap; }
+    void SetWrap(bool on) { Redraw::Change(_wrap, on); }
+    float LineSpacing() const { return _lineSpacing; }
+    void SetLineSpacing(float spacing) { Redraw::Change(_lineSpacing, spacing); }
+    bool Bold() const { return _bold; }
+    void SetBold(bool on) { Redraw::Change(_bold, on); }
+    bool Italic() const { return _italic; }
+    void SetItalic(bool on) { Redraw::Change(_italic, on); }
 
     const TextMesh& Mesh() const; // rebuilt first when anything changed
     const std::vector<Vec2>& Vertices() const { return Mesh().vertices; } // local, four per source character
@@ -61,6 +67,15 @@ private:
     };
     Inputs CurrentInputs() const;
 
+    std::string _text;
+    float _fontSize = 36.0f;
+    HorizontalAlign _horizontalAlign = HorizontalAlign::Left;
+    VerticalAlign _verticalAlign = VerticalAlign::Top;
+    bool _wrap = true;
+    float _lineSpacing = 1.0f;
+    bool _bold = false;
+    bool _italic = false;
+
     mutable TextMesh _mesh;
     mutable Inputs _built;
     mutable bool _hasMesh = false;
@@ -71,14 +86,14 @@ private:
 template <class T, class Fields> void Label::DescribeLabel(Fields& t)
 {
     Graphic::DescribeBase<T>(t);
-    t.Field("text", static_cast<std::string T::*>(&Label::text));
-    t.Field("fontSize", static_cast<float T::*>(&Label::fontSize));
-    t.Field("horizontalAlign", static_cast<HorizontalAlign T::*>(&Label::horizontalAlign));
-    t.Field("verticalAlign", static_cast<VerticalAlign T::*>(&Label::verticalAlign));
-    t.Field("wrap", static_cast<bool T::*>(&Label::wrap));
-    t.Field("lineSpacing", static_cast<float T::*>(&Label::lineSpacing));
-    t.Field("bold", static_cast<bool T::*>(&Label::bold));
-    t.Field("italic", static_cast<bool T::*>(&Label::italic));
+    t.Field("text", static_cast<std::string T::*>(&Label::_text));
+    t.Field("fontSize", static_cast<float T::*>(&Label::_fontSize));
+    t.Field("horizontalAlign", static_cast<HorizontalAlign T::*>(&Label::_horizontalAlign));
+    t.Field("verticalAlign", static_cast<VerticalAlign T::*>(&Label::_verticalAlign));
+    t.Field("wrap", static_cast<bool T::*>(&Label::_wrap));
+    t.Field("lineSpacing", static_cast<float T::*>(&Label::_lineSpacing));
+    t.Field("bold", static_cast<bool T::*>(&Label::_bold));
+    t.Field("italic", static_cast<bool T::*>(&Label::_italic));
 }
 
 } // namespace quill

@@ -10,14 +10,19 @@
 
 namespace quill {
 
-static const bool registeredLineRenderer = RegisterComponent<LineRenderer>("LineRenderer", [](auto& t) {
-    t.Field("points", &LineRenderer::points);
-    t.Field("width", &LineRenderer::width);
-    t.Field("color", &LineRenderer::color);
-    t.Field("sortingLayer", &LineRenderer::sortingLayer);
-    t.Field("sortingOrder", &LineRenderer::sortingOrder);
-    t.Field("useWorldSpace", &LineRenderer::useWorldSpace);
-});
+bool LineRenderer::RegisterType()
+{
+    return RegisterComponent<LineRenderer>("LineRenderer", [](auto& t) {
+        t.Field("points", &LineRenderer::_points);
+        t.Field("width", &LineRenderer::_width);
+        t.Field("color", &LineRenderer::_color);
+        t.Field("sortingLayer", &LineRenderer::_sortingLayer);
+        t.Field("sortingOrder", &LineRenderer::_sortingOrder);
+        t.Field("useWorldSpace", &LineRenderer::_useWorldSpace);
+    });
+}
+
+static const bool registeredLineRenderer = LineRenderer::RegisterType();
 
 LineRenderer::LineRenderer() { UiKinds::Add(this, UiLine); }
 
@@ -26,35 +31,40 @@ LineRenderer::~LineRenderer() { UiKinds::Remove(this); }
 void LineRenderer::SetPositionCount(int count)
 {
     if (count < 0) throw std::invalid_argument("LineRenderer: negative position count");
-    points.resize(static_cast<std::size_t>(count));
+    if (static_cast<std::size_t>(count) == _points.size()) return;
+    _points.resize(static_cast<std::size_t>(count));
+    Redraw::Mark();
 }
 
-void LineRenderer::SetPosition(int index, Vec3 point) { points.at(static_cast<std::size_t>(index)) = point; }
+void LineRenderer::SetPosition(int index, Vec3 point)
+{
+    Redraw::Change(_points.at(static_cast<std::size_t>(index)), point);
+}
 
 std::vector<Vec2> LineRenderer::ScreenPoints() const
 {
     std::vector<Vec2> out;
-    out.reserve(points.size());
-    if (useWorldSpace) {
-        for (const Vec3& p : points)
+    out.reserve(_points.size());
+    if (_useWorldSpace) {
+        for (const Vec3& p : _points)
             out.push_back(p.XY());
         return out;
     }
     const Mat4 m = Object().WorldMatrix();
-    for (const Vec3& p : points)
+    for (const Vec3& p : _points)
         out.push_back(m.TransformPoint(p).XY());
     return out;
 }
 
 float LineRenderer::ScreenWidth() const
 {
-    if (useWorldSpace) return width;
-    return width * std::fabs(Object().WorldScale().x);
+    if (_useWorldSpace) return _width;
+    return _width * std::fabs(Object().WorldScale().x);
 }
 
 Color LineRenderer::DrawColor() const
 {
-    Color c = color;
+    Color c = _color;
     c.a *= FadeGroup::AlphaAt(Object());
     return c;
 }

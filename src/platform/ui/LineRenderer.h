@@ -5,6 +5,7 @@
 
 #include "platform/math/Vec.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Redraw.h"
 
 #include <vector>
 
@@ -15,22 +16,36 @@ public:
     LineRenderer();
     ~LineRenderer() override;
 
-    std::vector<Vec3> points;
-    float width = 4.0f;
-    Color color;
-    int sortingLayer = 0;
-    int sortingOrder = 0;
-    bool useWorldSpace = false;
-
-    int PositionCount() const { return static_cast<int>(points.size()); }
+    const std::vector<Vec3>& Points() const { return _points; }
+    int PositionCount() const { return static_cast<int>(_points.size()); }
     void SetPositionCount(int count);
     void SetPosition(int index, Vec3 point); // index checked
-    void SetPositions(std::vector<Vec3> list) { points = std::move(list); }
+    void SetPositions(std::vector<Vec3> list) { Redraw::Change(_points, std::move(list)); }
+    float Width() const { return _width; }
+    void SetWidth(float width) { Redraw::Change(_width, width); }
+    Color GetColor() const { return _color; }
+    void SetColor(Color color) { Redraw::Change(_color, color); }
+    int SortingLayer() const { return _sortingLayer; }
+    void SetSortingLayer(int layer) { Redraw::Change(_sortingLayer, layer); }
+    int SortingOrder() const { return _sortingOrder; }
+    void SetSortingOrder(int order) { Redraw::Change(_sortingOrder, order); }
+    bool UseWorldSpace() const { return _useWorldSpace; }
+    void SetUseWorldSpace(bool on) { Redraw::Change(_useWorldSpace, on); }
 
     // For the renderer.
     std::vector<Vec2> ScreenPoints() const;
     float ScreenWidth() const; // the width in screen pixels
     Color DrawColor() const; // alpha x the enclosing fade groups
+
+    static bool RegisterType();
+
+private:
+    std::vector<Vec3> _points;
+    float _width = 4.0f;
+    Color _color;
+    int _sortingLayer = 0;
+    int _sortingOrder = 0;
+    bool _useWorldSpace = false;
 };
 
 } // namespace quill

@@ -3,6 +3,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Redraw.h"
 #include "platform/ui/Canvas.h"
 
 #include <cmath>
@@ -138,7 +139,7 @@ void RectTransform::ComputeFrom(const Rect& parent)
     const Vec2 size { span.x * parent.width + _sizeDelta.x, span.y * parent.height + _sizeDelta.y };
     const Vec2 reference { parent.x + (_anchorMin.x + span.x * _pivot.x) * parent.width,
         parent.y + (_anchorMin.y + span.y * _pivot.y) * parent.height };
-    _rect = { -_pivot.x * size.x, -_pivot.y * size.y, size.x, size.y };
+    Redraw::Change(_rect, Rect { -_pivot.x * size.x, -_pivot.y * size.y, size.x, size.y });
     const float z = Object().LocalPosition().z;
     Object().SetLocalPosition({ reference.x + _anchoredPosition.x, reference.y + _anchoredPosition.y, z });
 }
@@ -152,7 +153,7 @@ void RectTransform::ApplyObject(SceneObject& object, const Rect* parentRect)
     if (canvas && canvas->IsRootCanvas()) {
         canvas->UpdateFromScreen();
         own = canvas->CanvasRect();
-        if (rt) rt->_rect = own;
+        if (rt) Redraw::Change(rt->_rect, own);
         forChildren = &own;
     } else if (rt) {
         rt->ComputeFrom(parentRect ? *parentRect : Rect {});

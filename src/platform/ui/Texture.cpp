@@ -4,6 +4,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
+#include "platform/scene/Redraw.h"
 
 #include <SDL_image.h>
 #include <atomic>
@@ -258,6 +259,7 @@ void Texture::SetTexel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_
     auto* p = static_cast<std::uint8_t*>(_surface->pixels) + (_surface->h - 1 - y) * _surface->pitch + x * 4;
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     ++_generation;
+    Redraw::Mark(); // every image showing this picture
 }
 
 } // namespace quill

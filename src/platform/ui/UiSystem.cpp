@@ -51,12 +51,12 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
         auto* canvas = static_cast<Canvas*>(components[i].get());
         if (!canvas->IsActiveAndEnabled()) {
             target = Hidden;
-        } else if (canvas->overrideSorting || canvas->IsRootCanvas()) {
+        } else if (canvas->OverrideSorting() || canvas->IsRootCanvas()) {
             DrawItem item;
             item.kind = DrawItem::Kind::Canvas;
             item.canvas = canvas;
-            item.sortingLayer = canvas->sortingLayer;
-            item.sortingOrder = canvas->sortingOrder;
+            item.sortingLayer = canvas->SortingLayer();
+            item.sortingOrder = canvas->SortingOrder();
             items.push_back(std::move(item));
             target = items.size() - 1;
         }
@@ -71,8 +71,8 @@ void Walk(SceneObject& object, std::size_t canvasItem, std::vector<DrawItem>& it
             DrawItem item;
             item.kind = DrawItem::Kind::Polyline;
             item.line = line;
-            item.sortingLayer = line->sortingLayer;
-            item.sortingOrder = line->sortingOrder;
+            item.sortingLayer = line->SortingLayer();
+            item.sortingOrder = line->SortingOrder();
             items.push_back(std::move(item));
         } else if (target != None && target != Hidden) {
             items[target].graphics.push_back(static_cast<Graphic*>(c));

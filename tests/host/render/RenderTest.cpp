@@ -50,7 +50,7 @@ protected:
         });
         canvasObject = &engine.CreateObject("Canvas");
         canvasObject->AddComponent<RectTransform>();
-        canvasObject->AddComponent<Canvas>().referenceResolution = { W, H };
+        canvasObject->AddComponent<Canvas>().SetReferenceResolution({ W, H });
     }
     void TearDown() override
     {
@@ -71,7 +71,7 @@ protected:
     Image& ImageAt(const std::string& name, Vec2 centre, Vec2 size, Color color, SceneObject* parent = nullptr)
     {
         Image& image = Rect(name, centre, size, parent).Object().AddComponent<Image>();
-        image.color = color;
+        image.SetColor(color);
         return image;
     }
     void Draw()
@@ -151,9 +151,9 @@ TEST_P(Rendered, ARadialFillOfOneHalfCoversHalfTheRing)
     auto ring = RingSprite();
     Image& image = ImageAt("Ring", { 0, 0 }, { 64, 64 }, { 1, 1, 1, 1 });
     image.SetSprite(ring);
-    image.imageType = ImageType::Filled;
-    image.fillMethod = FillMethod::Radial360;
-    image.fillOrigin = 0; // from the bottom
+    image.SetImageType(ImageType::Filled);
+    image.SetFillMethod(FillMethod::Radial360);
+    image.SetFillOrigin(0); // from the bottom
     Draw();
     const int full = Count(Lit);
     ASSERT_GT(full, 1500); // about pi * (30^2 - 20^2)
@@ -189,8 +189,8 @@ TEST_P(Rendered, ALabelLeavesDarkPixelsInsideItsRectangleOnly)
 {
     ImageAt("Paper", { 0, 0 }, { W, H }, { 1, 1, 1, 1 });
     Label& label = Rect("Title", { 0, 0 }, { 200, 90 }).Object().AddComponent<Label>();
-    label.color = { 0, 0, 0, 1 };
-    label.fontSize = 30;
+    label.SetColor({ 0, 0, 0, 1 });
+    label.SetFontSize(30);
     label.SetText("Quill <b>Жук</b> <i>ok</i>");
     Draw();
     auto dark = [](Rgba8 p) { return p.r < 100; };
@@ -209,11 +209,11 @@ TEST_P(Rendered, PolylinesDrawWithTheirWidthAboveTheCanvasByOrder)
     ImageAt("Back", { 0, 0 }, { W, H }, { 0, 0, 1, 1 });
     SceneObject& graph = engine.CreateObject("Graph");
     auto& line = graph.AddComponent<LineRenderer>();
-    line.useWorldSpace = true;
-    line.points = { { 20, 100, 0 }, { 250, 100, 0 } };
-    line.width = 8;
-    line.color = { 0, 1, 0, 1 };
-    line.sortingOrder = 1;
+    line.SetUseWorldSpace(true);
+    line.SetPositions({ { 20, 100, 0 }, { 250, 100, 0 } });
+    line.SetWidth(8);
+    line.SetColor({ 0, 1, 0, 1 });
+    line.SetSortingOrder(1);
     Draw();
     EXPECT_EQ(At(135, 100), (Rgba8 { 0, 255, 0, 255 }));
     EXPECT_EQ(At(135, 103), (Rgba8 { 0, 255, 0, 255 }));
@@ -275,7 +275,7 @@ TEST_P(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
         }
     Image& panel = ImageAt("Panel", { 0.37f, -0.41f }, { 101.3f, 61.7f }, { 1, 1, 1, 1 });
     panel.SetSprite(Sprite::Create(Texture::FromSurface(s, "sliced", false), { 0, 0, 12, 12 }, { 4, 4, 4, 4 }));
-    panel.imageType = ImageType::Sliced;
+    panel.SetImageType(ImageType::Sliced);
     for (int round = 0; round < 2; ++round) {
         Draw();
         // The box spans x 84.7..186.0 and y 208.7..270.4; every whole pixel inside is drawn.

@@ -84,9 +84,9 @@ TEST_F(HostAndroid, AShareOpensTheSheetWithTheMessageAndThePicture)
     EXPECT_EQ(sheet->Request().stream, (dir / "data" / "shot_1.png").string());
     EXPECT_EQ(Find(app, "ShareSheetText")->GetComponent<Label>()->Text(), "My voice is a goat!");
     Image* thumb = Find(app, "ShareSheetImage")->GetComponent<Image>();
-    ASSERT_TRUE(thumb->sprite);
-    EXPECT_EQ(thumb->sprite->TextureRect().width, 960); // the panel, captured whole
-    EXPECT_EQ(thumb->sprite->TextureRect().height, 440);
+    ASSERT_TRUE(thumb->SharedSprite());
+    EXPECT_EQ(thumb->SharedSprite()->TextureRect().width, 960); // the panel, captured whole
+    EXPECT_EQ(thumb->SharedSprite()->TextureRect().height, 440);
     EXPECT_TRUE(Find(app, "ShareSheetOpen")->GetComponent<Button>()->IsInteractable());
 
     std::vector<std::string> opened;

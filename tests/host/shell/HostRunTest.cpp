@@ -311,9 +311,9 @@ TEST_F(GalleryRun, TheTouchPadLightsUpFollowsTheFingerAndSaysTheSwipe)
     ASSERT_EQ(out.exitCode, 0) << out.message;
     const Image* pad = app.GetEngine().Find("Canvas/Shapes/Pad")->GetComponent<Image>();
     ASSERT_NE(pad, nullptr);
-    EXPECT_EQ(pad->color, (Color { 0x3D / 255.0f, 0xDB / 255.0f, 0xC4 / 255.0f, 1 })); // lit while pressed
+    EXPECT_EQ(pad->GetColor(), (Color { 0x3D / 255.0f, 0xDB / 255.0f, 0xC4 / 255.0f, 1 })); // lit while pressed
     ASSERT_EQ(Run("up\n").exitCode, 0);
-    EXPECT_NE(pad->color, (Color { 0x3D / 255.0f, 0xDB / 255.0f, 0xC4 / 255.0f, 1 }));
+    EXPECT_NE(pad->GetColor(), (Color { 0x3D / 255.0f, 0xDB / 255.0f, 0xC4 / 255.0f, 1 }));
 }
 
 TEST_F(GalleryRun, ALandscapeScreenKeepsEveryWidgetOnItAndTapsStillLand)

@@ -22,7 +22,7 @@ TEST_F(UiWorld, WidgetTweensRunInGameTimeFromTheCurrentValue)
     engine.Advance(0.25f);
     EXPECT_NEAR(group.Alpha(), 0.6f, 1e-3);
     EXPECT_NEAR(image.Transform()->AnchoredPosition().x, 50, 0.01f);
-    EXPECT_NEAR(image.color.g, 0.5f, 1e-3);
+    EXPECT_NEAR(image.GetColor().g, 0.5f, 1e-3);
     EXPECT_NEAR(image.FillAmount(), 0.5f, 1e-3);
     EXPECT_NEAR(image.Object().LocalScale().x, 2, 1e-3);
     EXPECT_NEAR(image.Object().LocalRotation().z, 45, 0.01f);

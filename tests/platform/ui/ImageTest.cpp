@@ -131,7 +131,7 @@ TEST(ImageGeometry, SlicesKeepTheirBordersAndStretchTheMiddle)
 TEST_F(UiWorld, ImagesDrawInScreenPixelsWithFadeGroupAlpha)
 {
     Image& image = ImageAt("Img", { 100, 0 }, { 200, 100 });
-    image.color = { 1, 0, 0, 0.8f };
+    image.SetColor({ 1, 0, 0, 0.8f });
     auto& outer = canvasObject->AddComponent<FadeGroup>();
     auto& inner = image.Object().AddComponent<FadeGroup>();
     outer.SetAlpha(0.5f);

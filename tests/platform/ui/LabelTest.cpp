@@ -34,7 +34,7 @@ TEST_F(UiWorld, LabelRebuildsWhenItsInputsChangeAndTellsCompanions)
     Frame();
     Frame();
     EXPECT_EQ(counter.rebuilds, 1); // nothing changed
-    label.fontSize = 50;
+    label.SetFontSize(50);
     EXPECT_EQ(label.VertexCount(), 48); // reading rebuilds at once
     EXPECT_EQ(counter.rebuilds, 2);
     rt.SetSizeDelta({ 300, 200 });

@@ -33,9 +33,9 @@ TEST_F(UiWorld, CanvasScalesTheReferenceLayoutToTheScreen)
     // and half-way blends the two ratios in log space.
     Device::SetScreen(1440, 1920, 420);
     EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1440.0f / 1080.0f);
-    canvas->matchWidthOrHeight = 1;
+    canvas->SetMatchWidthOrHeight(1);
     EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1.0f);
-    canvas->matchWidthOrHeight = 0.5f;
+    canvas->SetMatchWidthOrHeight(0.5f);
     EXPECT_NEAR(canvas->ScaleFactor(), std::sqrt(1440.0f / 1080.0f), 1e-5);
     Frame(); // the layout pass follows the screen
     EXPECT_EQ(RectTransform::Of(*canvasObject)->LocalRect(), canvas->CanvasRect());
@@ -47,7 +47,7 @@ TEST_F(UiWorld, ALandscapeScreenShowsThePortraitLayoutWholeBetweenBars)
     RectTransform& corner = MakeRect("Corner", { 1, 1 }, { 1, 1 }, { -50, -50 }, { 100, 100 });
     Device::SetScreen(1920, 1080, 420);
     for (float match : { 0.0f, 0.5f, 1.0f }) {
-        canvas->matchWidthOrHeight = match;
+        canvas->SetMatchWidthOrHeight(match);
         Frame();
         EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1080.0f / 1920.0f) << match;
         EXPECT_EQ(canvas->PixelRect(), (Rect { 656.25f, 0, 607.5f, 1080 }));
@@ -56,12 +56,12 @@ TEST_F(UiWorld, ALandscapeScreenShowsThePortraitLayoutWholeBetweenBars)
         ExpectCorners(corner, { 656.25f + 607.5f - 56.25f, 1080 - 56.25f, 56.25f, 56.25f });
     }
     // A canvas that adapts lays out on the whole screen; a portrait screen is not touched.
-    canvas->matchWidthOrHeight = 0;
-    canvas->adaptsToLandscape = true;
+    canvas->SetMatchWidthOrHeight(0);
+    canvas->SetAdaptsToLandscape(true);
     Frame();
     EXPECT_EQ(canvas->PixelRect(), (Rect { 0, 0, 1920, 1080 }));
     ExpectCorners(full, { 0, 0, 1920, 1080 });
-    canvas->adaptsToLandscape = false;
+    canvas->SetAdaptsToLandscape(false);
     Device::SetScreen(1080, 1080, 420); // square: not wider than tall
     Frame();
     EXPECT_EQ(canvas->PixelRect(), (Rect { 0, 0, 1080, 1080 }));
@@ -142,15 +142,15 @@ TEST_F(UiWorld, DrawListOrdersCanvasesAndPolylinesAndSkipsWhatIsOff)
     SceneObject& overlay = engine.CreateObject("Overlay");
     overlay.AddComponent<RectTransform>();
     auto& top = overlay.AddComponent<Canvas>();
-    top.sortingOrder = 5;
+    top.SetSortingOrder(5);
     Image& c = ImageAt("C", { 0, 0 }, { 10, 10 }, &overlay);
 
     SceneObject& graph = engine.CreateObject("Graph", canvasObject);
     graph.AddComponent<RectTransform>().SetAnchoredPosition({ 100, 0 });
     auto& line = graph.AddComponent<LineRenderer>();
-    line.points = { { 0, 0, 0 }, { 20, 10, 0 } };
-    line.width = 8;
-    line.sortingOrder = 3;
+    line.SetPositions({ { 0, 0, 0 }, { 20, 10, 0 } });
+    line.SetWidth(8);
+    line.SetSortingOrder(3);
     canvasObject->AddComponent<FadeGroup>().SetAlpha(0.5f);
 
     const auto items = UiSystem::DrawList(engine);
@@ -189,18 +189,18 @@ TEST_F(UiWorld, NestedCanvasesDrawWithTheirParentOrByTheirOwnSorting)
     ImageAt("A", { 0, 0 }, { 10, 10 });
     SceneObject& popup = MakeRect("Popup", { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 }).Object();
     auto& nested = popup.AddComponent<Canvas>();
-    nested.sortingOrder = 7;
+    nested.SetSortingOrder(7);
     ImageAt("P", { 0, 0 }, { 10, 10 }, &popup);
     ImageAt("B", { 0, 0 }, { 10, 10 });
     SceneObject& overlay = engine.CreateObject("Overlay");
     overlay.AddComponent<RectTransform>();
-    overlay.AddComponent<Canvas>().sortingOrder = 5;
+    overlay.AddComponent<Canvas>().SetSortingOrder(5);
     ImageAt("C", { 0, 0 }, { 10, 10 }, &overlay);
     Frame();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        nested.overrideSorting = c.overrideSorting;
+        nested.SetOverrideSorting(c.overrideSorting);
         nested.SetEnabled(c.enabled);
         std::vector<std::vector<std::string>> seen;
         for (const DrawItem& item : UiSystem::DrawList(engine)) {

@@ -66,23 +66,23 @@ TEST_F(SceneFields, EveryWidgetFieldComesFromTheFile)
     SceneObject* panel = engine.Find("Canvas/Panel");
     ASSERT_TRUE(panel);
     auto* canvas = engine.Find("Canvas")->GetComponent<Canvas>();
-    EXPECT_EQ(canvas->matchWidthOrHeight, 1);
-    EXPECT_EQ(canvas->sortingOrder, 2);
+    EXPECT_EQ(canvas->MatchWidthOrHeight(), 1);
+    EXPECT_EQ(canvas->SortingOrder(), 2);
     EXPECT_EQ(RectTransform::Of(*panel)->Size(), (Vec2 { 980, 1820 }));
     EXPECT_FLOAT_EQ(panel->GetComponent<FadeGroup>()->Alpha(), 0.5f);
     EXPECT_FALSE(panel->GetComponent<FadeGroup>()->blocksInput);
     auto* panelImage = panel->GetComponent<Image>();
-    EXPECT_EQ(panelImage->imageType, ImageType::Sliced);
-    EXPECT_EQ(panelImage->sprite->Border(), (SpriteBorder { 28, 28, 28, 28 }));
-    EXPECT_NEAR(panelImage->color.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(panelImage->GetImageType(), ImageType::Sliced);
+    EXPECT_EQ(panelImage->SharedSprite()->Border(), (SpriteBorder { 28, 28, 28, 28 }));
+    EXPECT_NEAR(panelImage->GetColor().a, 128 / 255.0f, 1e-6);
     EXPECT_FALSE(panelImage->acceptsInput);
 
     auto* ring = engine.Find("Canvas/Panel/Ring")->GetComponent<Image>();
-    EXPECT_EQ(ring->sprite->Size(), (Vec2 { 128, 128 }));
-    EXPECT_EQ(ring->fillMethod, FillMethod::Radial360);
-    EXPECT_EQ(ring->fillOrigin, 2);
+    EXPECT_EQ(ring->SharedSprite()->Size(), (Vec2 { 128, 128 }));
+    EXPECT_EQ(ring->GetFillMethod(), FillMethod::Radial360);
+    EXPECT_EQ(ring->FillOrigin(), 2);
     EXPECT_FLOAT_EQ(ring->FillAmount(), 0.25f);
-    EXPECT_FALSE(ring->fillClockwise);
+    EXPECT_FALSE(ring->FillClockwise());
 
     auto* button = engine.Find("Canvas/Panel/Play")->GetComponent<Button>();
     EXPECT_FALSE(button->interactable);
@@ -91,10 +91,10 @@ TEST_F(SceneFields, EveryWidgetFieldComesFromTheFile)
 
     auto* text = engine.Find("Canvas/Panel/Text")->GetComponent<RichLabel>();
     EXPECT_EQ(text->Text(), "<b>Hi</b> <link=a>there</link>");
-    EXPECT_EQ(text->horizontalAlign, HorizontalAlign::Center);
-    EXPECT_EQ(text->verticalAlign, VerticalAlign::Middle);
-    EXPECT_FALSE(text->wrap);
-    EXPECT_TRUE(text->italic);
+    EXPECT_EQ(text->GetHorizontalAlign(), HorizontalAlign::Center);
+    EXPECT_EQ(text->GetVerticalAlign(), VerticalAlign::Middle);
+    EXPECT_FALSE(text->Wrap());
+    EXPECT_TRUE(text->Italic());
     EXPECT_EQ(text->Links().size(), 1u);
 
     auto* slider = engine.Find("Canvas/Panel/Volume")->GetComponent<Slider>();
@@ -104,12 +104,12 @@ TEST_F(SceneFields, EveryWidgetFieldComesFromTheFile)
 
     auto* line = engine.Find("Canvas/Panel/Graph")->GetComponent<LineRenderer>();
     EXPECT_EQ(line->PositionCount(), 2);
-    EXPECT_EQ(line->points[1], (Vec3 { 10, 5, 1 }));
-    EXPECT_EQ(line->sortingOrder, 5);
+    EXPECT_EQ(line->Points()[1], (Vec3 { 10, 5, 1 }));
+    EXPECT_EQ(line->SortingOrder(), 5);
 
     // Instantiate copies the registered fields, the picture included.
     SceneObject& copy = engine.Instantiate(*engine.Find("Canvas/Panel/Ring"), panel);
-    EXPECT_EQ(copy.GetComponent<Image>()->sprite, ring->sprite);
+    EXPECT_EQ(copy.GetComponent<Image>()->SharedSprite(), ring->SharedSprite());
     EXPECT_EQ(RectTransform::Of(copy)->AnchoredPosition(), (Vec2 { 10, 20 }));
 }
 

@@ -369,12 +369,12 @@ TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestTo
     const LoadResult r = Load(PictureScene({ Picture("A", "\"ui/alpha4\""),
         Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"), Picture("C", "\"ui/alpha4\"") }));
     ASSERT_TRUE(r.ok) << r.error;
-    auto texture = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->sprite->GetTexture(); };
+    auto texture = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->SharedSprite()->GetTexture(); };
     for (const char* name : { "A", "B", "C" }) {
         EXPECT_TRUE(texture(name)->Decoding()) << name; // the load did not wait
         EXPECT_EQ(texture(name)->Width(), 4) << name; // but the size is known
     }
-    EXPECT_EQ(engine.Find("B")->GetComponent<Image>()->sprite->TextureRect(), (Rect { 1, 1, 2, 2 }));
+    EXPECT_EQ(engine.Find("B")->GetComponent<Image>()->SharedSprite()->TextureRect(), (Rect { 1, 1, 2, 2 }));
     EXPECT_EQ(engine.LateChecksWaiting(), 3u);
 
     // A use of the pixels waits for them (decoding them there); the same picture is one texture.
@@ -416,7 +416,7 @@ TEST_F(ScenePictures, PixelsThatFailAfterTheLoadAreReportedOnceWithTheirPlace)
         const LoadResult r = Load(c.text);
         ASSERT_TRUE(r.ok) << r.error; // every chunk of the file is sound
         if (c.drawnFirst) {
-            EXPECT_EQ(engine.Find("Bad")->GetComponent<Image>()->sprite->GetTexture()->Surface(), nullptr);
+            EXPECT_EQ(engine.Find("Bad")->GetComponent<Image>()->SharedSprite()->GetTexture()->Surface(), nullptr);
         }
         engine.Frame(1 / 60.0f);
         for (int i = 0; i < 100000 && engine.LateChecksOpen() > 0; ++i) {
