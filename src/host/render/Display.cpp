@@ -123,7 +123,7 @@ bool Display::Open(const DisplayConfig& config)
             if (_window) {
                 _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
                 std::string what = "no GPU renderer";
-                if (!_renderer || DrawsOnTheCpu(_renderer, what)) {
+                if (!_renderer || (!config.keepSdlRenderer && DrawsOnTheCpu(_renderer, what))) {
                     if (_renderer) SDL_DestroyRenderer(_renderer);
                     _renderer = nullptr;
                     if (SDL_GetWindowSurface(_window)) {

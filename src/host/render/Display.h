@@ -28,6 +28,8 @@ struct DisplayConfig {
     // SDL video driver for the window; empty: SDL's own choice, and headless without a display.
     // Tests open real windows on "offscreen".
     std::string videoDriver;
+    // Keep SDL's renderer even where it draws on the CPU (benchmarks set it to compare the two).
+    bool keepSdlRenderer = false;
 };
 
 class Display {

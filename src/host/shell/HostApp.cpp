@@ -74,6 +74,7 @@ bool HostApp::Start(const HostOptions& options)
     config.screenWidth = options.screenWidth;
     config.screenHeight = options.screenHeight;
     config.videoDriver = options.videoDriver;
+    config.keepSdlRenderer = options.keepSdlRenderer;
     if (!_display.Open(config)) return false;
     ScreenCapture::SetScreenRenderer(_display.Renderer());
     if (!_display.Headless()) {
@@ -342,21 +343,44 @@ int HostApp::RunLoop(const HostOptions& options)
         Log::Info("Host: running headless until interrupted (Ctrl-C stops it); preferences are stored in "
             + (Device::DataFolder() / SqlitePrefs::DefaultFileName).string());
     }
+    if (paced && options.frames == 0) return RunPaced();
+    // A counted run: each frame is one fixed step (a window still shows it at its pace).
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const float step = 1.0f / 60.0f;
-    unsigned long long previous = SDL_GetPerformanceCounter();
-    while (!QuitRequested() && HostSignals::Pending() == 0 && (options.frames == 0 || _frames < options.frames)) {
-        float delta = step;
-        if (paced && options.frames == 0) {
-            const unsigned long long now = SDL_GetPerformanceCounter();
-            delta = static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
-            previous = now;
-            if (_frames == 0) delta = step;
-        }
+    while (!QuitRequested() && HostSignals::Pending() == 0 && _frames < options.frames) {
         const unsigned long long begin = SDL_GetPerformanceCounter();
-        StepFrame(delta);
-        if (paced) SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - begin) / frequency));
+        StepFrame(step);
+        const double spent = (SDL_GetPerformanceCounter() - begin) / frequency;
+        if (paced && spent < step) SDL_Delay(static_cast<Uint32>((step - spent) * 1000.0));
     }
+    return StopAfterSignal();
+}
+
+int HostApp::RunPaced(double seconds)
+{
+    // Each frame's step is the real time since the last one. Between frames the loop sleeps out
+    // the rest of the frame period, or less when a timer falls due sooner; in a window an event
+    // ends the sleep at once. A frame in which nothing changed is neither drawn nor presented,
+    // so a still screen costs a few of these sleeps and little else.
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const float step = 1.0f / 60.0f;
+    const unsigned long long start = SDL_GetPerformanceCounter();
+    unsigned long long previous = start;
+    bool first = true;
+    while (!QuitRequested() && HostSignals::Pending() == 0) {
+        const unsigned long long now = SDL_GetPerformanceCounter();
+        if (seconds > 0 && (now - start) / frequency >= seconds) break;
+        const float delta = first ? step : static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
+        previous = now;
+        first = false;
+        StepFrame(delta);
+        SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - now) / frequency));
+    }
+    return StopAfterSignal();
+}
+
+int HostApp::StopAfterSignal()
+{
     if (const int signal = HostSignals::Pending()) {
         Log::Info("Host: " + StopReason() + " after " + std::to_string(_frames) + " frames, stopping");
         return HostSignals::ExitCode(signal);

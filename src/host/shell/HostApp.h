@@ -46,6 +46,9 @@ public:
     // Sleeps up to that long; in a window a desktop event (a click, a key, the window uncovered)
     // ends the sleep at once and is handled. True when an event woke it.
     bool SleepBetweenFrames(double seconds);
+    // The loop of a run by itself (a window, or headless without a frame count), paced to real
+    // time; for `seconds` of wall time, or until quit when 0. Returns the exit code.
+    int RunPaced(double seconds = 0);
     bool QuitRequested() const;
     // Why the run must stop now, as the user asked (a signal, the window's close button, Escape
     // while a script plays); empty when it goes on. StopCode is the exit code it ends with.
@@ -74,6 +77,7 @@ private:
     void HandleEvent(const SDL_Event& e);
     void Draw();
     int RunLoop(const HostOptions& options);
+    int StopAfterSignal(); // the exit code: 0, or the one a pending signal asks for
     int RunScript(const HostOptions& options);
 
     Display _display;

@@ -36,6 +36,7 @@ public:
     bool noAds = false; // --no-ads: advertising off from the start, as a "no ads" purchase
     bool devPanel = false; // --dev-panel: the developer panel of the ads on the screens
     std::string videoDriver; // not an option: tests open windows on SDL's "offscreen" driver
+    bool keepSdlRenderer = false; // not an option: benchmarks compare SDL's renderer on the CPU with ours
 
     // A sub-command that takes over the run ("prefs ..."): its name and its own arguments.
     std::string subcommand;

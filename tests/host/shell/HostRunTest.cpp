@@ -3,6 +3,7 @@
 #include "host/script/ScriptRunner.h"
 #include "host/shell/AppScriptCommands.h"
 #include "host/shell/HostApp.h"
+#include "host/shell/HostPermissions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
@@ -12,8 +13,10 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/time/Time.h"
+#include "platform/time/Timers.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
 #include "support/TempFolder.h"
 
@@ -280,6 +283,60 @@ TEST_F(GalleryRun, AScreenshotDecodesToTheFrameAndRunsRepeatExactly)
     ScriptOutcome blocked = Run("screenshot " + (dir / "blocker" / "x.png").string());
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_NE(blocked.message.find("blocker/x.png'"), std::string::npos) << blocked.message;
+}
+
+TEST_F(GalleryRun, AFrameInWhichNothingChangedIsNotDrawnAndTheScreenStillShowsIt)
+{
+    ASSERT_EQ(Run("frames 60").exitCode, 0);
+    Time::SetTimeScale(0); // the gallery's endless animations stand still
+    ASSERT_EQ(Run("frames 3").exitCode, 0);
+    const int drawn = app.FramesDrawn();
+    ASSERT_EQ(Run("frames 30").exitCode, 0);
+    EXPECT_EQ(app.FramesDrawn(), drawn);
+    EXPECT_GT(app.FramesRun(), 90); // the frames themselves ran
+
+    // One change is drawn once, in its own frame, and what the screen keeps after it is what a
+    // frame drawn whole shows.
+    Label* label = app.GetEngine().FindObjectOfType<Label>();
+    ASSERT_TRUE(label);
+    label->SetText(label->Text() + " and more");
+    ASSERT_EQ(Run("frames 5").exitCode, 0);
+    EXPECT_EQ(app.FramesDrawn(), drawn + 1);
+    const RgbaImage kept = ScreenCapture::ReadAll(app.GetDisplay().Renderer());
+    app.SetRedrawEveryFrame(true);
+    ASSERT_EQ(Run("frames 1").exitCode, 0);
+    app.SetRedrawEveryFrame(false);
+    EXPECT_EQ(app.FramesDrawn(), drawn + 2);
+    const RgbaImage whole = ScreenCapture::ReadAll(app.GetDisplay().Renderer());
+    ASSERT_EQ(kept.Pitch() * kept.Height(), whole.Pitch() * whole.Height());
+    EXPECT_TRUE(std::equal(kept.Data(), kept.Data() + kept.Pitch() * kept.Height(), whole.Data()));
+
+    // The host's own overlays are scene objects too: the permission dialog coming up is drawn.
+    ASSERT_TRUE(app.Permissions());
+    app.Permissions()->Request(HostPermissions::Microphone);
+    ASSERT_EQ(Run("frames 2").exitCode, 0);
+    EXPECT_GT(app.FramesDrawn(), drawn + 2);
+    Time::SetTimeScale(1);
+}
+
+// The loop sleeps between frames until the next timer if that comes before the frame period
+// ends: a timer half a period away fires on its time, not a period late.
+TEST_F(GalleryRun, TheSleepBetweenFramesEndsWhenATimerFallsDue)
+{
+    ASSERT_EQ(Run("frames 10").exitCode, 0);
+    const double start = Time::RealTime();
+    double firedAt = -1;
+    SubscriptionBag bag;
+    Timers::After(
+        bag, 0.004f, [&] { firedAt = Time::RealTime(); }, TimeKind::Real);
+    const double period = 1.0 / 60.0;
+    EXPECT_LE(app.IdleSeconds(period), 0.004 + 1e-9);
+    EXPECT_EQ(app.IdleSeconds(-1), 0.0); // a frame that overran its period: no sleep
+    // The manual clock stands in for the sleep: each frame advances by what the loop would sleep.
+    for (int i = 0; i < 10 && firedAt < 0; ++i)
+        app.StepFrame(static_cast<float>(app.IdleSeconds(period)));
+    ASSERT_GE(firedAt, 0);
+    EXPECT_NEAR(firedAt - start, 0.004, 1e-6);
 }
 
 TEST_F(GalleryRun, TappingTheRichTextLinkOpensItsAddress)

@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
@@ -98,6 +99,41 @@ TEST_F(HostWindow, MouseClicksReachTheButtonUnderThemThroughTheLetterbox)
     EXPECT_EQ(Counter(), "Taps: 1");
     Click(centre);
     EXPECT_EQ(Counter(), "Taps: 2");
+}
+
+// A still window draws nothing new, and between frames the loop sleeps until the person does
+// something: a click ends the sleep at once and reaches the widgets.
+TEST_F(HostWindow, AStillWindowDrawsNothingAndAClickEndsTheSleepAtOnce)
+{
+    ASSERT_TRUE(app.Start(options));
+    ASSERT_FALSE(app.GetDisplay().Headless()) << "no window on the offscreen driver";
+    Time::SetTimeScale(0); // the gallery's endless animations stand still
+    for (int i = 0; i < 5; ++i)
+        app.StepFrame(1.0f / 60.0f);
+    const int drawn = app.FramesDrawn();
+    for (int i = 0; i < 10; ++i)
+        app.StepFrame(1.0f / 60.0f);
+    EXPECT_EQ(app.FramesDrawn(), drawn);
+
+    SceneObject* button = app.GetEngine().Find("Canvas/Panel/CounterButton");
+    ASSERT_NE(button, nullptr);
+    const Vec2 centre = app.GetDisplay().Mapping().ScreenToWindow(SceneQuery::ScreenCentre(*button));
+    for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
+        SDL_Event e {};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<int>(centre.x);
+        e.button.y = static_cast<int>(centre.y);
+        SDL_PushEvent(&e);
+        EXPECT_TRUE(app.SleepBetweenFrames(30.0)); // returns with the event, not after 30 s
+        app.StepFrame(1.0f / 60.0f);
+    }
+    EXPECT_EQ(Counter(), "Taps: 1");
+    EXPECT_GT(app.FramesDrawn(), drawn); // the press tints the button and the count changes
+    EXPECT_FALSE(app.SleepBetweenFrames(0.001)); // nothing more came
+    Time::SetTimeScale(1);
 }
 
 TEST_F(HostWindow, ClosingTheWindowOrEscapeStopsAScriptAndEscapeIsTheBackKeyOtherwise)

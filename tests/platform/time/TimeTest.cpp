@@ -6,7 +6,9 @@
 #include "support/TestComponents.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -322,6 +324,118 @@ TEST(Timers, MatchAPlainListOverALongUnevenRun)
         live += t.alive ? 1 : 0;
     EXPECT_EQ(Timers::LiveCount(), live);
     EXPECT_GT(real.size(), 50000u); // the run is not a trivial one
+}
+
+// A host that sleeps between frames wakes when NextDue says: never after the earliest live
+// timer on that clock, and exactly then while nothing was cancelled.
+TEST(Timers, NextDueIsTheEarliestTimerOnItsClock)
+{
+    Engine engine;
+    std::mt19937 rng(777);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    std::vector<std::pair<int, long long>> fired;
+    Model model(fired);
+    std::vector<Subscription> handles;
+    EXPECT_EQ(Timers::NextDue(TimeKind::Game), std::numeric_limits<double>::infinity());
+    for (int id = 0; id < 400; ++id) {
+        ModelTimer t;
+        t.id = id;
+        t.clock = id % 2;
+        const TimeKind kind = t.clock == 1 ? TimeKind::Real : TimeKind::Game;
+        const float delay = static_cast<float>(uniform(0, id % 3 == 0 ? 0.5 : id % 3 == 1 ? 40 : 5e4));
+        t.repeating = id % 5 == 0;
+        t.ticksLeft = t.repeating ? 0 : 1;
+        t.interval = t.repeating ? std::max<double>(delay, 1e-6) : 0;
+        t.due = t.repeating ? t.interval : delay;
+        t.seq = model.seq++;
+        handles.push_back(t.repeating ? Timers::Every(delay, [] {}, { .clock = kind })
+                                      : Timers::After(
+                                          delay, [] {}, kind));
+        model.timers.push_back(t);
+    }
+    auto earliest = [&](int clock) {
+        double due = std::numeric_limits<double>::infinity();
+        for (const ModelTimer& t : model.timers)
+            if (t.alive && t.clock == clock) due = std::min(due, t.due);
+        return due;
+    };
+    for (int frame = 0; frame < 400; ++frame) {
+        if (frame == 200) { // from here on, cancelled timers may still count until their time
+            for (std::size_t i = 0; i < handles.size(); i += 2) {
+                handles[i].Cancel();
+                model.timers[i].alive = false;
+            }
+        }
+        const float step = frame % 50 == 49 ? 900.0f : frame % 7 == 0 ? 2.5f : 1.0f / 60.0f;
+        engine.Frame(step);
+        model.Step(0, Time::GameTime());
+        model.Step(1, Time::RealTime());
+        for (int clock : { 0, 1 }) {
+            const double now = clock == 0 ? Time::GameTime() : Time::RealTime();
+            const double next = Timers::NextDue(clock == 0 ? TimeKind::Game : TimeKind::Real);
+            ASSERT_GE(next, now) << "frame " << frame;
+            if (frame < 200)
+                ASSERT_EQ(next, earliest(clock)) << "frame " << frame << " clock " << clock;
+            else
+                ASSERT_LE(next, earliest(clock)) << "frame " << frame << " clock " << clock;
+        }
+    }
+}
+
+// Real seconds until something timed falls due, for a host deciding how long to sleep.
+TEST(Engine, SecondsUntilDueCountsTimersAndTimedWaitsOnBothClocks)
+{
+    struct Case {
+        const char* what;
+        float scale;
+        std::function<void(SubscriptionBag&, quilltest::Recorder&)> make;
+        double seconds;
+    };
+    const double never = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { "nothing timed", 1, [](SubscriptionBag&, quilltest::Recorder&) {}, never },
+        { "a real-time timer", 1,
+            [](SubscriptionBag& b, quilltest::Recorder&) {
+                Timers::After(
+                    b, 0.25f, [] {}, TimeKind::Real);
+            },
+            0.25 },
+        { "a game-time timer", 1, [](SubscriptionBag& b, quilltest::Recorder&) { Timers::After(b, 0.5f, [] {}); },
+            0.5 },
+        { "a game-time timer at half speed", 0.5f,
+            [](SubscriptionBag& b, quilltest::Recorder&) { Timers::After(b, 0.5f, [] {}); }, 1.0 },
+        { "a game-time timer while time stands still", 0,
+            [](SubscriptionBag& b, quilltest::Recorder&) { Timers::After(b, 0.5f, [] {}); }, never },
+        { "the earlier of two clocks", 1,
+            [](SubscriptionBag& b, quilltest::Recorder&) {
+                Timers::After(b, 0.5f, [] {});
+                Timers::After(
+                    b, 0.125f, [] {}, TimeKind::Real);
+            },
+            0.125 },
+        { "a frame timer (comes with the next frame)", 1,
+            [](SubscriptionBag& b, quilltest::Recorder&) { Timers::AfterFrames(b, 3, [] {}); }, never },
+        { "a routine waiting real seconds", 1,
+            [](SubscriptionBag&, quilltest::Recorder& r) {
+                r.StartRoutine([]() -> Routine { co_await WaitRealSeconds { 0.375f }; }());
+            },
+            0.375 },
+        { "a routine waiting game seconds at double speed", 2,
+            [](SubscriptionBag&, quilltest::Recorder& r) {
+                r.StartRoutine([]() -> Routine { co_await WaitSeconds { 0.75f }; }());
+            },
+            0.375 },
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        auto& owner = engine.CreateObject("Owner").AddComponent<quilltest::Recorder>();
+        SubscriptionBag bag;
+        engine.Frame(0.1f);
+        Time::SetTimeScale(c.scale);
+        c.make(bag, owner);
+        EXPECT_DOUBLE_EQ(engine.SecondsUntilDue(), c.seconds) << c.what;
+        Time::SetTimeScale(1);
+    }
 }
 
 class RoutineOwner : public quilltest::Recorder { };
