@@ -1,8 +1,11 @@
-// What a still screen costs: CPU time per second of wall time of the host running the widget
-// gallery at 60 frames a second with game time standing still (its animations stop), next to the
-// same gallery with one element turning in real time (goal: a still screen under 2% of one core). Headless, and in a
-// window on the display given by DISPLAY or, without one, on an Xvfb server of its own; in a window the renderer the
-// host chose is printed (where OpenGL is a software one, our own rasteriser).
+// What a still screen costs: CPU time of the whole process per second of wall time while the
+// host runs its own paced loop (HostApp::RunPaced: a frame at most every 1/60 s, sleeping in
+// between until an event or a due timer), on the widget gallery with game time standing still
+// (its animations stop), next to the same gallery with one element turning in real time (goal: a
+// still screen under 2% of one core). Headless; in a window drawn by our own rasteriser, the
+// host's choice where OpenGL is a software one (Mesa under Xvfb); and in a window drawn by SDL's
+// renderer kept anyway, to show what that choice saves. The window runs on the display given by
+// DISPLAY or, without one, on an Xvfb server of its own.
 #include "host/render/SceneRenderer.h"
 #include "host/shell/HostApp.h"
 #include "platform/log/Log.h"
@@ -27,6 +30,8 @@
 
 namespace {
 
+constexpr double Seconds = 3.0; // of wall time per figure
+
 double ProcessCpuSeconds()
 {
     timespec t {};
@@ -35,48 +40,42 @@ double ProcessCpuSeconds()
 }
 
 struct Figure {
-    double cpuShare = 0; // of one core
+    double cpuShare = 0; // of one core, every thread of the process
     int drawn = 0, frames = 0;
 };
 
-// Runs the host paced at 60 frames a second for `seconds` of wall time.
-Figure Measure(quill::HostApp& app, double seconds)
+Figure Measure(quill::HostApp& app)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration<double>(1.0 / 60.0);
-    Figure f;
+    const int frames0 = app.FramesRun(), drawn0 = app.FramesDrawn();
     const double cpu0 = ProcessCpuSeconds();
-    const auto start = Clock::now();
-    auto next = start;
-    while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
-        app.StepFrame(1.0f / 60.0f);
-        ++f.frames;
-        if (!app.Renderer().GetPainter().LastBatchSkipped()) ++f.drawn;
-        next += std::chrono::duration_cast<Clock::duration>(period);
-        std::this_thread::sleep_until(next);
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto start = std::chrono::steady_clock::now();
+    app.RunPaced(Seconds);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Figure f;
     f.cpuShare = (ProcessCpuSeconds() - cpu0) / wall;
+    f.frames = app.FramesRun() - frames0;
+    f.drawn = app.FramesDrawn() - drawn0;
     return f;
 }
 
-void Report(const char* where, quill::HostApp& app)
+void Report(const std::string& where, quill::HostApp& app)
 {
     for (int i = 0; i < 120; ++i)
         app.StepFrame(1.0f / 60.0f); // the gallery's animations settle
     // Game time stands still, and with it the gallery's endless jumps and shakes: a still screen.
     quill::Time::SetTimeScale(0);
-    const Figure still = Measure(app, 3.0);
+    const Figure still = Measure(app);
     quill::SceneObject* turning = app.GetEngine().Find("Title");
     if (!turning && !app.GetEngine().Roots().empty()) turning = app.GetEngine().Roots().front();
     if (turning) quill::Tweens::Rotation(*turning, { 0, 0, 360 }, 4.0f).SetLoops(-1).SetRealTime(true);
-    const Figure moving = Measure(app, 3.0);
+    const Figure moving = Measure(app);
     quill::TweenManager::Main().KillAll();
     quill::Time::SetTimeScale(1);
     std::printf("%s: still screen %.2f%% of one core (%d of %d frames drawn), one element turning %.1f%% (%d of %d "
                 "drawn) (goal: still screen under 2%% of one core): %s\n",
-        where, still.cpuShare * 100, still.drawn, still.frames, moving.cpuShare * 100, moving.drawn, moving.frames,
-        still.cpuShare < 0.02 ? "met" : "NOT met");
+        where.c_str(), still.cpuShare * 100, still.drawn, still.frames, moving.cpuShare * 100, moving.drawn,
+        moving.frames, still.cpuShare < 0.02 ? "met" : "NOT met");
+    std::fflush(stdout);
 }
 
 // An Xvfb server on a free display number, for as long as this lives; none when Xvfb is missing.
@@ -111,6 +110,22 @@ struct OwnX {
     }
 };
 
+// The gallery in a window; keepSdlRenderer: SDL's renderer draws it even where that is on the CPU.
+void Window(bool keepSdlRenderer)
+{
+    quill::HostOptions options = bench::HeadlessOptions("quill-bench-still-window");
+    options.headless = false;
+    options.keepSdlRenderer = keepSdlRenderer;
+    quill::HostApp app;
+    if (!app.Start(options) || app.GetDisplay().Headless()) {
+        std::printf("window: no window could be opened; not measured\n");
+        app.Stop();
+        return;
+    }
+    Report("window (" + app.GetDisplay().RendererName() + " renderer" + (keepSdlRenderer ? ", kept" : "") + ")", app);
+    app.Stop();
+}
+
 } // namespace
 
 int main()
@@ -130,16 +145,7 @@ int main()
         }
         setenv("DISPLAY", ownX->display.c_str(), 1);
     }
-    quill::HostOptions options = bench::HeadlessOptions("quill-bench-still-window");
-    options.headless = false;
-    quill::HostApp app;
-    if (!app.Start(options) || app.GetDisplay().Headless()) {
-        std::printf("window: no window could be opened; not measured\n");
-        app.Stop();
-        return 0;
-    }
-    const std::string where = "window (" + app.GetDisplay().RendererName() + " renderer)";
-    Report(where.c_str(), app);
-    app.Stop();
+    Window(false);
+    Window(true);
     return 0;
 }

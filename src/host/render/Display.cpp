@@ -123,7 +123,10 @@ bool Display::Open(const DisplayConfig& config)
             if (_window) {
                 _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
                 std::string what = "no GPU renderer";
-                if (!_renderer || (!config.keepSdlRenderer && DrawsOnTheCpu(_renderer, what))) {
+                const bool onCpu = _renderer && DrawsOnTheCpu(_renderer, what);
+                if (_renderer && !onCpu) what.clear();
+                _rendererDetail = what; // says where GL draws: "opengl on llvmpipe (...)"
+                if (!_renderer || (onCpu && !config.keepSdlRenderer)) {
                     if (_renderer) SDL_DestroyRenderer(_renderer);
                     _renderer = nullptr;
                     if (SDL_GetWindowSurface(_window)) {
@@ -184,6 +187,7 @@ void Display::Close()
     _scaled = nullptr;
     _windowSurface = false;
     _presentAll = true;
+    _rendererDetail.clear();
     if (_screen) SDL_DestroyTexture(_screen);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
@@ -234,6 +238,8 @@ bool Display::SetIcon(const std::filesystem::path& file)
 std::string Display::RendererName() const
 {
     if (_windowSurface) return "own software";
+    if (_window && !_rendererDetail.empty() && _rendererDetail.find(" on ") != std::string::npos)
+        return _rendererDetail;
     SDL_RendererInfo info {};
     if (!_renderer || SDL_GetRendererInfo(_renderer, &info) != 0) return "none";
     return info.name ? info.name : "unknown";

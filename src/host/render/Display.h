@@ -52,7 +52,7 @@ public:
     bool WindowSurfaceMode() const { return _windowSurface; }
     int ScreenWidth() const { return _config.screenWidth; }
     int ScreenHeight() const { return _config.screenHeight; }
-    std::string RendererName() const;
+    std::string RendererName() const; // "opengl on llvmpipe (...)" for GL drawn on the CPU
 
     void BeginFrame(Color clear); // the screen becomes the render target, cleared
     void SelectScreen(); // the screen becomes the render target, whole, not cleared
@@ -91,6 +91,7 @@ private:
     bool _presentAll = true; // the window surface needs its bars and the whole screen again
     SDL_Surface* _scaled = nullptr; // the screen at its size in the window, before conversion
     std::filesystem::path _icon;
+    std::string _rendererDetail; // SDL's renderer on the CPU: which, and on what rasteriser
 };
 
 } // namespace quill
