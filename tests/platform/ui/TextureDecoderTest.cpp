@@ -369,7 +369,8 @@ TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestTo
     const LoadResult r = Load(PictureScene({ Picture("A", "\"ui/alpha4\""),
         Picture("B", "{ \"texture\": \"ui/opaque4\", \"rect\": [1, 1, 2, 2] }"), Picture("C", "\"ui/alpha4\"") }));
     ASSERT_TRUE(r.ok) << r.error;
-    auto texture = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->SharedSprite()->GetTexture(); };
+    auto texture
+        = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->SharedSprite()->GetTexture(); };
     for (const char* name : { "A", "B", "C" }) {
         EXPECT_TRUE(texture(name)->Decoding()) << name; // the load did not wait
         EXPECT_EQ(texture(name)->Width(), 4) << name; // but the size is known
