@@ -5,7 +5,8 @@
 // still screen under 2% of one core). Headless; in a window drawn by our own rasteriser, the
 // host's choice where OpenGL is a software one (Mesa under Xvfb); and in a window drawn by SDL's
 // renderer kept anyway, to show what that choice saves. The window runs on the display given by
-// DISPLAY or, without one, on an Xvfb server of its own.
+// DISPLAY or, without one, on an Xvfb server of its own. Last, the app's own menu in a window, as a
+// person leaves it: its entrance animations over, nothing touched, game time running.
 #include "host/render/SceneRenderer.h"
 #include "host/shell/HostApp.h"
 #include "platform/log/Log.h"
@@ -58,12 +59,12 @@ Figure Measure(quill::HostApp& app)
     return f;
 }
 
-void Report(const std::string& where, quill::HostApp& app)
+void Report(const std::string& where, quill::HostApp& app, bool stopGameTime = true)
 {
-    for (int i = 0; i < 120; ++i)
-        app.StepFrame(1.0f / 60.0f); // the gallery's animations settle
+    for (int i = 0; i < 180; ++i)
+        app.StepFrame(1.0f / 60.0f); // the entrance animations settle
     // Game time stands still, and with it the gallery's endless jumps and shakes: a still screen.
-    quill::Time::SetTimeScale(0);
+    if (stopGameTime) quill::Time::SetTimeScale(0);
     const Figure still = Measure(app);
     quill::SceneObject* turning = app.GetEngine().Find("Title");
     if (!turning && !app.GetEngine().Roots().empty()) turning = app.GetEngine().Roots().front();
@@ -110,19 +111,23 @@ struct OwnX {
     }
 };
 
-// The gallery in a window; keepSdlRenderer: SDL's renderer draws it even where that is on the CPU.
-void Window(bool keepSdlRenderer)
+// The gallery (or the menu) in a window; keepSdlRenderer: SDL's renderer draws it even where that
+// is on the CPU.
+void Window(bool keepSdlRenderer, const std::string& scene = "gallery")
 {
     quill::HostOptions options = bench::HeadlessOptions("quill-bench-still-window");
     options.headless = false;
     options.keepSdlRenderer = keepSdlRenderer;
+    options.startScene = scene;
     quill::HostApp app;
     if (!app.Start(options) || app.GetDisplay().Headless()) {
         std::printf("window: no window could be opened; not measured\n");
         app.Stop();
         return;
     }
-    Report("window (" + app.GetDisplay().RendererName() + " renderer" + (keepSdlRenderer ? ", kept" : "") + ")", app);
+    const std::string where = scene == "gallery" ? "window" : "the " + scene + " scene in a window";
+    Report(where + " (" + app.GetDisplay().RendererName() + " renderer" + (keepSdlRenderer ? ", kept" : "") + ")", app,
+        scene == "gallery");
     app.Stop();
 }
 
@@ -147,5 +152,6 @@ int main()
     }
     Window(false);
     Window(true);
+    Window(false, "screens");
     return 0;
 }

@@ -76,7 +76,7 @@ std::vector<std::string> SceneQuery::LabelFitProblems(Engine& engine, float marg
     std::vector<std::string> problems;
     for (Label* label : engine.FindObjectsOfType<Label>(false)) {
         const SceneObject& o = label->Object();
-        if (!label->IsActiveAndEnabled() || label->Text().empty() || label->color.a <= 0) continue;
+        if (!label->IsActiveAndEnabled() || label->Text().empty() || label->GetColor().a <= 0) continue;
         if (EffectiveAlpha(o) <= 0 || Canvas::DisabledAt(o)) continue;
         const RectTransform* rt = RectTransform::Of(o);
         if (!rt) continue;

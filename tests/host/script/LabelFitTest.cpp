@@ -56,12 +56,12 @@ protected:
         rt.SetSizeDelta(c.labelSize);
         rt.SetAnchoredPosition(c.labelOffset);
         Label& label = o.AddComponent<Label>();
-        label.text = c.text;
-        label.fontSize = 40;
-        label.bold = true;
-        label.wrap = c.wrap;
-        label.horizontalAlign = HorizontalAlign::Center;
-        label.verticalAlign = VerticalAlign::Middle;
+        label.SetText(c.text);
+        label.SetFontSize(40);
+        label.SetBold(true);
+        label.SetWrap(c.wrap);
+        label.SetHorizontalAlign(HorizontalAlign::Center);
+        label.SetVerticalAlign(VerticalAlign::Middle);
         return label;
     }
     std::vector<std::string> Problems()
@@ -105,9 +105,9 @@ TEST_F(LabelFit, LabelsNobodySeesAreNotChecked)
     Label& off = MakeLabel(tooWide);
     off.Object().SetActive(false);
     Label& faded = MakeLabel(tooWide);
-    faded.Object().AddComponent<FadeGroup>().alpha = 0;
+    faded.Object().AddComponent<FadeGroup>().SetAlpha(0);
     Label& empty = MakeLabel(tooWide);
-    empty.text.clear();
+    empty.SetText("");
     EXPECT_TRUE(Problems().empty());
     off.Object().SetActive(true);
     EXPECT_EQ(Problems().size(), 1u);
