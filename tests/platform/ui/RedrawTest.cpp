@@ -22,7 +22,7 @@ using namespace quill;
 namespace {
 
 // A canvas holding a group with a picture, a label, a line and a button, and a second panel.
-class Scene : public quilltest::UiWorld {
+class ChangeScene : public quilltest::UiWorld {
 public:
     void SetUp() override
     {
@@ -59,15 +59,15 @@ public:
     SceneObject* other = nullptr;
 };
 
-struct Change {
+struct DrawnChange {
     const char* what;
-    std::function<void(Scene&)> act; // done between two frames
+    std::function<void(ChangeScene&)> act; // done between two frames
     bool marks;
 };
 
-class RedrawChanges : public Scene, public ::testing::WithParamInterface<Change> { };
+class RedrawChanges : public ChangeScene, public ::testing::WithParamInterface<DrawnChange> { };
 
-RectTransform& RectOf(Component& c) { return *RectTransform::Of(c.Object()); }
+RectTransform& RectOfWidget(Component& c) { return *RectTransform::Of(c.Object()); }
 
 std::filesystem::path SceneFileWithOneImage()
 {
@@ -77,114 +77,114 @@ std::filesystem::path SceneFileWithOneImage()
     return file;
 }
 
-const Change Changes[] = {
+const DrawnChange DrawnChanges[] = {
     // Objects
-    { "an object switched off", [](Scene& s) { s.group->SetActive(false); }, true },
+    { "an object switched off", [](ChangeScene& s) { s.group->SetActive(false); }, true },
     { "an object moved",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.picture->Object().SetLocalPosition({ 1, 2, 0 });
         },
         true },
     { "an object turned",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.picture->Object().SetLocalRotation({ 0, 0, 5 });
         },
         true },
     { "an object scaled",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.picture->Object().SetLocalScale({ 2, 2, 1 });
         },
         true },
-    { "an object put under another", [](Scene& s) { s.picture->Object().SetParent(s.other); }, true },
-    { "siblings reordered", [](Scene& s) { s.picture->Object().SetAsLastSibling(); }, true },
-    { "an object created", [](Scene& s) { s.World().CreateObject("New", s.group); }, true },
-    { "an object copied", [](Scene& s) { s.World().Instantiate(s.picture->Object(), s.group); }, true },
-    { "an object destroyed", [](Scene& s) { s.World().Destroy(&s.picture->Object()); }, true },
-    { "a scene loaded", [](Scene& s) { ASSERT_TRUE(s.World().LoadSceneFile(SceneFileWithOneImage())); }, true },
+    { "an object put under another", [](ChangeScene& s) { s.picture->Object().SetParent(s.other); }, true },
+    { "siblings reordered", [](ChangeScene& s) { s.picture->Object().SetAsLastSibling(); }, true },
+    { "an object created", [](ChangeScene& s) { s.World().CreateObject("New", s.group); }, true },
+    { "an object copied", [](ChangeScene& s) { s.World().Instantiate(s.picture->Object(), s.group); }, true },
+    { "an object destroyed", [](ChangeScene& s) { s.World().Destroy(&s.picture->Object()); }, true },
+    { "a scene loaded", [](ChangeScene& s) { ASSERT_TRUE(s.World().LoadSceneFile(SceneFileWithOneImage())); }, true },
     // Components
-    { "a widget disabled", [](Scene& s) { s.picture->SetEnabled(false); }, true },
-    { "a widget added", [](Scene& s) { s.other->AddComponent<Image>(); }, true },
-    { "a widget destroyed", [](Scene& s) { s.World().Destroy(s.picture); }, true },
+    { "a widget disabled", [](ChangeScene& s) { s.picture->SetEnabled(false); }, true },
+    { "a widget added", [](ChangeScene& s) { s.other->AddComponent<Image>(); }, true },
+    { "a widget destroyed", [](ChangeScene& s) { s.World().Destroy(s.picture); }, true },
     // Pictures
     { "a colour",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.picture->SetColor({ 1, 0, 0, 1 });
         },
         true },
-    { "a sprite", [](Scene& s) { s.picture->SetSprite(nullptr); }, true },
-    { "an image type", [](Scene& s) { s.picture->SetImageType(ImageType::Filled); }, true },
-    { "a fill amount", [](Scene& s) { s.picture->SetFillAmount(0.5f); }, true },
-    { "a fill method", [](Scene& s) { s.picture->SetFillMethod(FillMethod::Vertical); }, true },
-    { "a fill origin", [](Scene& s) { s.picture->SetFillOrigin(2); }, true },
-    { "a fill direction", [](Scene& s) { s.picture->SetFillClockwise(false); }, true },
-    { "a picture's pixels", [](Scene& s) { s.texture->SetTexel(1, 1, 255, 0, 0, 255); }, true },
+    { "a sprite", [](ChangeScene& s) { s.picture->SetSprite(nullptr); }, true },
+    { "an image type", [](ChangeScene& s) { s.picture->SetImageType(ImageType::Filled); }, true },
+    { "a fill amount", [](ChangeScene& s) { s.picture->SetFillAmount(0.5f); }, true },
+    { "a fill method", [](ChangeScene& s) { s.picture->SetFillMethod(FillMethod::Vertical); }, true },
+    { "a fill origin", [](ChangeScene& s) { s.picture->SetFillOrigin(2); }, true },
+    { "a fill direction", [](ChangeScene& s) { s.picture->SetFillClockwise(false); }, true },
+    { "a picture's pixels", [](ChangeScene& s) { s.texture->SetTexel(1, 1, 255, 0, 0, 255); }, true },
     // Texts
-    { "a text", [](Scene& s) { s.caption->SetText("Bye"); }, true },
-    { "a font size", [](Scene& s) { s.caption->SetFontSize(50); }, true },
-    { "an alignment", [](Scene& s) { s.caption->SetHorizontalAlign(HorizontalAlign::Right); }, true },
-    { "a vertical alignment", [](Scene& s) { s.caption->SetVerticalAlign(VerticalAlign::Bottom); }, true },
-    { "wrapping", [](Scene& s) { s.caption->SetWrap(false); }, true },
-    { "a line spacing", [](Scene& s) { s.caption->SetLineSpacing(2); }, true },
-    { "bold", [](Scene& s) { s.caption->SetBold(true); }, true },
-    { "italic", [](Scene& s) { s.caption->SetItalic(true); }, true },
+    { "a text", [](ChangeScene& s) { s.caption->SetText("Bye"); }, true },
+    { "a font size", [](ChangeScene& s) { s.caption->SetFontSize(50); }, true },
+    { "an alignment", [](ChangeScene& s) { s.caption->SetHorizontalAlign(HorizontalAlign::Right); }, true },
+    { "a vertical alignment", [](ChangeScene& s) { s.caption->SetVerticalAlign(VerticalAlign::Bottom); }, true },
+    { "wrapping", [](ChangeScene& s) { s.caption->SetWrap(false); }, true },
+    { "a line spacing", [](ChangeScene& s) { s.caption->SetLineSpacing(2); }, true },
+    { "bold", [](ChangeScene& s) { s.caption->SetBold(true); }, true },
+    { "italic", [](ChangeScene& s) { s.caption->SetItalic(true); }, true },
     // Lines, fades, canvases, rectangles
     { "a line's point",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.line->SetPosition(1, { 60, 50, 0 });
         },
         true },
-    { "a line's length", [](Scene& s) { s.line->SetPositionCount(3); }, true },
-    { "a line's width", [](Scene& s) { s.line->SetWidth(9); }, true },
+    { "a line's length", [](ChangeScene& s) { s.line->SetPositionCount(3); }, true },
+    { "a line's width", [](ChangeScene& s) { s.line->SetWidth(9); }, true },
     { "a line's colour",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.line->SetColor({ 0, 1, 0, 1 });
         },
         true },
-    { "a line's order", [](Scene& s) { s.line->SetSortingOrder(4); }, true },
-    { "a line in world space", [](Scene& s) { s.line->SetUseWorldSpace(true); }, true },
-    { "a fade", [](Scene& s) { s.fade->SetAlpha(0.5f); }, true },
-    { "a canvas order", [](Scene& s) { s.TheCanvas().SetSortingOrder(3); }, true },
+    { "a line's order", [](ChangeScene& s) { s.line->SetSortingOrder(4); }, true },
+    { "a line in world space", [](ChangeScene& s) { s.line->SetUseWorldSpace(true); }, true },
+    { "a fade", [](ChangeScene& s) { s.fade->SetAlpha(0.5f); }, true },
+    { "a canvas order", [](ChangeScene& s) { s.TheCanvas().SetSortingOrder(3); }, true },
     { "a canvas layout size",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.TheCanvas().SetReferenceResolution({ 720, 1280 });
         },
         true },
     { "a rectangle moved",
-        [](Scene& s) {
-            RectOf(*s.picture).SetAnchoredPosition({ 10, 10 });
+        [](ChangeScene& s) {
+            RectOfWidget(*s.picture).SetAnchoredPosition({ 10, 10 });
         },
         true },
     { "a rectangle resized",
-        [](Scene& s) {
-            RectOf(*s.picture).SetSizeDelta({ 120, 100 });
+        [](ChangeScene& s) {
+            RectOfWidget(*s.picture).SetSizeDelta({ 120, 100 });
         },
         true },
-    { "the screen resized", [](Scene&) { Device::SetScreen(1080, 1920, 420); }, true },
+    { "the screen resized", [](ChangeScene&) { Device::SetScreen(1080, 1920, 420); }, true },
     { "a button pressed",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.Press({ 0, -300 });
         },
         true },
     // Nothing new
-    { "nothing", [](Scene&) {}, false },
-    { "the same colour", [](Scene& s) { s.picture->SetColor(s.picture->GetColor()); }, false },
-    { "the same text", [](Scene& s) { s.caption->SetText("Hello"); }, false },
+    { "nothing", [](ChangeScene&) {}, false },
+    { "the same colour", [](ChangeScene& s) { s.picture->SetColor(s.picture->GetColor()); }, false },
+    { "the same text", [](ChangeScene& s) { s.caption->SetText("Hello"); }, false },
     { "the same place",
-        [](Scene& s) {
-            RectOf(*s.picture).SetAnchoredPosition({ 0, 200 });
+        [](ChangeScene& s) {
+            RectOfWidget(*s.picture).SetAnchoredPosition({ 0, 200 });
         },
         false },
-    { "switched on again", [](Scene& s) { s.group->SetActive(true); }, false },
-    { "the last sibling made last", [](Scene& s) { s.other->SetAsLastSibling(); }, false },
-    { "the same fade", [](Scene& s) { s.fade->SetAlpha(1); }, false },
-    { "a fill that is not a number", [](Scene& s) { s.picture->SetFillAmount(std::nanf("")); }, false },
+    { "switched on again", [](ChangeScene& s) { s.group->SetActive(true); }, false },
+    { "the last sibling made last", [](ChangeScene& s) { s.other->SetAsLastSibling(); }, false },
+    { "the same fade", [](ChangeScene& s) { s.fade->SetAlpha(1); }, false },
+    { "a fill that is not a number", [](ChangeScene& s) { s.picture->SetFillAmount(std::nanf("")); }, false },
     { "the same points",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.line->SetPositions({ { 0, 0, 0 }, { 50, 50, 0 } });
         },
         false },
     { "a press beside every widget",
-        [](Scene& s) {
+        [](ChangeScene& s) {
             s.Press({ 500, 900 });
         },
         false },
@@ -192,7 +192,7 @@ const Change Changes[] = {
 
 TEST_P(RedrawChanges, RaiseTheFlagOnlyWhenTheyChangeWhatIsDrawn)
 {
-    const Change& c = GetParam();
+    const DrawnChange& c = GetParam();
     const std::uint64_t before = Redraw::Version();
     c.act(*this);
     Frame(); // the layout pass and the button tints follow the change
@@ -205,7 +205,7 @@ TEST_P(RedrawChanges, RaiseTheFlagOnlyWhenTheyChangeWhatIsDrawn)
     EXPECT_EQ(Redraw::Version(), settled) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RedrawChanges, ::testing::ValuesIn(Changes), [](const auto& row) {
+INSTANTIATE_TEST_SUITE_P(Table, RedrawChanges, ::testing::ValuesIn(DrawnChanges), [](const auto& row) {
     std::string name;
     for (const char* p = row.param.what; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
