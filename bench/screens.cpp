@@ -50,6 +50,7 @@ struct ScreensApp {
         HostOptions options = bench::HeadlessOptions(dataName);
         options.startScene = scene;
         options.permission = "grant";
+        options.ads = "interstitial=nofill"; // the screens themselves, not the start interstitial over them
         std::filesystem::remove_all(options.dataDir);
         if (scene.empty()) { // the policy was accepted in an earlier run
             if (!app.Start(options)) return;
