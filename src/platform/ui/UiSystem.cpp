@@ -1,7 +1,9 @@
 // Frame wiring of the widgets and the drawing order walk.
 #include "platform/ui/UiSystem.h"
 
+#include "platform/device/Device.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Redraw.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -91,11 +93,25 @@ void UiSystem::Install(Engine& engine)
     Installed() = { &engine, token };
     PointerDispatcher::Reset();
     Engine* e = &engine;
-    engine.AddPhaseCallback(FramePhase::Input, [e, token] {
-        UpdateLayout(*e);
+    // The layout before pointer input is skipped when nothing was changed since the last frame's
+    // late layout began (that pass included): every change a rectangle depends on raises the
+    // screen's change flag, but the screen's size, which the root canvases follow, is the
+    // device's and is compared here. The late layout always runs (it also tints the buttons).
+    struct LaidOut {
+        std::uint64_t version = 0; // Redraw's version before the last late layout; 0: none yet
+        int width = 0, height = 0;
+    };
+    auto laidOut = std::make_shared<LaidOut>();
+    engine.AddPhaseCallback(FramePhase::Input, [e, token, laidOut] {
+        if (laidOut->version != Redraw::Version() || laidOut->width != Device::ScreenWidth()
+            || laidOut->height != Device::ScreenHeight())
+            UpdateLayout(*e);
         PointerDispatcher::ProcessFrame(*e);
     });
-    engine.AddPhaseCallback(FramePhase::Late, [e, token] { UpdateLayout(*e); });
+    engine.AddPhaseCallback(FramePhase::Late, [e, token, laidOut] {
+        *laidOut = { Redraw::Version(), Device::ScreenWidth(), Device::ScreenHeight() };
+        UpdateLayout(*e);
+    });
 }
 
 void UiSystem::EnsureInstalled()
