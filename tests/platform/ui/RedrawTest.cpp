@@ -4,6 +4,7 @@
 #include "platform/scene/Redraw.h"
 
 #include "UiFixture.h"
+#include "platform/device/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Label.h"
@@ -213,3 +214,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RedrawChanges, ::testing::ValuesIn(DrawnChanges)
 });
 
 } // namespace
+
+// The layout before pointer input is skipped in a still frame, but not when the screen changed
+// size since: a press right after a resize lands on the widget where it now is.
+TEST_F(ChangeScene, AScreenResizedBetweenFramesIsLaidOutBeforeThePointerArrives)
+{
+    Button* pad = engine.Find("Canvas/Group/Pad")->GetComponent<Button>();
+    ASSERT_TRUE(pad);
+    Device::SetScreen(1080, 1920, 420); // scale 1: the pad's centre is 300 pixels below the middle
+    Input::QueuePointer(PointerEventKind::Down, PointerDispatcher::ToInput({ 540, 960 - 300 }));
+    Frame();
+    EXPECT_TRUE(pad->IsPressed());
+}
