@@ -42,7 +42,7 @@ public:
                     .Object()
                     .AddComponent<LineRenderer>();
         line->SetPositions({ { 0, 0, 0 }, { 50, 50, 0 } });
-        ImageAt("Pad", { 0, -300 }, { 200, 100 }, group).Object().AddComponent<Button>();
+        pad = &ImageAt("Pad", { 0, -300 }, { 200, 100 }, group).Object().AddComponent<Button>();
         other = &MakeRect("Other", { 0, 0 }, { 1, 1 }, {}, {}).Object();
         Frame();
         Frame();
@@ -58,6 +58,7 @@ public:
     Label* caption = nullptr;
     LineRenderer* line = nullptr;
     SceneObject* other = nullptr;
+    Button* pad = nullptr;
 };
 
 struct DrawnChange {
@@ -219,8 +220,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RedrawChanges, ::testing::ValuesIn(DrawnChanges)
 // size since: a press right after a resize lands on the widget where it now is.
 TEST_F(ChangeScene, AScreenResizedBetweenFramesIsLaidOutBeforeThePointerArrives)
 {
-    Button* pad = engine.Find("Canvas/Group/Pad")->GetComponent<Button>();
-    ASSERT_TRUE(pad);
     Device::SetScreen(1080, 1920, 420); // scale 1: the pad's centre is 300 pixels below the middle
     Input::QueuePointer(PointerEventKind::Down, PointerDispatcher::ToInput({ 540, 960 - 300 }));
     Frame();
