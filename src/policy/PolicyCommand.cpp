@@ -75,7 +75,7 @@ int RunPolicyCommand(const std::vector<std::string>& args, std::ostream& out, st
         // A page's time stamp is the file's, so an empty file has no data.
         std::error_code ec;
         auto stamp = std::filesystem::last_write_time(file, ec);
-        lastUpdateTime = ec ? "unknown" : std::to_string(stamp.time_since_epoch().count());
+        lastUpdateTime = ec ? "unknown" : std::to_string(static_cast<long long>(stamp.time_since_epoch().count()));
     }
     PolicyTextCache::Use(std::make_unique<PolicyTextCache>(lastUpdateTime, std::move(*text), file));
 

@@ -1,7 +1,7 @@
 // Reads the #include lines under src/ and fails on an include that points the wrong way between
-// folders, or on a cycle between them: app subsystems -> foundation -> platform, the host on top,
-// inside platform/ each service only towards the services below it, and inside host/ the shell
-// over its drawing and its script runner.
+// folders, or on a cycle between them: app subsystems -> foundation -> platform, the host on top
+// (and the web page's host above it), inside platform/ each service only towards the services
+// below it, and inside host/ the shell over its drawing and its script runner.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +84,9 @@ std::string WrongInHost(const std::string& from, const std::string& to)
 // Why an include from one unit to another is wrong, or empty when it is allowed.
 std::string Wrong(const std::string& from, const std::string& to)
 {
+    // The web page's host sits on top beside the desktop's, and may use it; nothing uses it.
+    if (to == "web") return from == "web" ? "" : "nothing includes the web host";
+    if (from == "web") return {};
     const bool fromHost = from == "host" || from.starts_with("host/");
     const bool toHost = to == "host" || to.starts_with("host/");
     if (from == "host") return WrongInHost(from, to);
@@ -223,6 +226,9 @@ TEST(IncludeLayering, FindsWrongWayEdgesAndCycles)
         { { { "host", "platform/ui" } }, { "host/ files live in one of its parts" } },
         { { { "host", "host" } }, { "host/ files live in one of its parts" } },
         { { { "host/widgets", "host/render" } }, { "host/widgets is not in the table of host parts" } },
+        { { { "web", "host/shell" }, { "web", "host/render" }, { "web", "platform/prefs" }, { "web", "policy" } }, {} },
+        { { { "host/shell", "web" }, { "platform/device", "web" } },
+            { "nothing includes the web host", "platform/device includes web" } },
         { { { "policy", "localization" }, { "localization", "ads" }, { "ads", "policy" } },
             { "cycle: ads -> policy (f0) policy -> localization (f0) localization -> ads (f0)" } },
         { { { "app", "play" }, { "play", "app" } }, {} }, // one library

@@ -32,7 +32,10 @@
 
 namespace quill {
 
-HostApp::HostApp() = default;
+HostApp::HostApp(HostServices services)
+    : _services(std::move(services))
+{
+}
 
 HostApp::~HostApp() { Stop(); }
 
@@ -93,7 +96,7 @@ bool HostApp::Start(const HostOptions& options)
     // scene loads (the first read waits for it); Start waits for it before it logs or returns,
     // so the store's lines come before the host's, and in the start log.
     PrefsStore::Use(nullptr); // a store of an earlier start closes first: its file is the same
-    PrefsStore::Use(std::make_unique<SqlitePrefs>(std::filesystem::path(), SqlitePrefs::Opening::InBackground));
+    PrefsStore::Use(_services.prefs());
     auto fail = [](const std::string& why) {
         PrefsStore::Backend().WaitOpen();
         Log::Error("Host: " + why);
@@ -107,11 +110,15 @@ bool HostApp::Start(const HostOptions& options)
     _engine = std::make_unique<Engine>();
     _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
     _started = true;
-    auto permissions = std::make_unique<HostPermissions>(*_engine, Device::DataFolder());
-    _permissions = permissions.get();
-    if (HostPermissions::State state; HostPermissions::ParseState(options.permission, state))
-        _permissions->Set(HostPermissions::Microphone, state);
-    Permissions::SetService(std::move(permissions));
+    if (_services.permissions) {
+        Permissions::SetService(_services.permissions());
+    } else {
+        auto permissions = std::make_unique<HostPermissions>(*_engine, Device::DataFolder());
+        _permissions = permissions.get();
+        if (HostPermissions::State state; HostPermissions::ParseState(options.permission, state))
+            _permissions->Set(HostPermissions::Microphone, state);
+        Permissions::SetService(std::move(permissions));
+    }
     StartAndroid(options);
     _ads = std::make_unique<HostAds>(*_engine, options);
 
@@ -135,7 +142,7 @@ bool HostApp::Start(const HostOptions& options)
 void HostApp::Stop()
 {
     if (!_started && !_eventsStarted) return;
-    if (_permissions) {
+    if (_permissions || _services.permissions) {
         Permissions::Reset();
         _permissions = nullptr;
     }
@@ -271,6 +278,10 @@ void HostApp::StartAndroid(const HostOptions& options)
     if (options.noAndroid) {
         JavaBridge::SetCurrent(nullptr);
         Log::Info("Host: Android not available (--no-android): sharing, the gallery and vibration only log");
+        return;
+    }
+    if (_services.android) {
+        JavaBridge::SetCurrent(_services.android());
         return;
     }
     _shareSheet = std::make_unique<HostShareSheet>(*_engine);

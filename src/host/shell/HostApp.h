@@ -13,6 +13,7 @@
 #include "platform/scene/Engine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,12 +24,25 @@ namespace quill {
 
 class HostPermissions;
 class HostShareSheet;
+class JavaBridge;
+class PermissionService;
+class PrefsBackend;
+
+// The services a host puts behind the engine's interfaces. The desktop's (HostApp()) are the
+// SQLite store in the data folder, the desktop's permission dialog and the simulated Android
+// runtime with the host's share sheet; another host (the web page) brings its own.
+struct HostServices {
+    std::function<std::unique_ptr<PrefsBackend>()> prefs; // the preference store, made at each start
+    std::function<std::unique_ptr<PermissionService>()> permissions; // empty: the desktop's dialog
+    std::function<std::shared_ptr<JavaBridge>()> android; // empty: the simulated runtime and share sheet
+};
 
 class HostApp {
 public:
     // --dump-scene N: prints that scene of the build order and returns the exit code.
     static int DumpScene(const HostOptions& options, std::ostream& out, std::ostream& err);
-    HostApp();
+    HostApp(); // the desktop's services
+    explicit HostApp(HostServices services);
     ~HostApp();
     HostApp(const HostApp&) = delete;
     HostApp& operator=(const HostApp&) = delete;
@@ -80,6 +94,7 @@ private:
     int StopAfterSignal(); // the exit code: 0, or the one a pending signal asks for
     int RunScript(const HostOptions& options);
 
+    HostServices _services;
     Display _display;
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<SceneRenderer> _renderer;

@@ -1,5 +1,6 @@
 #include "platform/ads/LocalAdNetwork.h"
 
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Time.h"
@@ -38,8 +39,8 @@ std::string Seconds(double s)
 } // namespace
 
 LocalAdNetwork::LocalAdNetwork()
-    : _thread([this] { Run(); })
 {
+    if constexpr (WorkerThreads::Available) _thread = std::thread([this] { Run(); });
 }
 
 LocalAdNetwork::~LocalAdNetwork()
@@ -51,7 +52,7 @@ LocalAdNetwork::~LocalAdNetwork()
         _stopping = true;
     }
     _wake.notify_all();
-    _thread.join();
+    if (_thread.joinable()) _thread.join();
 }
 
 void LocalAdNetwork::Attach(Engine& engine)
@@ -208,6 +209,10 @@ void LocalAdNetwork::Pump(double realTime)
     std::unique_lock lock(_mutex);
     if (_due.empty() || _due.top().at > realTime + Epsilon) return;
     _pumpUntil = realTime;
+    if constexpr (!WorkerThreads::Available) {
+        RaiseDue(lock); // no network thread: its events are raised here, on the main loop
+        return;
+    }
     _pumpAsked = true;
     _wake.notify_all();
     _done.wait(lock, [this] { return !_pumpAsked || _stopping; });
@@ -219,21 +224,26 @@ void LocalAdNetwork::Run()
     for (;;) {
         _wake.wait(lock, [this] { return _pumpAsked || _stopping; });
         if (_stopping) break;
-        while (!_due.empty() && _due.top().at <= _pumpUntil + Epsilon) {
-            Due due = _due.top();
-            _due.pop();
-            std::function<void()> raise = Happen(due);
-            if (!raise) continue;
-            lock.unlock();
-            raise();
-            _raised.fetch_add(1);
-            lock.lock();
-        }
+        RaiseDue(lock);
         _pumpAsked = false;
         _done.notify_all();
     }
     _pumpAsked = false;
     _done.notify_all();
+}
+
+void LocalAdNetwork::RaiseDue(std::unique_lock<std::mutex>& lock)
+{
+    while (!_due.empty() && _due.top().at <= _pumpUntil + Epsilon) {
+        Due due = _due.top();
+        _due.pop();
+        std::function<void()> raise = Happen(due);
+        if (!raise) continue;
+        lock.unlock();
+        raise();
+        _raised.fetch_add(1);
+        lock.lock();
+    }
 }
 
 void LocalAdNetwork::Schedule(Due due)

@@ -128,6 +128,7 @@ private:
     void Schedule(Due due); // under the lock
     std::function<void()> Happen(const Due& due); // under the lock: the state change; returns the raise
     void Run();
+    void RaiseDue(std::unique_lock<std::mutex>& lock); // every event due by _pumpUntil, raised
     static double Now();
 
     mutable std::mutex _mutex;

@@ -1,6 +1,7 @@
 #include "platform/analytics/Analytics.h"
 
 #include "platform/device/Device.h"
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 
 #include <array>
@@ -124,8 +125,13 @@ std::shared_ptr<DependencyTask> Analytics::CheckAndFixDependenciesAsync()
     s.logFile = Device::DataFolder() / "analytics.jsonl";
     auto task = std::make_shared<DependencyTask>(s.nextTask++);
     DependencyStatus status = s.status;
-    // The check completes on its own worker thread, as the real one does.
-    s.workers.emplace_back([task, status] { task->Complete(status); });
+    // The check completes on its own worker thread, as the real one does (at once where there are
+    // no threads).
+    if constexpr (WorkerThreads::Available) {
+        s.workers.emplace_back([task, status] { task->Complete(status); });
+    } else {
+        task->Complete(status);
+    }
     return task;
 }
 

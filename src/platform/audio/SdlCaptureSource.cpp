@@ -2,6 +2,7 @@
 #include "platform/audio/SdlCaptureSource.h"
 
 #include "platform/audio/AlsaMessages.h"
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 
 namespace quill {
@@ -20,7 +21,7 @@ bool EnsureAudioSubsystem()
 SdlCaptureSource::SdlCaptureSource(int port)
     : CaptureSource(port)
 {
-    _worker = std::thread([this] { RunWorker(); });
+    if constexpr (WorkerThreads::Available) _worker = std::thread([this] { RunWorker(); });
 }
 
 SdlCaptureSource::~SdlCaptureSource()
@@ -31,7 +32,11 @@ SdlCaptureSource::~SdlCaptureSource()
         _wanted.open = false;
     }
     _wake.notify_all();
-    _worker.join();
+    if (_worker.joinable()) {
+        _worker.join();
+    } else if (_device) {
+        SDL_CloseAudioDevice(_device);
+    }
 }
 
 std::vector<std::string> SdlCaptureSource::DeviceNames()
@@ -57,6 +62,7 @@ bool SdlCaptureSource::Begin(AudioMixer& mixer, std::uint32_t session, int frequ
         _wanted = { true, frequency, _deviceName, _wanted.request + 1 };
     }
     _wake.notify_all();
+    if constexpr (!WorkerThreads::Available) HandleWish();
     return true;
 }
 
@@ -68,6 +74,7 @@ void SdlCaptureSource::Finish()
         _wanted.open = false;
     }
     _wake.notify_all();
+    if constexpr (!WorkerThreads::Available) HandleWish();
 }
 
 bool SdlCaptureSource::DeviceOpen() const
@@ -91,28 +98,7 @@ void SdlCaptureSource::RunWorker()
         Wanted wanted = _wanted;
         lock.unlock();
         // Device calls run without the lock, so Begin and Finish never wait on them.
-        if (_device && (!wanted.open || wanted.frequency != _opened.frequency || wanted.device != _opened.device)) {
-            SDL_CloseAudioDevice(_device);
-            _device = 0;
-        }
-        if (wanted.open && !_device) {
-            SDL_AudioSpec want {};
-            want.freq = wanted.frequency;
-            want.format = AUDIO_F32SYS;
-            want.channels = 1;
-            want.samples = 512;
-            want.callback = Callback;
-            want.userdata = this;
-            SDL_AudioSpec have {};
-            _device = SDL_OpenAudioDevice(wanted.device.empty() ? nullptr : wanted.device.c_str(), 1, &want, &have, 0);
-            if (_device) {
-                _opened = wanted;
-                SDL_PauseAudioDevice(_device, 0);
-            } else {
-                Log::Error("Microphone: cannot open capture device '"
-                    + (wanted.device.empty() ? std::string("default") : wanted.device) + "': " + SDL_GetError());
-            }
-        }
+        Apply(wanted);
         lock.lock();
         _handled = wanted;
         _isOpen = _device != 0;
@@ -122,6 +108,45 @@ void SdlCaptureSource::RunWorker()
     _device = 0;
     // SDL keeps its error text in thread-local storage and frees it only for threads it made.
     SDL_TLSCleanup();
+}
+
+void SdlCaptureSource::HandleWish()
+{
+    Wanted wanted;
+    {
+        std::lock_guard lock(_mutex);
+        wanted = _wanted;
+    }
+    Apply(wanted);
+    std::lock_guard lock(_mutex);
+    _handled = wanted;
+    _isOpen = _device != 0;
+}
+
+void SdlCaptureSource::Apply(const Wanted& wanted)
+{
+    if (_device && (!wanted.open || wanted.frequency != _opened.frequency || wanted.device != _opened.device)) {
+        SDL_CloseAudioDevice(_device);
+        _device = 0;
+    }
+    if (wanted.open && !_device) {
+        SDL_AudioSpec want {};
+        want.freq = wanted.frequency;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = Callback;
+        want.userdata = this;
+        SDL_AudioSpec have {};
+        _device = SDL_OpenAudioDevice(wanted.device.empty() ? nullptr : wanted.device.c_str(), 1, &want, &have, 0);
+        if (_device) {
+            _opened = wanted;
+            SDL_PauseAudioDevice(_device, 0);
+        } else {
+            Log::Error("Microphone: cannot open capture device '"
+                + (wanted.device.empty() ? std::string("default") : wanted.device) + "': " + SDL_GetError());
+        }
+    }
 }
 
 } // namespace quill

@@ -39,6 +39,8 @@ private:
     };
     static void SDLCALL Callback(void* user, Uint8* stream, int len);
     void RunWorker();
+    void HandleWish(); // without threads: Begin and Finish carry out their wish at once
+    void Apply(const Wanted& wanted); // the device calls for one wish (worker, or HandleWish)
 
     std::mutex _mutex;
     std::condition_variable _wake;

@@ -2,6 +2,7 @@
 #include "platform/capture/PngWorker.h"
 
 #include "platform/dispatch/MainThreadDispatcher.h"
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 
 #include <SDL.h>
@@ -9,8 +10,8 @@
 namespace quill {
 
 PngWorker::PngWorker()
-    : _thread([this] { Run(); })
 {
+    if constexpr (WorkerThreads::Available) _thread = std::thread([this] { Run(); });
 }
 
 PngWorker::~PngWorker()
@@ -20,7 +21,7 @@ PngWorker::~PngWorker()
         _stop = true;
     }
     _wake.notify_all();
-    _thread.join();
+    if (_thread.joinable()) _thread.join();
 }
 
 PngWorker& PngWorker::Shared()
@@ -36,6 +37,15 @@ PngWorker& PngWorker::Shared()
 
 void PngWorker::Encode(RgbaImage image, std::filesystem::path file, Done done)
 {
+    if constexpr (!WorkerThreads::Available) {
+        // No thread to hand it to: encoded now; the result still comes back through the poster.
+        {
+            std::lock_guard lock(_mutex);
+            ++_busy;
+        }
+        Finish({ std::move(image), std::move(file), std::move(done) });
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _jobs.push_back({ std::move(image), std::move(file), std::move(done) });
@@ -90,25 +100,30 @@ void PngWorker::Run()
             job = std::move(_jobs.front());
             _jobs.pop_front();
         }
-        PngResult result = job.file.empty() ? PngCodec::Encode(job.image) : PngCodec::EncodeToFile(job.image, job.file);
-        if (!result.ok) Log::Error("Capture: " + result.error);
-        Poster poster;
-        {
-            std::lock_guard lock(_mutex);
-            poster = _poster;
-            if (!poster) _finished.push_back({ std::move(result), std::move(job.done) });
-        }
-        if (poster) {
-            poster([r = std::move(result), done = std::move(job.done)]() {
-                if (done) done(r);
-            });
-        }
-        {
-            std::lock_guard lock(_mutex);
-            --_busy;
-        }
-        _idle.notify_all();
+        Finish(std::move(job));
     }
+}
+
+void PngWorker::Finish(Job job)
+{
+    PngResult result = job.file.empty() ? PngCodec::Encode(job.image) : PngCodec::EncodeToFile(job.image, job.file);
+    if (!result.ok) Log::Error("Capture: " + result.error);
+    Poster poster;
+    {
+        std::lock_guard lock(_mutex);
+        poster = _poster;
+        if (!poster) _finished.push_back({ std::move(result), std::move(job.done) });
+    }
+    if (poster) {
+        poster([r = std::move(result), done = std::move(job.done)]() {
+            if (done) done(r);
+        });
+    }
+    {
+        std::lock_guard lock(_mutex);
+        --_busy;
+    }
+    _idle.notify_all();
 }
 
 } // namespace quill

@@ -48,6 +48,7 @@ private:
         Done done;
     };
     void Run();
+    void Finish(Job job); // encodes one job and hands its result back
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;

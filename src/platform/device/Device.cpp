@@ -1,6 +1,7 @@
 // Device and app services as settable process-wide state, with their desktop defaults.
 #include "platform/device/Device.h"
 
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -247,6 +248,7 @@ bool Device::QuitRequested() { return TheDevice().quit; }
 
 int Device::UsableCores()
 {
+    if constexpr (!WorkerThreads::Available) return 1; // the page's one thread
     int cores = static_cast<int>(std::thread::hardware_concurrency());
 #ifdef __linux__
     cpu_set_t set;

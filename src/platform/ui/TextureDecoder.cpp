@@ -3,6 +3,7 @@
 #include "platform/ui/TextureDecoder.h"
 
 #include "platform/device/Device.h"
+#include "platform/dispatch/WorkerThreads.h"
 
 #include <SDL_image.h>
 #include <algorithm>
@@ -106,9 +107,9 @@ public:
 
 private:
     // Two cores leave one worker beside the main thread; more than three buy little for the
-    // few pictures of a scene.
+    // few pictures of a scene. Without threads every picture decodes when it is first needed.
     Pool()
-        : _workers(std::clamp(Device::UsableCores() - 1, 1, 3))
+        : _workers(WorkerThreads::Available ? std::clamp(Device::UsableCores() - 1, 1, 3) : 0)
     {
     }
 

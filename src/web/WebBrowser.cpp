@@ -1,0 +1,319 @@
+// The browser calls behind WebBrowser, as JavaScript inside the module.
+#include "web/WebBrowser.h"
+
+#include "platform/device/Input.h"
+#include "platform/device/Permissions.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+namespace {
+
+bool g_microphoneGranted = false;
+std::string g_microphonePermission;
+
+// clang-format off
+EM_JS(char*, quill_js_language, (), {
+    const text = (navigator.languages && navigator.languages[0]) || navigator.language || "";
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+
+EM_JS(int, quill_js_open, (const char* url), {
+    const opened = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+    return opened === null ? 1 : 1; // noopener gives null even when the tab opened
+});
+
+EM_JS(void, quill_js_share, (const char* text, const uint8_t* png, int size, const char* name), {
+    const words = UTF8ToString(text);
+    const fileName = UTF8ToString(name);
+    const bytes = HEAPU8.slice(png, png + size);
+    const download = () => {
+        const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+        const a = document.createElement("a");
+        a.href = url;
+        a.download = fileName;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 10000);
+    };
+    const fallback = () => {
+        if (size > 0) download();
+        if (words && navigator.clipboard) navigator.clipboard.writeText(words).catch(() => {});
+        Module.quillShared = { how: "download", text: words, file: fileName, bytes: size };
+    };
+    let data = { text: words };
+    if (size > 0 && typeof File === "function") data.files = [new File([bytes], fileName, { type: "image/png" })];
+    if (navigator.share && (!navigator.canShare || navigator.canShare(data))) {
+        Module.quillShared = { how: "share", text: words, file: fileName, bytes: size };
+        navigator.share(data).catch((e) => { if (!e || e.name !== "AbortError") fallback(); });
+    } else {
+        fallback();
+    }
+});
+
+EM_JS(void, quill_js_download, (const uint8_t* png, int size, const char* name), {
+    const fileName = UTF8ToString(name);
+    const url = URL.createObjectURL(new Blob([HEAPU8.slice(png, png + size)], { type: "image/png" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = fileName;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    Module.quillSaved = (Module.quillSaved || 0) + 1;
+});
+
+EM_JS(void, quill_js_vibrate, (const int* pattern, int count), {
+    const list = [];
+    for (let i = 0; i < count; ++i) list.push(HEAP32[(pattern >> 2) + i]);
+    Module.quillVibrations = (Module.quillVibrations || []).concat([list]);
+    if (navigator.vibrate) navigator.vibrate(count ? list : 0);
+});
+
+EM_JS(char*, quill_js_entries, (const char* prefix), {
+    const p = UTF8ToString(prefix);
+    const out = [];
+    try {
+        for (let i = 0; i < localStorage.length; ++i) {
+            const k = localStorage.key(i);
+            if (k !== null && k.startsWith(p)) out.push([k.substring(p.length), localStorage.getItem(k)]);
+        }
+    } catch (e) {}
+    const json = JSON.stringify(out);
+    const size = lengthBytesUTF8(json) + 1;
+    const text = _malloc(size);
+    stringToUTF8(json, text, size);
+    return text;
+});
+
+EM_JS(int, quill_js_store, (const char* key, const char* value), {
+    try {
+        localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, quill_js_unstore, (const char* key), {
+    try {
+        localStorage.removeItem(UTF8ToString(key));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, quill_js_storage_available, (), {
+    try {
+        const probe = "quillmere:probe";
+        localStorage.setItem(probe, "1");
+        localStorage.removeItem(probe);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(void, quill_js_ask_microphone, (), {
+    const answer = (granted) => Module.ccall("quill_web_microphone", null, ["number"], [granted ? 1 : 0]);
+    if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
+        setTimeout(() => answer(false), 0);
+        return;
+    }
+    navigator.mediaDevices.getUserMedia({ audio: true }).then((stream) => {
+        stream.getTracks().forEach((t) => t.stop());
+        answer(true);
+    }, () => answer(false));
+});
+
+EM_JS(void, quill_js_catch_back, (), {
+    if (Module.quillBackCaught) return;
+    Module.quillBackCaught = true;
+    history.pushState({ quillmere: true }, "");
+    window.addEventListener("popstate", () => {
+        if (Module.quillLeaving) return;
+        history.pushState({ quillmere: true }, "");
+        Module.ccall("quill_web_back", null, [], []);
+    });
+});
+
+EM_JS(void, quill_js_leave, (), {
+    Module.quillLeaving = true;
+    Module.quillQuit = true;
+    history.go(-2);
+});
+
+EM_JS(void, quill_js_viewport, (int* width, int* height, double* density), {
+    HEAP32[width >> 2] = Math.round(window.innerWidth);
+    HEAP32[height >> 2] = Math.round(window.innerHeight);
+    HEAPF64[density >> 3] = window.devicePixelRatio || 1;
+});
+
+EM_JS(void, quill_js_first_frame, (), {
+    if (Module.quillFirstFrame === undefined) {
+        Module.quillFirstFrame = performance.now();
+        if (Module.onFirstFrame) Module.onFirstFrame(Module.quillFirstFrame);
+    }
+});
+// clang-format on
+
+std::string Take(char* text)
+{
+    std::string out = text ? text : "";
+    free(text);
+    return out;
+}
+
+// One level of JSON the page writes itself: an array of [key, value] string pairs.
+bool ReadString(const std::string& s, size_t& i, std::string& out)
+{
+    if (i >= s.size() || s[i] != '"') return false;
+    ++i;
+    out.clear();
+    while (i < s.size() && s[i] != '"') {
+        char c = s[i++];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (i >= s.size()) return false;
+        char e = s[i++];
+        switch (e) {
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'u': {
+            if (i + 4 > s.size()) return false;
+            unsigned code = std::stoul(s.substr(i, 4), nullptr, 16);
+            i += 4;
+            if (code >= 0xD800 && code < 0xDC00 && i + 6 <= s.size() && s[i] == '\\' && s[i + 1] == 'u') {
+                const unsigned low = std::stoul(s.substr(i + 2, 4), nullptr, 16);
+                i += 6;
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            if (code < 0x80) {
+                out += static_cast<char>(code);
+            } else if (code < 0x800) {
+                out += static_cast<char>(0xC0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                out += static_cast<char>(0xE0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (code >> 18));
+                out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            }
+            break;
+        }
+        default:
+            out += e;
+            break;
+        }
+    }
+    if (i >= s.size()) return false;
+    ++i;
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void quill_web_back() { quill::Input::QueueBack(); }
+EMSCRIPTEN_KEEPALIVE void quill_web_microphone(int granted)
+{
+    g_microphoneGranted = granted != 0;
+    quill::Permissions::Answer(g_microphonePermission, granted != 0);
+}
+}
+
+namespace quill {
+
+std::string WebBrowser::Language() { return Take(quill_js_language()); }
+
+bool WebBrowser::OpenLink(const std::string& url) { return quill_js_open(url.c_str()) != 0; }
+
+void WebBrowser::Share(const std::string& text, const std::vector<std::uint8_t>& png, const std::string& fileName)
+{
+    quill_js_share(text.c_str(), png.data(), static_cast<int>(png.size()), fileName.c_str());
+}
+
+void WebBrowser::Download(const std::vector<std::uint8_t>& png, const std::string& fileName)
+{
+    quill_js_download(png.data(), static_cast<int>(png.size()), fileName.c_str());
+}
+
+void WebBrowser::Vibrate(const std::vector<std::int64_t>& pattern)
+{
+    std::vector<int> list;
+    for (std::int64_t ms : pattern)
+        list.push_back(static_cast<int>(std::clamp<std::int64_t>(ms, 0, 10000)));
+    quill_js_vibrate(list.data(), static_cast<int>(list.size()));
+}
+
+std::vector<std::pair<std::string, std::string>> WebBrowser::StoredEntries(const std::string& prefix)
+{
+    const std::string json = Take(quill_js_entries(prefix.c_str()));
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t i = 1; // past '['
+    while (i < json.size() && json[i] == '[') {
+        ++i;
+        std::string key, value;
+        if (!ReadString(json, i, key) || i >= json.size() || json[i] != ',') break;
+        ++i;
+        if (!ReadString(json, i, value) || i >= json.size() || json[i] != ']') break;
+        ++i;
+        out.emplace_back(std::move(key), std::move(value));
+        if (i < json.size() && json[i] == ',') ++i;
+    }
+    return out;
+}
+
+bool WebBrowser::Store(const std::string& key, const std::string& value)
+{
+    return quill_js_store(key.c_str(), value.c_str()) != 0;
+}
+
+bool WebBrowser::Unstore(const std::string& key) { return quill_js_unstore(key.c_str()) != 0; }
+
+bool WebBrowser::StorageAvailable() { return quill_js_storage_available() != 0; }
+
+void WebBrowser::AskMicrophone(const std::string& permission)
+{
+    g_microphonePermission = permission;
+    quill_js_ask_microphone();
+}
+
+bool WebBrowser::MicrophoneGranted() { return g_microphoneGranted; }
+
+void WebBrowser::CatchBackGesture() { quill_js_catch_back(); }
+
+void WebBrowser::LeavePage() { quill_js_leave(); }
+
+void WebBrowser::Viewport(int& width, int& height, double& density) { quill_js_viewport(&width, &height, &density); }
+
+void WebBrowser::FirstFrameDrawn() { quill_js_first_frame(); }
+
+} // namespace quill

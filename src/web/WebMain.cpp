@@ -1,0 +1,186 @@
+// quillmere in the browser: the desktop host's app and engine on the page's canvas. The page
+// passes the options (from its address: language, a script to run) as the module's arguments;
+// the frame loop is the browser's animation frame. The preference store is the page's local
+// storage, the microphone prompt is the permission request, links open in a new tab, sharing,
+// the gallery and vibration go through the browser, and the back gesture is the back key.
+#include "host/shell/HostApp.h"
+#include "host/shell/HostOptions.h"
+#include "host/shell/HostScriptWorld.h"
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/PrefsBackend.h"
+#include "web/WebAndroid.h"
+#include "web/WebBrowser.h"
+#include "web/WebPermissions.h"
+#include "web/WebStore.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <emscripten.h>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+quill::HostApp* g_app = nullptr;
+double g_lastTime = 0;
+double g_density = 1;
+double g_frameWork[120] = {}; // the app's own time of the last frames, in milliseconds
+int g_frameCount = 0;
+int g_viewWidth = 0, g_viewHeight = 0;
+
+// The screen the app draws: portrait, at most 1080 pixels wide, with the page's proportions
+// (a landscape page shows a 9:16 phone screen in its middle).
+void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& height)
+{
+    if (cssWidth < 1 || cssHeight < 1 || cssHeight < cssWidth) {
+        width = 1080;
+        height = 1920;
+        return;
+    }
+    width = std::clamp(static_cast<int>(std::lround(cssWidth * density)), 270, 1080);
+    height = static_cast<int>(std::lround(width * static_cast<double>(cssHeight) / cssWidth));
+}
+
+void FitCanvas()
+{
+    int w = 0, h = 0;
+    double density = 1;
+    quill::WebBrowser::Viewport(w, h, density);
+    if (w == g_viewWidth && h == g_viewHeight) return;
+    g_viewWidth = w;
+    g_viewHeight = h;
+    g_density = density;
+    // The canvas holds a pixel for each of the phone's own (SDL's high-density mode is off: its
+    // canvas framebuffer would fill only a corner of the canvas).
+    if (SDL_Window* window = g_app->GetDisplay().Window()) {
+        SDL_SetWindowSize(window, std::max(static_cast<int>(std::lround(w * density)), 1),
+            std::max(static_cast<int>(std::lround(h * density)), 1));
+        g_app->GetDisplay().UpdateMapping();
+    }
+}
+
+void Frame()
+{
+    const double now = emscripten_get_now() / 1000.0;
+    const float delta = g_lastTime == 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp(now - g_lastTime, 0.0, 0.1));
+    g_lastTime = now;
+    FitCanvas();
+    const double begin = emscripten_get_now();
+    g_app->StepFrame(delta);
+    g_frameWork[g_frameCount++ % 120] = emscripten_get_now() - begin;
+    quill::WebBrowser::FirstFrameDrawn();
+    if (g_app->QuitRequested()) {
+        emscripten_cancel_main_loop();
+        g_app->Stop();
+        quill::WebBrowser::LeavePage();
+    }
+}
+
+} // namespace
+
+// Where an object of the running app is on the page, for checks that drive the page as a person
+// would (real pointer events at that place): "found X Y" in CSS pixels of the page, or "missing",
+// "ambiguous", "inactive", "hidden WHY". Targets are the script runner's (a path or a unique name).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quill_web_locate(const char* target)
+{
+    static std::string answer;
+    if (!g_app || !g_app->GetDisplay().Window()) return "missing";
+    static quill::HostScriptWorld world(*g_app);
+    const quill::TargetInfo t = world.FindTarget(target ? target : "");
+    switch (t.status) {
+    case quill::TargetStatus::Missing:
+        return "missing";
+    case quill::TargetStatus::Ambiguous:
+        return "ambiguous";
+    case quill::TargetStatus::Inactive:
+        return "inactive";
+    case quill::TargetStatus::Found:
+        break;
+    }
+    if (!t.hiddenBy.empty()) {
+        answer = "hidden " + t.hiddenBy;
+        return answer.c_str();
+    }
+    const quill::Vec2 window = g_app->GetDisplay().Mapping().ScreenToWindow(t.screenPoint);
+    answer = "found " + std::to_string(window.x / g_density) + " " + std::to_string(window.y / g_density);
+    return answer.c_str();
+}
+
+// The mean time the app took for each of its last (up to 120) frames, in milliseconds.
+extern "C" EMSCRIPTEN_KEEPALIVE double quill_web_frame_ms()
+{
+    const int n = std::min(g_frameCount, 120);
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += g_frameWork[i];
+    return n ? sum / n : 0;
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> words { "quillmere" };
+    for (int i = 1; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    int cssWidth = 0, cssHeight = 0;
+    double density = 1;
+    quill::WebBrowser::Viewport(cssWidth, cssHeight, density);
+    const bool hasScreen = std::find(words.begin(), words.end(), "--screen") != words.end();
+    if (!hasScreen) {
+        int width = 0, height = 0;
+        ScreenFor(cssWidth, cssHeight, density, width, height);
+        words.insert(words.end(), { "--screen", std::to_string(width) + "x" + std::to_string(height) });
+    }
+    std::vector<char*> args;
+    for (std::string& w : words)
+        args.push_back(w.data());
+    quill::HostOptions options;
+    std::string out, err;
+    const int parsed = options.Parse(static_cast<int>(args.size()), args.data(), out, err);
+    std::cout << out;
+    std::cerr << err;
+    if (parsed >= 0) return parsed;
+    // A script runs as on the desktop's checks: headless at its fixed step, the mixer stepped by
+    // the frames; a person gets the canvas, the speakers and the microphone.
+    options.videoDriver = "emscripten";
+    options.headless = !options.script.empty();
+    if (options.dataDir.empty()) options.dataDir = "/data";
+    if (options.assets.empty()) options.assets = "/assets";
+    if (!options.language) {
+        const std::string language = quill::WebBrowser::Language();
+        if (!language.empty()) options.language = quill::Device::LanguageFromLocale(language);
+    }
+    quill::Device::SetUrlOpener([](const std::string& link) {
+        if (link.starts_with("file://")) return false; // no pictures of the page's own files to open
+        return quill::WebBrowser::OpenLink(link);
+    });
+
+    quill::HostServices services;
+    services.prefs = [] { return std::make_unique<quill::WebStore>(); };
+    // A script drives the desktop's own permission dialog and share sheet (its "permission" and
+    // share commands), so the desktop's scripts run here unchanged; a person gets the browser's
+    // microphone prompt and share sheet.
+    if (options.script.empty()) {
+        services.permissions = [] { return std::make_unique<quill::WebPermissions>(); };
+        services.android = [] { return std::make_shared<quill::WebAndroid>(); };
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
+    static quill::HostApp app(std::move(services));
+    g_app = &app;
+
+    if (!options.script.empty()) {
+        // The whole script at its fixed step, as the desktop runs it; the page reads the result.
+        const int code = app.Run(options);
+        EM_ASM({ Module.quillScriptDone($0); }, code);
+        return code;
+    }
+    if (!app.Start(options)) {
+        app.Stop();
+        EM_ASM({ Module.quillStartFailed(); });
+        return 1;
+    }
+    quill::WebBrowser::CatchBackGesture();
+    emscripten_set_main_loop(Frame, 0, 1);
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The page around the app: the options from the page's address, the screen size and safe area
+// from the browser, a script fetched from this site when one is named, and what the checks read
+// back (the log, the first frame, a script's result).
+"use strict";
+(function () {
+  const params = new URLSearchParams(window.location.search);
+  const status = document.getElementById("status");
+  const log = [];
+  const started = performance.now();
+
+  // Options the address may set, and nothing else: a value is one word of the app's own options.
+  const valued = ["lang", "ads", "seed", "scene", "dpi", "permission"];
+  const flags = ["no-ads", "fps-overlay", "dev-panel"];
+  const args = [];
+  for (const name of valued) {
+    const v = params.get(name);
+    if (v !== null && /^[A-Za-z0-9_.,=:|\- ]{1,200}$/.test(v)) args.push("--" + name, v);
+  }
+  for (const name of flags) if (params.has(name)) args.push("--" + name);
+
+  // The screen: portrait, at most 1080 pixels wide, in the page's proportions; a landscape page
+  // shows a 9:16 phone screen in its middle.
+  const cssW = Math.max(1, window.innerWidth), cssH = Math.max(1, window.innerHeight);
+  const density = window.devicePixelRatio || 1;
+  let screenW = 1080, screenH = 1920;
+  if (cssH >= cssW) {
+    screenW = Math.min(1080, Math.max(270, Math.round(cssW * density)));
+    screenH = Math.round(screenW * cssH / cssW);
+  }
+  args.push("--screen", screenW + "x" + screenH);
+
+  // The browser's safe area (notches, rounded corners, the gesture bar) in screen pixels.
+  const safe = getComputedStyle(document.getElementById("safe"));
+  const inset = (side) => parseFloat(safe.getPropertyValue("padding-" + side)) || 0;
+  if (cssH >= cssW && (inset("top") || inset("bottom") || inset("left") || inset("right"))) {
+    const k = screenW / cssW;
+    const x = Math.round(inset("left") * k), y = Math.round(inset("bottom") * k);
+    const w = screenW - x - Math.round(inset("right") * k), h = screenH - y - Math.round(inset("top") * k);
+    args.push("--safe-area", [x, y, w, h].join(","));
+  }
+
+  // A script of this site ("?script=e2e/menu.txt"): fetched, then run at the fixed step.
+  const script = params.get("script");
+  const scriptOk = script !== null && /^[A-Za-z0-9_\-][A-Za-z0-9_.\-\/]{0,200}$/.test(script) && !script.includes("..");
+  if (script !== null && !scriptOk) log.push("page: refused the script '" + script + "' (a path of this site only)");
+
+  window.Module = {
+    canvas: document.getElementById("canvas"),
+    arguments: args,
+    quillLog: log,
+    print: (line) => { log.push(line); console.log(line); },
+    printErr: (line) => { log.push(line); console.warn(line); },
+    preRun: [],
+    onFirstFrame: (at) => {
+      status.style.display = "none";
+      window.quillFirstFrameMs = at - started;
+    },
+    quillScriptDone: (code) => {
+      window.quillScriptResult = code;
+      status.textContent = code === 0 ? "script passed" : "script failed (" + code + ")";
+      status.style.display = "block";
+    },
+    quillStartFailed: () => {
+      status.textContent = "Quillmere could not start: " + (log.length ? log[log.length - 1] : "no reason given");
+      window.quillStartFailed = true;
+    },
+    setStatus: () => {},
+  };
+  // Files the script reads beside it ("&with=voice.wav,silence.wav"), put where it runs.
+  const folder = script !== null && script.includes("/") ? script.substring(0, script.lastIndexOf("/") + 1) : "";
+  const companions = (params.get("with") || "").split(",").filter((n) => /^[A-Za-z0-9_\-][A-Za-z0-9_.\-]{0,100}$/.test(n));
+  const fetchInto = (url, path, binary) =>
+    fetch(url, { credentials: "same-origin" })
+      .then((r) => { if (!r.ok) throw new Error("HTTP " + r.status); return binary ? r.arrayBuffer() : r.text(); })
+      .then((body) => Module.FS.writeFile(path, binary ? new Uint8Array(body) : body))
+      .catch((e) => log.push("page: cannot fetch '" + url + "': " + e.message));
+  if (scriptOk) {
+    const name = "/scripts/" + script.split("/").pop();
+    args.push("--script", name);
+    Module.preRun.push(() => {
+      Module.addRunDependency("script");
+      Module.FS.mkdirTree("/scripts");
+      Promise.all([fetchInto(script, name, false)].concat(companions.map((n) => fetchInto(folder + n, "/" + n, true))))
+        .finally(() => Module.removeRunDependency("script"));
+    });
+  }
+  Module.preRun.push(() => Module.FS.mkdirTree("/data"));
+})();
