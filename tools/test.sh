@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, builds and runs every test: once in a plain build, once under
 # ASan + UBSan (which also compiles the fuzz programs); then the threaded parts under
-# ThreadSanitizer.
+# ThreadSanitizer; then builds the web page and checks it in headless chromium.
 # QUILL_JOBS sets the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,3 +36,7 @@ build-tsan/tests/test_host
 # The ads: the local network raises its events on its own thread (10,000 of them in one test).
 build-tsan/tests/test_platform_sdk
 build-tsan/tests/test_ads
+
+# The web build in headless chromium: the libraries come from a cache outside the clone once
+# built (tools/web/deps.sh), the app is built into build-web/, then the page is driven as a phone.
+QUILL_JOBS=$jobs bash tools/web.sh --test

@@ -72,7 +72,9 @@ data=$(size build-web/quillmere.data)
 page=$(($(size build-web/index.html) + $(size build-web/quillmere-page.js)))
 total=$((js + wasm + data + page))
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f MB", b / 1048576 }'; }
-echo "web: download size (gzip): $(mb $total) (wasm $(mb $wasm), js $(mb $js), assets and fonts $(mb $data), page $(mb $page)); goal under 8 MB"
+verdict=met
+[ $total -lt $((8 * 1048576)) ] || verdict="NOT met"
+echo "web: download size (gzip): $(mb $total) (wasm $(mb $wasm), js $(mb $js), assets and fonts $(mb $data), page $(mb $page)) (goal: under 8 MB): $verdict"
 
 port="${QUILL_WEB_PORT:-8080}"
 case "$mode" in

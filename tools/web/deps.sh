@@ -30,7 +30,7 @@ PACKAGES=(
 
 say() { echo "web deps: $*" >&2; }
 
-EMCC_VERSION="$(emcc --version | head -1)"
+EMCC_VERSION="$(emcc --version | sed -n 1p)" # sed reads it all: no broken pipe
 KEY="$( { printf '%s\n' "${PACKAGES[@]}" "$EMCC_VERSION"; cat "$HERE/deps.sh"; } | sha256sum | cut -c1-16)"
 OUT="$CACHE/deps-$KEY"
 if [ -f "$OUT/.complete" ]; then

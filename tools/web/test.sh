@@ -10,6 +10,12 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
     (cd "$here" && npm ci --no-fund --no-audit --loglevel=error)
 fi
 
+# The toolchain's stand-ins first, against the desktop library's answers (run by node).
+em++ -std=c++20 -O1 -fexceptions -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine \
+    -Wno-unused-command-line-argument -I tools/web/compat "$here/compat_check.cpp" -o build-web/compat_check.js
+echo "web: the toolchain's stand-ins (tools/web/compat)"
+node --no-experimental-fetch build-web/compat_check.js
+
 # What the end-to-end scripts read beside them: the scripts, a recorded voice and silence
 # (1.5 s of 16-bit mono zeros at 22050 Hz, as tests/e2e/run.sh makes it).
 mkdir -p build-web/e2e

@@ -1,7 +1,11 @@
 // The host's start: the preference store opens beside the first scene, yet Start returns with
-// the stored values readable and the store's lines in the start log, ahead of the host's own.
+// the stored values readable and the store's lines in the start log, ahead of the host's own;
+// a host's own services in place of the desktop's.
 #include "host/shell/HostApp.h"
+#include "platform/android/RecordingJavaBridge.h"
 #include "platform/device/Device.h"
+#include "platform/device/Permissions.h"
+#include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/ui/Texture.h"
@@ -137,4 +141,54 @@ TEST_F(HostStart, AFrameWhoseSceneIsReplacedAtItsEndIsNotDrawn)
         EXPECT_TRUE(drawnAnything());
         app.Stop();
     }
+}
+
+// Another host (the web page) brings its own store, permission service and Android runtime:
+// each is made at the start and is the one in use, and nothing of the desktop's is opened.
+TEST(HostServicesStart, AHostsOwnServicesAreTheOnesInUse)
+{
+    Device::Reset();
+    quilltest::TempFolder folder { "quill-host-services" };
+    HostOptions options;
+    options.headless = true;
+    options.dataDir = folder.Path().string();
+    PrefsBackend* store = nullptr;
+    PermissionService* permissions = nullptr;
+    JavaBridge* android = nullptr;
+    int stores = 0;
+    HostServices services;
+    services.prefs = [&] {
+        ++stores;
+        auto made = std::make_unique<MemoryPrefs>();
+        store = made.get();
+        return made;
+    };
+    services.permissions = [&] {
+        auto made = std::make_unique<TestPermissions>();
+        permissions = made.get();
+        return made;
+    };
+    services.android = [&] {
+        auto made = std::make_shared<RecordingJavaBridge>();
+        android = made.get();
+        return made;
+    };
+    {
+        HostApp app(std::move(services));
+        ASSERT_TRUE(app.Start(options));
+        EXPECT_EQ(&PrefsStore::Backend(), store);
+        EXPECT_EQ(&Permissions::Service(), permissions);
+        EXPECT_EQ(JavaBridge::Current().get(), android);
+        EXPECT_EQ(app.Permissions(), nullptr); // no desktop dialog
+        EXPECT_EQ(app.ShareSheet(), nullptr); // nor its share sheet
+        EXPECT_TRUE(PrefsStore::SetInt("sound_0_3", 1));
+        EXPECT_EQ(store->Entries().size(), 1u);
+        ASSERT_TRUE(app.Start(options)); // each start makes its own store
+        EXPECT_EQ(stores, 2);
+        app.Stop();
+    }
+    EXPECT_FALSE(fs::exists(folder.Path() / SqlitePrefs::DefaultFileName));
+    PrefsStore::Use(nullptr);
+    Texture::ClearCache();
+    Device::Reset();
 }

@@ -6,7 +6,6 @@
   const params = new URLSearchParams(window.location.search);
   const status = document.getElementById("status");
   const log = [];
-  const started = performance.now();
 
   // Options the address may set, and nothing else: a value is one word of the app's own options.
   const valued = ["lang", "ads", "seed", "scene", "dpi", "permission"];
@@ -53,7 +52,7 @@
     preRun: [],
     onFirstFrame: (at) => {
       status.style.display = "none";
-      window.quillFirstFrameMs = at - started;
+      window.quillFirstFrameMs = at; // from the start of the page's load
     },
     quillScriptDone: (code) => {
       window.quillScriptResult = code;

@@ -56,7 +56,7 @@ async function started(page, timeout = 15000) {
   if (await page.evaluate(() => window.quillStartFailed)) throw new Error("the app did not start: " + (await lastLog(page)));
 }
 
-const lastLog = (page) => page.evaluate(() => (Module.quillLog || []).slice(-3).join(" | "));
+const lastLog = (page) => page.evaluate(() => (Module.quillLog || []).slice(-6).join(" | "));
 const locate = (page, target) => page.evaluate((t) => Module.ccall("quill_web_locate", "string", ["string"], [t]), target);
 
 // Waits until the object is drawn on the page, and returns where (CSS pixels).
@@ -176,7 +176,8 @@ async function runScript(browser, name) {
 (async () => {
   const browser = await chromium.launch({
     executablePath: process.env.QUILL_CHROMIUM || "/usr/bin/chromium",
-    args: ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream", "--autoplay-policy=no-user-gesture-required"],
+    // No autoplay switch: the page's audio starts suspended, as on a phone, until the first touch.
+    args: ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
   });
   const { context, page } = await newPhone(browser);
   // Interstitials off for the walk through the screens (they would cover them at every second change).
@@ -184,7 +185,8 @@ async function runScript(browser, name) {
 
   await check("the policy popup on a fresh page, drawn as on the desktop", async () => {
     await started(page);
-    figures.push(["load to first frame", (await page.evaluate(() => window.quillFirstFrameMs)).toFixed(0) + " ms"]);
+    const firstFrame = await page.evaluate(() => window.quillFirstFrameMs);
+    figures.push(["load to first frame", firstFrame.toFixed(0) + " ms (goal: under 1500 ms): " + (firstFrame < 1500 ? "met" : "NOT met")]);
     const ok = await visible(page, "PolicyOk");
     await page.waitForTimeout(600); // the popup's own fade
     await screenshotMatches(page, "policy", "policy-en.png", [[540, 1235], [60, 60], [540, 660], [100, 1800]]);
@@ -208,7 +210,21 @@ async function runScript(browser, name) {
     figures.push(["menu frame work (mean of the app's frame)", step.toFixed(2) + " ms"]);
   });
 
-  await check("a board sound reaches the Web Audio output", async () => {
+  await check("a second finger is ignored: only the first pointer taps", async () => {
+    const play = await visible(page, "btnPlay");
+    const cdp = await page.context().newCDPSession(page);
+    const first = { x: 20, y: 20, id: 1 }, second = { x: play.x, y: play.y, id: 2 };
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [first] });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [first, second] });
+    await page.waitForTimeout(100);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await page.waitForTimeout(800);
+    await visible(page, "MenuScreen", 100);
+    await hidden(page, "ChooseScreen", 100);
+    await cdp.detach();
+  });
+
+  await check("a board sound reaches the Web Audio output (resumed by the first touch)", async () => {
     await tap(page, "btnPlay");
     await tap(page, "ModeButton2");
     await visible(page, "Item_0_0");
@@ -228,6 +244,14 @@ async function runScript(browser, name) {
     if (!(shared.bytes > 10000) || !shared.file.endsWith(".png")) throw new Error("shared " + JSON.stringify(shared));
   });
 
+  await check("a gallery save downloads the picture", async () => {
+    const download = page.waitForEvent("download", { timeout: 5000 });
+    await tap(page, "btnSaveImage");
+    const file = await download;
+    if (!file.suggestedFilename().endsWith(".png")) throw new Error("downloaded " + file.suggestedFilename());
+    await visible(page, "Toast", 5000);
+  });
+
   await check("the back gesture is the back key", async () => {
     await page.evaluate(() => history.back()); // the play screen goes back to the menu
     await visible(page, "MenuScreen");
@@ -237,20 +261,21 @@ async function runScript(browser, name) {
   await check("a voice scan with the fake microphone passes", async () => {
     await tap(page, "btnPlay");
     await tap(page, "ModeButton0"); // the browser's prompt, answered yes
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => (Module.quillLog || []).some((l) => l.includes("RequestUserPermission")));
+    await page.waitForTimeout(1000);
     await tap(page, "ModeButton0");
     const at = await visible(page, "RecordButton");
     await page.mouse.move(at.x, at.y);
     await page.mouse.down();
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(2000);
     await page.mouse.up();
-    await visible(page, "LoadIndicator", 2000);
+    await visible(page, "LoadIndicator", 3000);
     await visible(page, "ResultPanel", 5000);
     await page.screenshot({ path: path.join(outDir, "voice-result.png") });
   });
   await context.close();
 
-  await check("an unlock bought with a video survives a reload", async () => {
+  await check("an unlock bought with a video survives a reload; the Russian menu; a link in a new tab", async () => {
     const phone = await newPhone(browser);
     const p = phone.page;
     await p.goto(base + "quillmere-page.js");
@@ -274,6 +299,22 @@ async function runScript(browser, name) {
     await tap(p, "ModeButton2");
     await visible(p, "Item_0_4/lock");
     await hidden(p, "Item_0_3/lock", 1000);
+    await p.waitForTimeout(1000); // the back key waits for the screen's fade
+    await p.evaluate(() => history.back());
+    await visible(p, "btnMoreGames");
+    await p.waitForTimeout(1500);
+    await screenshotMatches(p, "menu-ru", "menu-ru.png", [[540, 100], [30, 1000], [1050, 1500], [540, 1900]]);
+    // A link of the menu opens in a new tab, with no way back to the page (the site itself is
+    // not fetched: the machine may be offline).
+    await phone.context.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) =>
+      route.fulfill({ contentType: "text/html", body: "<title>link</title>" })
+    );
+    const tab = phone.context.waitForEvent("page", { timeout: 5000 });
+    await tap(p, "btnMoreGames");
+    const opened = await tab;
+    await opened.waitForLoadState();
+    if (!/^https?:\/\//.test(opened.url()) || opened.url().startsWith(base) || (await opened.evaluate(() => window.opener !== null).catch(() => false)))
+      throw new Error("the link opened as " + opened.url());
     await phone.context.close();
   });
 
