@@ -21,7 +21,7 @@ esac
 export NODE_PATH=/usr/share/nodejs # emcc's JavaScript tools need Debian's acorn
 
 # Setup: the toolchain and browser from Debian, and the deb-src lines for the libraries' sources.
-PACKAGES=(emscripten node-acorn dpkg-dev tcl fonts-dejavu-core fonts-dejavu-extra python3 libcli11-dev libtweeny-dev)
+PACKAGES=(emscripten node-acorn dpkg-dev tcl ccache fonts-dejavu-core fonts-dejavu-extra python3 libcli11-dev libtweeny-dev)
 [ "$mode" = --test ] && PACKAGES+=(chromium)
 # node and npm may come from elsewhere than Debian (then Debian's npm would not install beside them).
 [ "$mode" = --test ] && ! command -v npm >/dev/null && PACKAGES+=(npm)
@@ -61,7 +61,11 @@ deps="$(bash tools/web/deps.sh)"
 mkdir -p build-web/sys
 ln -sfn /usr/include/CLI build-web/sys/CLI
 ln -sfn /usr/include/tweeny build-web/sys/tweeny
-make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. -j"${QUILL_JOBS:-$(nproc)}"
+# The app's objects go through ccache, kept beside the libraries: a fresh clone (CI) compiles
+# only the files that changed since the last build on this machine.
+export CCACHE_DIR="${QUILL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-web}/ccache"
+export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
+make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. CLANGXX="ccache clang++-14" -j"${QUILL_JOBS:-$(nproc)}"
 cp tools/web/page/index.html tools/web/page/quillmere-page.js assets/icon.png build-web/
 
 # The download, as a browser fetches it (gzip).

@@ -4,6 +4,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/WorkerThreads.h"
+#include "platform/time/Time.h"
 
 #include <SDL_image.h>
 #include <algorithm>
@@ -60,7 +61,7 @@ public:
     {
         {
             std::lock_guard lock(_mutex);
-            if (job->taken) return;
+            if (job->taken || _workers == 0) return; // without workers Done decodes it
             if (_threads.empty()) {
                 // SDL shares one pixel format record among all surfaces of a format, made by the
                 // first surface and guarded by SDL's own lock. Made here, before any worker runs,
@@ -81,8 +82,9 @@ public:
         _queue.clear();
     }
 
-    bool Done(const TextureDecoder::Job& job)
+    bool Done(TextureDecoder::Job& job)
     {
+        if (_workers == 0) return DecodeOnTheMainLoop(job);
         std::lock_guard lock(_mutex);
         return job.done;
     }
@@ -111,6 +113,25 @@ private:
     Pool()
         : _workers(WorkerThreads::Available ? std::clamp(Device::UsableCores() - 1, 1, 3) : 0)
     {
+    }
+
+    // Without workers the pictures queued for the background decode here, when asked whether
+    // they are done, a few a frame, so the frames after the first stay smooth.
+    bool DecodeOnTheMainLoop(TextureDecoder::Job& job)
+    {
+        if (job.done) return true;
+        if (job.taken) return false;
+        const long long frame = Time::FrameCount();
+        if (frame != _inlineFrame) {
+            _inlineFrame = frame;
+            _inlineDecoded = 0;
+        }
+        if (_inlineDecoded >= InlinePerFrame) return false;
+        ++_inlineDecoded;
+        job.taken = true;
+        Decode(job);
+        job.done = true;
+        return true;
     }
 
     static void Decode(TextureDecoder::Job& job)
@@ -142,6 +163,9 @@ private:
     }
 
     const int _workers = 1;
+    static constexpr int InlinePerFrame = 2;
+    long long _inlineFrame = -1; // without workers: the frame the count below is of
+    int _inlineDecoded = 0;
     std::mutex _mutex; // guards the queue and every job's taken / done
     std::condition_variable _wake;
     std::condition_variable _done;
@@ -228,7 +252,7 @@ std::shared_ptr<TextureDecoder::Job> TextureDecoder::Hold(std::string bytes)
 
 void TextureDecoder::Queue(const std::shared_ptr<Job>& job) { Pool::Shared().Queue(job); }
 
-bool TextureDecoder::Done(const Job& job) { return Pool::Shared().Done(job); }
+bool TextureDecoder::Done(Job& job) { return Pool::Shared().Done(job); }
 
 void TextureDecoder::DropQueued() { Pool::Shared().DropQueued(); }
 

@@ -24,7 +24,9 @@ public:
     // Holds the bytes of one file until Finish (decoded there) or Queue (a worker takes it).
     static std::shared_ptr<Job> Hold(std::string bytes);
     static void Queue(const std::shared_ptr<Job>& job); // a held job goes to the workers
-    static bool Done(const Job& job); // its decoding is over: Finish will not wait
+    // Its decoding is over: Finish will not wait. Without workers it decodes the job here, a few
+    // a frame.
+    static bool Done(Job& job);
     // Jobs queued and not yet taken leave the queue (held again: Finish still decodes them).
     static void DropQueued();
     // Waits for the job (decoding it here if no worker has taken it). Returns the surface, now the
