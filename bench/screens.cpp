@@ -150,26 +150,16 @@ void StartupToMenu()
         std::printf("start-up to the menu: the store could not be prepared\n");
         return;
     }
-    std::vector<double> host, minimal, ratios;
-    for (int i = 0; i < 41; ++i) {
-        const bool hostFirst = i % 2 == 0; // which of a pair runs first alternates
-        double h = 0, m = 0;
-        if (hostFirst) h = RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "2", "--data-dir", data });
-        m = RunProcess({ QUILL_MINIMAL_PROGRAM });
-        if (!hostFirst) h = RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "2", "--data-dir", data });
-        if (h < 0 || m < 0) {
-            std::printf("start-up to the menu: a run failed\n");
-            return;
-        }
-        if (i > 0) { // the first pair warms the page cache
-            host.push_back(h);
-            minimal.push_back(m);
-            ratios.push_back(h / m);
-        }
+    const bench::PairMedians t = bench::TimePairs(40, QUILL_MINIMAL_PROGRAM, [&] {
+        return RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "2", "--data-dir", data });
+    });
+    if (!t.ok) {
+        std::printf("start-up to the menu: a run failed\n");
+        return;
     }
     std::printf("start-up, a new process to the menu's first frame and exit: host %.2f ms, minimal SDL2 program "
                 "%.2f ms (medians of %zu pairs): %.2fx pair by pair (goal: within 1.5x)\n",
-        Median(host), Median(minimal), ratios.size(), Median(ratios));
+        t.host, t.minimal, t.pairs, t.ratio);
 }
 
 // ---- tap to sound -----------------------------------------------------------------------------

@@ -84,38 +84,20 @@ void WholeProcesses(bool fresh)
 {
     const std::filesystem::path data = std::filesystem::temp_directory_path()
         / (fresh ? "quill_bench_startup_fresh" : "quill_bench_startup_process");
-    std::vector<double> host, minimal, ratios;
-    for (int i = 0; i < 41; ++i) {
+    const bench::PairMedians t = bench::TimePairs(40, QUILL_MINIMAL_PROGRAM, [&] {
         std::error_code ignored;
         if (fresh) std::filesystem::remove_all(data, ignored);
-        auto runHost = [&] {
-            return RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "1", "--data-dir", data.string() });
-        };
-        double h = 0, m = 0;
-        if (i % 2 == 0) {
-            h = runHost();
-            m = RunProcess({ QUILL_MINIMAL_PROGRAM });
-        } else {
-            m = RunProcess({ QUILL_MINIMAL_PROGRAM });
-            h = runHost();
-        }
-        if (h < 0 || m < 0) {
-            std::printf("whole processes: a run failed\n");
-            return;
-        }
-        if (i > 0) { // the first pair warms the page cache
-            host.push_back(h);
-            minimal.push_back(m);
-            ratios.push_back(h / m);
-        }
+        return RunProcess({ QUILL_HOST_PROGRAM, "--headless", "--frames", "1", "--data-dir", data.string() });
+    });
+    if (!t.ok) {
+        std::printf("whole processes: a run failed\n");
+        return;
     }
-    // The ratio is taken pair by pair: a machine whose speed drifts moves both of a pair alike.
-    const double ratio = Median(ratios), hostMs = Median(host);
     std::printf("start-up, a new process to the first frame and exit, %s data folder: host %.2f ms, minimal SDL2 "
                 "program %.2f ms (medians of %zu pairs, either first in turn): %.2fx pair by pair (goal: within "
                 "1.25x, under 100 ms): %s\n",
-        fresh ? "a fresh" : "a reused", hostMs, Median(minimal), ratios.size(), ratio,
-        ratio <= 1.25 && hostMs < 100 ? "met" : "NOT met");
+        fresh ? "a fresh" : "a reused", t.host, t.minimal, t.pairs, t.ratio,
+        t.ratio <= 1.25 && t.host < 100 ? "met" : "NOT met");
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,6 @@
 // Small pieces the benchmark programs share: wall-clock milliseconds, a median, a timed run of a
-// whole program, a console reporter that keeps each benchmark's fastest repetition for ratios printed after the table,
-// and the allocator settings that keep freed memory in the process.
+// whole program, host-against-minimal pairs of such runs, a console reporter that keeps each benchmark's fastest
+// repetition for ratios printed after the table, and the allocator settings that keep freed memory in the process.
 #pragma once
 
 #include <algorithm>
@@ -47,6 +47,37 @@ inline double RunProcess(std::vector<std::string> args)
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return MsSince(begin);
+}
+
+// Medians of whole-process pairs: the host's run (negative when it failed) against the minimal
+// SDL2 program, which of a pair runs first alternating from pair to pair. One pair more than asked
+// runs first, to warm the page cache, and is not counted. The ratio is taken pair by pair: a
+// machine whose speed drifts moves both of a pair alike.
+struct PairMedians {
+    bool ok = false; // every run finished
+    double host = 0, minimal = 0, ratio = 0;
+    std::size_t pairs = 0;
+};
+template <class HostRun> PairMedians TimePairs(int pairs, const std::string& minimalProgram, HostRun runHost)
+{
+    std::vector<double> host, minimal, ratios;
+    for (int i = 0; i <= pairs; ++i) {
+        double h = 0, m = 0;
+        if (i % 2 == 0) {
+            h = runHost();
+            m = RunProcess({ minimalProgram });
+        } else {
+            m = RunProcess({ minimalProgram });
+            h = runHost();
+        }
+        if (h < 0 || m < 0) return {};
+        if (i > 0) {
+            host.push_back(h);
+            minimal.push_back(m);
+            ratios.push_back(h / m);
+        }
+    }
+    return { true, Median(host), Median(minimal), Median(ratios), ratios.size() };
 }
 
 // The fastest repetition of each benchmark (the least disturbed by other work on the machine),
