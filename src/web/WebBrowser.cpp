@@ -32,18 +32,8 @@ EM_JS(void, quill_js_share, (const char* text, const uint8_t* png, int size, con
     const words = UTF8ToString(text);
     const fileName = UTF8ToString(name);
     const bytes = HEAPU8.slice(png, png + size);
-    const download = () => {
-        const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
-        const a = document.createElement("a");
-        a.href = url;
-        a.download = fileName;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
-    };
     const fallback = () => {
-        if (size > 0) download();
+        if (size > 0) Module.quillDownload(bytes, fileName);
         if (words && navigator.clipboard) navigator.clipboard.writeText(words).catch(() => {});
         Module.quillShared = { how: "download", text: words, file: fileName, bytes: size };
     };
@@ -58,15 +48,7 @@ EM_JS(void, quill_js_share, (const char* text, const uint8_t* png, int size, con
 });
 
 EM_JS(void, quill_js_download, (const uint8_t* png, int size, const char* name), {
-    const fileName = UTF8ToString(name);
-    const url = URL.createObjectURL(new Blob([HEAPU8.slice(png, png + size)], { type: "image/png" }));
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = fileName;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    Module.quillDownload(HEAPU8.slice(png, png + size), UTF8ToString(name));
     Module.quillSaved = (Module.quillSaved || 0) + 1;
 });
 

@@ -64,6 +64,18 @@
       window.quillStartFailed = true;
     },
     setStatus: () => {},
+    // A picture handed to the browser as a download (the gallery save, and sharing where the
+    // browser cannot share a file).
+    quillDownload: (bytes, fileName) => {
+      const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+      const a = document.createElement("a");
+      a.href = url;
+      a.download = fileName;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    },
   };
   // Files the script reads beside it ("&with=voice.wav,silence.wav"), put where it runs.
   const folder = script !== null && script.includes("/") ? script.substring(0, script.lastIndexOf("/") + 1) : "";
