@@ -83,8 +83,19 @@ async function hidden(page, target, timeout = 5000) {
   throw new Error(target + " is still visible");
 }
 
-async function tap(page, target) {
-  const at = await visible(page, target);
+// Taps the object once it has come to rest: a button that is still sliding in (the menu's
+// entrance) would have moved away from where it was found by the time the touch arrives.
+async function tap(page, target, timeout = 5000) {
+  const end = Date.now() + timeout;
+  let at = await visible(page, target, timeout);
+  for (;;) {
+    await page.waitForTimeout(100);
+    const now = await visible(page, target, Math.max(end - Date.now(), 100));
+    const still = Math.abs(now.x - at.x) < 0.5 && Math.abs(now.y - at.y) < 0.5;
+    at = now;
+    if (still) break;
+    if (Date.now() > end) throw new Error(target + " is still moving");
+  }
   await page.touchscreen.tap(at.x, at.y);
   return at;
 }
