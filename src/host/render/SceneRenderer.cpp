@@ -157,14 +157,8 @@ void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, C
     }
 }
 
-void SceneRenderer::Draw(Engine& engine)
+void SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
 {
-    ++_frame;
-    if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
-    _painter.BeginBatch();
-    const std::vector<DrawItem> list = UiSystem::DrawList(engine);
-    // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
-    // together first: they decode side by side while the walk draws the ones before them.
     for (const DrawItem& item : list) {
         for (const Graphic* g : item.graphics) {
             const auto* image = dynamic_cast<const Image*>(g);
@@ -173,6 +167,19 @@ void SceneRenderer::Draw(Engine& engine)
                 sprite->GetTexture()->DecodeInBackground();
         }
     }
+}
+
+void SceneRenderer::DecodeAhead(const Engine& engine) { DecodeAhead(UiSystem::DrawList(engine)); }
+
+void SceneRenderer::Draw(Engine& engine)
+{
+    ++_frame;
+    if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
+    _painter.BeginBatch();
+    const std::vector<DrawItem> list = UiSystem::DrawList(engine);
+    // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
+    // together first: they decode side by side while the walk draws the ones before them.
+    DecodeAhead(list);
     for (const DrawItem& item : list) {
         if (item.kind == DrawItem::Kind::Polyline) {
             if (item.line) DrawLine(*item.line);

@@ -10,10 +10,12 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quill {
 
 class Engine;
+struct DrawItem;
 class Image;
 class Label;
 class LineRenderer;
@@ -27,6 +29,10 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     void Draw(Engine& engine); // the whole widget tree, in drawing order
+    // Sends the pictures the widget tree would draw, and whose pixels have not come yet, to the
+    // decoding workers: called when a scene has loaded, so they decode while its first frame
+    // runs its logic instead of holding up the drawing.
+    void DecodeAhead(const Engine& engine);
     void DrawImage(const Image& image);
     void DrawLabel(const Label& label);
     void DrawLine(const LineRenderer& line);
@@ -53,6 +59,7 @@ public:
     int ScreenHeight() const { return _screenHeight; }
 
 private:
+    static void DecodeAhead(const std::vector<DrawItem>& list);
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
         std::uint32_t generation = 0;

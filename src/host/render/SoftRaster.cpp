@@ -229,35 +229,43 @@ const std::uint32_t* SoftRaster::ScaledRow(
     out.resize(static_cast<size_t>(width));
     const u32* src = SourceRow(source, from.y + row) + from.x;
     const int last = from.w - 1;
+    int x = 0; // the samples before x are in ARGB order already
     if (_sameWidth) {
         std::memcpy(out.data(), src + _firstColumn, static_cast<size_t>(width) * 4);
     } else {
-        int x = 0;
 #if defined(__SSE2__)
-        // Both texels of a sample in one 8-byte load, weighted lane by lane and folded.
+        // Four samples a step: each one's two texels in one 8-byte load, the pairs regrouped into
+        // left and right texels, weighted by the column's precomputed lanes and summed; RGBA
+        // sources have red and blue swapped in the same registers.
         const __m128i zero = _mm_setzero_si128();
-        for (; x < width; ++x) {
-            const u32 column = _columns[static_cast<size_t>(x)];
-            const int sx = static_cast<int>(column >> 9);
-            if (sx >= last) {
-                out[static_cast<size_t>(x)] = src[last];
-                continue;
-            }
-            const short w = static_cast<short>(column & 511), iw = static_cast<short>(256 - w);
-            const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + sx)), zero);
-            const __m128i product = _mm_mullo_epi16(pair, _mm_setr_epi16(iw, iw, iw, iw, w, w, w, w));
-            const __m128i sum = _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8);
-            out[static_cast<size_t>(x)] = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+        const std::uint16_t* weights = _columnWeights.data();
+        for (; x + 4 <= width && _pairColumns; x += 4) {
+            auto two = [&](int i) {
+                const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + _pairStart[size_t(x + i)]));
+                const __m128i b
+                    = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + _pairStart[size_t(x + i + 1)]));
+                const __m128i ab = _mm_unpacklo_epi32(a, b); // a.left b.left a.right b.right
+                const __m128i left = _mm_unpacklo_epi8(ab, zero), right = _mm_unpackhi_epi8(ab, zero);
+                const std::uint16_t* lanes = weights + static_cast<size_t>(x + i) * 8;
+                const __m128i sum
+                    = _mm_add_epi16(_mm_mullo_epi16(left, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes))),
+                        _mm_mullo_epi16(right, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8))));
+                const __m128i mixed = _mm_srli_epi16(sum, 8);
+                return swap ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(mixed, 0xC6), 0xC6) : mixed;
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + x), _mm_packus_epi16(two(0), two(2)));
         }
 #endif
+        const int vectored = x;
         for (; x < width; ++x) {
             const u32 column = _columns[static_cast<size_t>(x)];
             const int sx = static_cast<int>(column >> 9);
             out[static_cast<size_t>(x)] = Mix(src[sx], src[std::min(sx + 1, last)], column & 511);
         }
+        x = vectored;
     }
     // Order and tint commute with the linear mix, so they are paid per source row only.
-    if (swap) SwapRow(out.data(), width);
+    if (swap) SwapRow(out.data() + x, width - x);
     if (Tinted(tint)) TintRow(out.data(), width, tint);
     _scaledRow[k] = row;
     return out.data();
@@ -304,6 +312,30 @@ void SoftRaster::Copy(const SDL_Surface* source, const SDL_Rect& from, const SDL
         SamplePoint(clip.x - to.x + x, to.w, from.w, first, weight);
         _columns[static_cast<size_t>(x)] = (static_cast<u32>(first) << 9) | weight;
     }
+    // The vector loop's tables: each sample's left texel (so that both texels lie inside the
+    // span: the last column reads its left neighbour at weight 256), and per two samples the
+    // sixteen-bit weights of their left and right texels, lane by lane.
+    _pairColumns = !_sameWidth && from.w >= 2;
+    if (_pairColumns) {
+        const size_t pairs = (static_cast<size_t>(w) + 1) / 2;
+        _pairStart.resize(static_cast<size_t>(w));
+        _columnWeights.assign(pairs * 16, 0);
+        for (int x = 0; x < w; ++x) {
+            const u32 column = _columns[static_cast<size_t>(x)];
+            int sx = static_cast<int>(column >> 9);
+            std::uint16_t right = static_cast<std::uint16_t>(column & 511);
+            if (sx >= from.w - 1) {
+                sx = from.w - 2;
+                right = 256;
+            }
+            _pairStart[static_cast<size_t>(x)] = sx;
+            std::uint16_t* lanes = _columnWeights.data() + static_cast<size_t>(x / 2) * 16 + (x % 2) * 4;
+            for (int c = 0; c < 4; ++c) {
+                lanes[c] = static_cast<std::uint16_t>(256 - right);
+                lanes[8 + c] = right;
+            }
+        }
+    }
     _scaledRow[0] = _scaledRow[1] = -1;
     for (int y = clip.y; y < clip.y + clip.h; ++y) {
         int sy = 0;
@@ -315,8 +347,10 @@ void SoftRaster::Copy(const SDL_Surface* source, const SDL_Rect& from, const SDL
             continue;
         }
         const u32* bottom = ScaledRow(source, from, sy + 1, swap, color, w);
-        MixRows(_line.data(), top, bottom, w, wy);
-        put(y, _line.data());
+        // Unblended, the mix is the row's final value: it goes straight into the target.
+        u32* mixed = blend ? _line.data() : Row(y) + clip.x;
+        MixRows(mixed, top, bottom, w, wy);
+        if (blend) put(y, mixed);
     }
 }
 

@@ -48,6 +48,9 @@ private:
     SDL_Surface* _target = nullptr;
     SDL_Rect _clip {};
     std::vector<std::uint32_t> _columns; // per target column of a scaled copy: source x and weight
+    bool _pairColumns = false; // the vector tables below are set for this copy
+    std::vector<int> _pairStart; // per target column: the left texel of its pair
+    std::vector<std::uint16_t> _columnWeights; // per two columns: left, right lanes
     bool _sameWidth = false; // a scaled copy of unchanged width
     int _firstColumn = 0; // then: the first source column drawn
     std::vector<std::uint32_t> _line; // one row on its way to the target

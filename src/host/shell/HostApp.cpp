@@ -134,6 +134,8 @@ bool HostApp::Start(const HostOptions& options)
     }
     LoadResult first = _engine->LoadSceneNow(firstIndex);
     if (!first) return fail(first.error);
+    _renderer->DecodeAhead(*_engine);
+    _scenesDecoded = _engine->ScenesLoaded();
     PrefsStore::Backend().WaitOpen();
     _lastFrameTicks = SDL_GetPerformanceCounter();
     return true;
@@ -318,6 +320,11 @@ void HostApp::StepFrame(float seconds)
     _drewThisFrame = false;
     PumpEvents();
     _engine->Frame(seconds);
+    if (_engine->ScenesLoaded() != _scenesDecoded) {
+        // A scene loaded at the end of this frame: its pictures decode while the next one runs.
+        _renderer->DecodeAhead(*_engine);
+        _scenesDecoded = _engine->ScenesLoaded();
+    }
     StepShake();
     // "Keep the screen awake": the desktop's screensaver stays off while the app asks for it.
     const bool awake = Device::SleepTimeoutSetting() == SleepTimeout::NeverSleep;

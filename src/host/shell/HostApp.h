@@ -112,6 +112,7 @@ private:
     int _frames = 0;
     int _framesDrawn = 0;
     std::uint64_t _drawnVersion = 0; // the Redraw version the screen shows; 0: nothing drawn yet
+    std::uint64_t _scenesDecoded = 0; // the engine's scene loads whose pictures went to the decoders
     bool _drewThisFrame = false;
     bool _redrawEveryFrame = false;
     std::string _fpsShown; // the frame rate the overlay shows

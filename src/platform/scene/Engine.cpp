@@ -573,6 +573,7 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
     for (auto& h : added) {
         if (SceneObject* o = h.Get()) o->UpdateActive(true);
     }
+    ++_scenesLoaded;
     return r;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/scene/LateCheck.h"
 #include "platform/scene/SceneObject.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -94,6 +95,7 @@ public:
     int ActiveSceneIndex() const { return _activeScene; }
     void LoadScene(int buildIndex); // at the end of the current (or next) frame
     bool SceneLoadPending() const { return _pendingScene.has_value(); }
+    std::uint64_t ScenesLoaded() const { return _scenesLoaded; } // counts every completed load
     LoadResult LoadSceneNow(int buildIndex); // outside a frame: start-up, tools and tests
     LoadResult LoadSceneFile(const std::filesystem::path& file, int buildIndex = -1);
     std::filesystem::path ScenePath(int buildIndex) const;
@@ -159,6 +161,7 @@ private:
     std::vector<std::string> _buildOrder;
     int _activeScene = -1;
     std::optional<int> _pendingScene;
+    std::uint64_t _scenesLoaded = 0;
     std::vector<PendingCheck> _lateChecks;
     bool _inFrame = false;
 };

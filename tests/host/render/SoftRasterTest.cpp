@@ -4,6 +4,7 @@
 #include "host/render/SoftRaster.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -132,6 +133,64 @@ TEST(SoftRaster, ScaledCopiesFilterInsideTheirSourceRectangleOnly)
     // Shrinking and drawing partly off the target stay inside it.
     raster.Copy(source.s, { 0, 0, 4, 3 }, { -3, 3, 5, 4 }, { 255, 255, 255, 255 }, true);
     EXPECT_EQ(Channel(target.At(1, 4), 16), 255);
+}
+
+// Bilinear filtering in floating point: target pixel centres mapped into the source rectangle,
+// clamped to its outer texel centres; the texel's channels in ARGB order.
+Uint32 BilinearReference(Surface& source, bool rgba, const SDL_Rect& from, int tx, int ty, int toW, int toH)
+{
+    auto texel = [&](int x, int y) {
+        const Uint32 p = source.At(from.x + x, from.y + y);
+        return rgba ? (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16) : p;
+    };
+    auto axis = [](int i, int to, int size, int& first, double& weight) {
+        const double u = std::clamp((i + 0.5) * size / to - 0.5, 0.0, static_cast<double>(size - 1));
+        first = std::min(static_cast<int>(u), std::max(size - 2, 0));
+        weight = size > 1 ? u - first : 0;
+    };
+    int x0 = 0, y0 = 0;
+    double wx = 0, wy = 0;
+    axis(tx, toW, from.w, x0, wx);
+    axis(ty, toH, from.h, y0, wy);
+    const int x1 = std::min(x0 + 1, from.w - 1), y1 = std::min(y0 + 1, from.h - 1);
+    Uint32 out = 0;
+    for (int shift : { 24, 16, 8, 0 }) {
+        const double top = Channel(texel(x0, y0), shift) * (1 - wx) + Channel(texel(x1, y0), shift) * wx;
+        const double bottom = Channel(texel(x0, y1), shift) * (1 - wx) + Channel(texel(x1, y1), shift) * wx;
+        out |= static_cast<Uint32>(std::lround(top * (1 - wy) + bottom * wy)) << shift;
+    }
+    return out;
+}
+
+TEST(SoftRaster, ScaledCopiesMatchBilinearFilteringAtEverySizeAndByteOrder)
+{
+    // Widths on both sides of the four-sample kernels, up and down, from both byte orders,
+    // unblended and blended with a tint, against the same filter in floating point.
+    std::mt19937 random(11);
+    const SDL_Color tint { 180, 255, 90, 200 };
+    for (const bool rgba : { false, true }) {
+        Surface source(11, 4, rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 11; ++x)
+                source.At(x, y) = random();
+        const SDL_Rect from { 1, 1, 9, 3 };
+        for (int toW : { 1, 2, 3, 4, 5, 7, 8, 13, 18, 27 }) {
+            Surface target(toW, 6), before(toW, 6);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < toW; ++x)
+                    before.At(x, y) = target.At(x, y) = random();
+            SoftRaster raster(target.s);
+            raster.Copy(source.s, from, { 0, 0, toW, 3 }, { 255, 255, 255, 255 }, false);
+            raster.Copy(source.s, from, { 0, 3, toW, 3 }, tint, true);
+            for (int x = 0; x < toW; ++x) {
+                for (int y = 0; y < 3; ++y) {
+                    const Uint32 texel = BilinearReference(source, rgba, from, x, y, toW, 3);
+                    ExpectClose(target.At(x, y), texel, 2, "scaled texel");
+                    ExpectClose(target.At(x, y + 3), Reference(before.At(x, y + 3), texel, tint), 3, "scaled blend");
+                }
+            }
+        }
+    }
 }
 
 TEST(SoftRaster, TrianglesSharingAnEdgeCoverEachPixelOnce)
