@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <system_error>
 #include <thread>
@@ -420,6 +421,12 @@ void SqlitePrefs::Open()
         }
     }
 
+    bool madeBeside = false;
+    if (!existing && corruption.empty() && CreateBeside()) {
+        existing = true;
+        madeBeside = true;
+        blank = false;
+    }
     if (!existing) {
         // The empty file is made here, so that what stops it (a read-only file system, a folder
         // that may not be written) is named as it is: SQLite would report its own read-only
@@ -448,7 +455,7 @@ void SqlitePrefs::Open()
             Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
                 + Shown(_keptAside) + " and started an empty store");
         } else {
-            _status = existing && !blank ? OpenStatus::Opened : OpenStatus::Created;
+            _status = existing && !blank && !madeBeside ? OpenStatus::Opened : OpenStatus::Created;
         }
         return;
     }
@@ -627,6 +634,43 @@ SqlitePrefs::Attempt SqlitePrefs::CreateSchema(bool& blank)
     }
     if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return attempt;
+}
+
+// A new store made whole in a file beside its name, unsynced step by step, then synced once and
+// moved into place where nothing is: the name shows no store or a complete empty one, already in
+// WAL mode, at the cost of two syncs instead of one for every step of a creation in place. False
+// (and nothing left behind) where any of it fails; the creation in place then runs as before and
+// names what stops it.
+bool SqlitePrefs::CreateBeside()
+{
+    const fs::path making = WithSuffix(_file, ".new");
+    std::error_code ec;
+    auto clear = [&] {
+        for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+            fs::remove(WithSuffix(making, suffix), ec);
+    };
+    clear(); // what a creation cut short left (the opening lock is held)
+    sqlite3* db = nullptr;
+    const std::string script = std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; ") + SchemaSql
+        + "; PRAGMA user_version = " + std::to_string(SchemaVersion) + "; COMMIT; PRAGMA journal_mode=WAL;";
+    bool made = sqlite3_open_v2(
+                    making.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            == SQLITE_OK
+        && sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    made = sqlite3_close(db) == SQLITE_OK && made;
+    if (made) {
+        const int fd = ::open(making.c_str(), O_RDONLY | O_CLOEXEC);
+        made = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    // Never over a store another process made meanwhile.
+    made = made && ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, _file.c_str(), RENAME_NOREPLACE) == 0;
+    if (!made) {
+        clear();
+        return false;
+    }
+    SyncFolder(_file.parent_path());
+    return true;
 }
 
 bool SqlitePrefs::PrepareStatements(std::string& message)

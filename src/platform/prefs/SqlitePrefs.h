@@ -92,6 +92,7 @@ private:
     Attempt CheckAndLoad(bool& blank);
     Attempt CheckAndLoadInTransaction(bool& blank);
     Attempt CreateSchema(bool& blank);
+    bool CreateBeside();
     Attempt Run(const char* sql, std::vector<std::string>* firstColumn = nullptr);
     Attempt Failure(int code) const;
     bool PrepareStatements(std::string& message);

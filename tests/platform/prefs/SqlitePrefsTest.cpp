@@ -438,6 +438,38 @@ TEST(SqlitePrefs, AnEmptyFileFromACutShortCreationIsTakenAsANewStore)
     EXPECT_TRUE(prefs.Set("a", std::int32_t(1)));
 }
 
+TEST(SqlitePrefs, ANewStoreAppearsWholeAndWhatACutShortCreationLeftBesideItGoes)
+{
+    // A new store is made beside its name and moved into place: what an earlier creation
+    // killed half-way left there is cleared, nothing stays beside the store, and the store made
+    // is the one an opening checks (WAL mode, our schema), holding what is set.
+    TempFolder dir;
+    fs::path file = dir / "prefs.sqlite3";
+    WriteFile(dir / "prefs.sqlite3.new", "half a store");
+    WriteFile(dir / "prefs.sqlite3.new-wal", "half a log");
+    LogCapture log;
+    {
+        SqlitePrefs prefs(file);
+        EXPECT_EQ(prefs.Status(), SqlitePrefs::OpenStatus::Created);
+        EXPECT_TRUE(prefs.Set("a", std::int32_t(1)));
+    }
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_FALSE(fs::exists(dir / "prefs.sqlite3.new"));
+    EXPECT_FALSE(fs::exists(dir / "prefs.sqlite3.new-wal"));
+    SqlitePrefs again(file);
+    EXPECT_EQ(again.Status(), SqlitePrefs::OpenStatus::Opened);
+    ASSERT_NE(Get(again, "a"), nullptr);
+    EXPECT_EQ(*Get(again, "a"), PrefsValue(std::int32_t(1)));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(db);
+}
+
 // An entry that is not a regular file where the store or its log belongs: refused with one line
 // naming it and kept aside, never blocked on, and the store that starts saves.
 struct OddEntryCase {
