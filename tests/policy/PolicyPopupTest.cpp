@@ -21,6 +21,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace quill;
 using namespace PolicyPopup;
@@ -253,6 +254,35 @@ TEST_F(PolicyPopupTest, ATapOnTheLinkOpensThePolicyAndATapBesideItDoesNot)
     const GlyphQuad& first = text.Mesh().quads.at(0);
     tap({ (first.corners[0].x + first.corners[2].x) / 2, (first.corners[0].y + first.corners[2].y) / 2 }); // "B"
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(PolicyPopupTest, AStylePicturesPixelsDecodeAfterTheLoadAndAFailureNamesTheAsset)
+{
+    // Read while an engine runs, a style's pictures decode as a scene's do: the load does not
+    // wait for them, and pixels that fail later are reported once, at the asset's own line.
+    quilltest::TempFolder temp("quill-style");
+    const std::filesystem::path dir = temp.Path();
+    std::filesystem::create_directories(dir / "policy");
+    std::filesystem::create_directories(dir / "ui");
+    std::filesystem::copy_file(
+        std::filesystem::path(QUILL_TEST_DATA) / "ui" / "bad_pixels.png", dir / "ui" / "bad_pixels.png");
+    std::FILE* f = std::fopen((dir / "policy" / "Late.json").c_str(), "w");
+    std::fputs("{\n  \"typeStyle\": \"Dark\",\n  \"windowImageSprite\": \"ui/bad_pixels\"\n}\n", f);
+    std::fclose(f);
+    Resources::SetRoot(dir);
+    std::string error;
+    auto style = PolicyViewStyle::Load("policy/Late", error);
+    ASSERT_NE(style, nullptr) << error;
+    ASSERT_NE(style->windowImageSprite, nullptr);
+    EXPECT_EQ(engine.LateChecksOpen(), 1u);
+    for (int i = 0; i < 100000 && engine.LateChecksOpen() > 0; ++i) {
+        std::this_thread::yield();
+        Frame();
+    }
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find((dir / "policy" / "Late.json").string() + ":3:"), std::string::npos)
+        << log.Errors()[0];
+    EXPECT_NE(log.Errors()[0].find("bad_pixels.png"), std::string::npos) << log.Errors()[0];
 }
 
 TEST_F(PolicyPopupTest, ABrokenStyleAssetNamesItsFileLineAndField)

@@ -157,16 +157,20 @@ void SceneRenderer::DrawText(std::string_view utf8, Vec2 pen, float pixelSize, C
     }
 }
 
-void SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
+bool SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
 {
+    bool decoding = false;
     for (const DrawItem& item : list) {
         for (const Graphic* g : item.graphics) {
             const auto* image = dynamic_cast<const Image*>(g);
             const Sprite* sprite = image ? image->GetSprite() : nullptr;
-            if (sprite && sprite->GetTexture() && sprite->GetTexture()->Decoding())
+            if (sprite && sprite->GetTexture() && sprite->GetTexture()->Decoding()) {
                 sprite->GetTexture()->DecodeInBackground();
+                decoding = true;
+            }
         }
     }
+    return decoding;
 }
 
 void SceneRenderer::DecodeAhead(const Engine& engine) { DecodeAhead(UiSystem::DrawList(engine)); }
@@ -179,7 +183,19 @@ void SceneRenderer::Draw(Engine& engine)
     const std::vector<DrawItem> list = UiSystem::DrawList(engine);
     // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
     // together first: they decode side by side while the walk draws the ones before them.
-    DecodeAhead(list);
+    if (DecodeAhead(list)) {
+        // The walk would wait for those pictures where they are drawn: the labels' glyphs are
+        // rasterised first, while the pictures decode.
+        for (const DrawItem& item : list) {
+            for (const Graphic* g : item.graphics) {
+                const auto* label = dynamic_cast<const Label*>(g);
+                if (!label) continue;
+                const int pixelSize = label->GlyphPixelSize();
+                for (const Label::ScreenGlyph& glyph : label->ScreenGlyphs())
+                    if (glyph.color.a > 0) _atlas.Get(static_cast<int>(glyph.face), glyph.glyph, pixelSize);
+            }
+        }
+    }
     for (const DrawItem& item : list) {
         if (item.kind == DrawItem::Kind::Polyline) {
             if (item.line) DrawLine(*item.line);

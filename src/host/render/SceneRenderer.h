@@ -59,7 +59,7 @@ public:
     int ScreenHeight() const { return _screenHeight; }
 
 private:
-    static void DecodeAhead(const std::vector<DrawItem>& list);
+    static bool DecodeAhead(const std::vector<DrawItem>& list); // true: some are still decoding
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
         std::uint32_t generation = 0;

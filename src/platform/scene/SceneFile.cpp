@@ -277,6 +277,23 @@ void DumpObject(const SceneObject& o, Json::Value& out, DumpContext& ctx)
     if (!children.empty()) out["children"] = children;
 }
 
+// What completes after a load (pictures decoding) goes to the engine, which words a late failure
+// as a load error would have been worded: the file's text is kept for that.
+void HandOverLateChecks(
+    Engine& engine, std::vector<LoadContext::Late> late, std::string_view text, const std::string& fileName)
+{
+    if (late.empty()) return;
+    auto kept = std::make_shared<const std::string>(text);
+    std::vector<Engine::PendingCheck> pending;
+    pending.reserve(late.size());
+    for (LoadContext::Late& l : late) {
+        pending.push_back({ std::move(l.check),
+            [kept, fileName, object = std::move(l.object), field = std::move(l.field)](
+                const FieldError& e) { return Format(fileName, *kept, e.offset, object, field, e.message); } });
+    }
+    engine.AddLateChecks(std::move(pending));
+}
+
 } // namespace
 
 LoadResult SceneFile::Load(
@@ -320,20 +337,7 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
             return LoadResult::Fail(Format(fileName, text, e.offset, d.object, d.field, e.message));
         }
     }
-    // What completes after the load (pictures decoding) goes to the engine, which words a late
-    // failure as a load error would have been worded: the file's text is kept for that.
-    std::vector<LoadContext::Late> late = ctx.TakeLate();
-    if (!late.empty()) {
-        auto kept = std::make_shared<const std::string>(text);
-        std::vector<Engine::PendingCheck> pending;
-        pending.reserve(late.size());
-        for (LoadContext::Late& l : late) {
-            pending.push_back({ std::move(l.check),
-                [kept, fileName, object = std::move(l.object), field = std::move(l.field)](
-                    const FieldError& e) { return Format(fileName, *kept, e.offset, object, field, e.message); } });
-        }
-        engine.AddLateChecks(std::move(pending));
-    }
+    HandOverLateChecks(engine, ctx.TakeLate(), text, fileName);
     roots = std::move(built);
     return {};
 }
@@ -353,12 +357,18 @@ LoadResult SceneFile::LoadAssetFields(
     LoadContext ctx;
     try {
         ReadFields(fields, owner, root, ctx, type);
-        for (auto& l : ctx.TakeLate()) // a data asset is read whole before it is used
-            l.check->Finish();
         if (!ctx.TakeDeferred().empty()) ctx.Fail(root, "a data asset cannot refer to scene objects");
+        // Read while a scene loads, its pictures decode as the scene's do (when first drawn, or
+        // after the first frame) and a late failure names this file; without an engine (tools)
+        // the asset is read whole.
+        if (!Engine::TryCurrent()) {
+            for (auto& l : ctx.TakeLate())
+                l.check->Finish();
+        }
     } catch (const FieldError& e) {
         return LoadResult::Fail(Format(file.string(), *text, e.offset, "", e.field, e.message));
     }
+    if (Engine* engine = Engine::TryCurrent()) HandOverLateChecks(*engine, ctx.TakeLate(), *text, file.string());
     return {};
 }
 

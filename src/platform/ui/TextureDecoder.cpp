@@ -108,10 +108,11 @@ public:
     }
 
 private:
-    // Two cores leave one worker beside the main thread; more than three buy little for the
-    // few pictures of a scene. Without threads every picture decodes when it is first needed.
+    // A worker a core: while the pictures a frame needs decode, the main thread mostly waits
+    // for them. More than three buy little for the few pictures of a scene. Without threads
+    // every picture decodes when it is first needed.
     Pool()
-        : _workers(WorkerThreads::Available ? std::clamp(Device::UsableCores() - 1, 1, 3) : 0)
+        : _workers(WorkerThreads::Available ? std::clamp(Device::UsableCores(), 1, 3) : 0)
     {
     }
 
