@@ -28,6 +28,25 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int
     return std::make_shared<AudioClip>(std::move(name), channels, frequency, std::move(samples));
 }
 
+std::shared_ptr<AudioClip> AudioClip::CreateDeferred(
+    std::string name, int channels, int frequency, int frames, std::function<void(float*)> decode)
+{
+    auto clip = Create(std::move(name), channels, frequency, {});
+    clip->_frames = frames;
+    clip->_decode = std::move(decode);
+    return clip;
+}
+
+void AudioClip::Ready() const
+{
+    std::call_once(_decoded, [this] {
+        if (!_decode) return;
+        _samples.assign(std::size_t(_frames) * std::size_t(_channels), 0.0f);
+        _decode(_samples.data());
+        _decode = nullptr; // the file's bytes go with it
+    });
+}
+
 std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, int lengthFrames, int channels, int frequency)
 {
     if (lengthFrames <= 0) throw std::invalid_argument("AudioClip: length must be above 0");
@@ -95,6 +114,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, s
 bool AudioClip::GetData(std::span<float> out, int offsetFrames) const
 {
     if (_captureTarget || _frames == 0) return false;
+    Ready();
     std::size_t total = _samples.size();
     std::size_t at = (std::size_t(offsetFrames % _frames + _frames) % std::size_t(_frames)) * std::size_t(_channels);
     for (float& s : out) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,14 +42,27 @@ public:
     bool IsCaptureTarget() const { return _captureTarget; }
 
     // The samples themselves; the mixer reads them from its own thread.
-    const float* Data() const { return _samples.data(); }
+    const float* Data() const
+    {
+        Ready();
+        return _samples.data();
+    }
+    // A clip read from a file keeps the file until its samples are first read, and converts
+    // them then, once; the main thread does it before it hands the clip to the mixer.
+    static std::shared_ptr<AudioClip> CreateDeferred(
+        std::string name, int channels, int frequency, int frames, std::function<void(float*)> decode);
+    void Ready() const;
 
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
 private:
     friend class AudioMixer;
     friend class Microphone;
-    float* MutableData() { return _samples.data(); }
+    float* MutableData()
+    {
+        Ready();
+        return _samples.data();
+    }
 
     std::string _name;
     std::string _resourcePath;
@@ -55,7 +70,9 @@ private:
     int _frequency = 44100;
     int _frames = 0;
     bool _captureTarget = false;
-    std::vector<float> _samples;
+    mutable std::vector<float> _samples;
+    mutable std::function<void(float*)> _decode; // until the samples are first read
+    mutable std::once_flag _decoded;
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

@@ -284,6 +284,7 @@ void AudioMixer::SetClip(VoiceId voice, AudioClipPtr clip)
     MainVoice* m = Main(voice);
     if (!m) return;
     AudioClip* raw = clip.get();
+    if (raw) raw->Ready(); // its samples are converted here, not on the device's thread
     Push({ Op::Clip, voice.index, 0, 0, raw });
     Bury(std::move(m->clip));
     m->clip = std::move(clip);
@@ -410,6 +411,7 @@ void AudioMixer::SetListenerVolume(float volume)
 
 void AudioMixer::SetCaptureTarget(AudioClipPtr clip, std::uint32_t generation, bool loop)
 {
+    if (clip) clip->Ready();
     Push({ Op::CaptureTarget, 0, loop ? 1.0f : 0.0f, clip ? generation : 0, clip.get() });
     Bury(std::move(_captureClip));
     _captureClip = std::move(clip);

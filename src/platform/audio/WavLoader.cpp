@@ -73,11 +73,20 @@ WavLoadResult WavLoader::LoadFile(const std::filesystem::path& file)
     std::string why;
     std::optional<std::string> text = Resources::ReadFile(file, MaxFileBytes, &why);
     if (!text) return { nullptr, "cannot read the file: " + why };
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text->data());
-    return LoadMemory(std::span<const std::uint8_t>(begin, text->size()), file.stem().string());
+    // Checked whole now; its samples are converted when first read (a sound board holds many
+    // clips and plays few of them), from the file's bytes the clip keeps until then.
+    auto bytes = std::make_shared<const std::string>(std::move(*text));
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes->data());
+    return Load(std::span<const std::uint8_t>(begin, bytes->size()), file.stem().string(), bytes);
 }
 
 WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::string clipName)
+{
+    return Load(bytes, std::move(clipName), nullptr);
+}
+
+WavLoadResult WavLoader::Load(
+    std::span<const std::uint8_t> bytes, std::string clipName, std::shared_ptr<const std::string> owner)
 {
     const std::uint8_t* d = bytes.data();
     const std::size_t n = bytes.size();
@@ -142,6 +151,11 @@ WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::st
             std::size_t frames = dataSize / frameBytes;
             if (frames == 0) return Fail("data chunk holds no samples", at);
             if (frames > std::size_t(INT32_MAX / 2)) return Fail("data chunk too long", at);
+            if (owner) {
+                auto decode = [owner, from = d + body, count = frames * channels, bits, isFloat](
+                                  float* out) { Convert(from, count, bits, isFloat, out); };
+                return { AudioClip::CreateDeferred(std::move(clipName), channels, int(rate), int(frames), decode), {} };
+            }
             std::vector<float> samples(frames * channels);
             Convert(d + body, samples.size(), bits, isFloat, samples.data());
             return { AudioClip::Create(std::move(clipName), channels, int(rate), std::move(samples)), {} };

@@ -26,6 +26,11 @@ public:
     static WavLoadResult LoadMemory(std::span<const std::uint8_t> bytes, std::string clipName);
 
     static constexpr std::size_t MaxFileBytes = 256u << 20; // larger files are refused
+
+private:
+    // owner: the bytes' keeper, when the samples are converted at their first read.
+    static WavLoadResult Load(
+        std::span<const std::uint8_t> bytes, std::string clipName, std::shared_ptr<const std::string> owner);
 };
 
 } // namespace quill

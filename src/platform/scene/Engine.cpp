@@ -533,8 +533,13 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
 {
     // Read everything first: a bad file leaves the current scene as it is.
     std::vector<std::unique_ptr<SceneObject>> roots;
+    const std::size_t earlierChecks = _lateChecks.size();
     LoadResult r = SceneFile::Load(*this, file, roots);
     if (!r) return r;
+    // The checks of a scene that was never drawn are dropped with it: its pictures would only
+    // decode beside this load. A picture still in use reports a failure at its first use.
+    std::erase_if(_lateChecks,
+        [&, i = std::size_t(0)](const PendingCheck& c) mutable { return i++ < earlierChecks && !c.begun; });
     std::vector<Handle<SceneObject>> old;
     for (auto& root : _roots) {
         if (!root->_keepOnLoad) old.emplace_back(root.get());
@@ -592,15 +597,16 @@ std::size_t Engine::LateChecksWaiting() const
 void Engine::StepLateChecks()
 {
     // Checks added by a load during this frame are after `count`: they begin at the next frame's
-    // end, once their scene has been drawn. They finish in the order they were added (the first
-    // open one holds back those after it), so that of two places that share a failure, the
-    // earlier in the file is the one reported.
+    // end, once their scene has been drawn; a scene replaced at this frame's end was not drawn,
+    // and its checks go with it when the next scene loads. They finish in the order they were
+    // added (the first open one holds back those after it), so that of two places that share a
+    // failure, the earlier in the file is the one reported.
     const std::size_t count = _lateChecks.size();
     std::size_t kept = 0;
     bool heldBack = false;
     for (std::size_t i = 0; i < count; ++i) {
         PendingCheck& c = _lateChecks[i];
-        if (!c.begun) {
+        if (!c.begun && !_pendingScene) {
             c.check->Begin();
             c.begun = true;
         }

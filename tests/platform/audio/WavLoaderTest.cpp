@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -74,20 +75,33 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
         { "64-bit float beyond the 32-bit range", Spec(3, 1, 48000, 64, DoubleBytes({ -1e300, 1e-300 })),
             { -1.0f, 0.0f } },
     };
+    // From a file the samples are converted at their first read, from the bytes kept till then.
+    TempFolder dir("quill-wav");
     for (auto& c : cases) {
-        for (bool extensible : { false, true }) {
-            SCOPED_TRACE(std::string(c.what) + (extensible ? " (extensible)" : ""));
-            WavSpec spec = c.spec;
-            spec.extensible = extensible;
-            WavLoadResult r = WavLoader::LoadMemory(WavBytes(spec), "tone");
-            ASSERT_TRUE(r) << r.description;
-            EXPECT_EQ(r.clip->Name(), "tone");
-            EXPECT_EQ(r.clip->Channels(), spec.channels);
-            EXPECT_EQ(r.clip->Frequency(), int(spec.rate));
-            ASSERT_EQ(r.clip->Samples() * r.clip->Channels(), int(c.expected.size()));
-            for (std::size_t i = 0; i < c.expected.size(); ++i)
-                EXPECT_FLOAT_EQ(r.clip->Data()[i], c.expected[i]) << "sample " << i;
-        }
+        for (const bool extensible : { false, true })
+            for (const bool fromFile : { false, true }) {
+                SCOPED_TRACE(
+                    std::string(c.what) + (extensible ? " (extensible)" : "") + (fromFile ? " from a file" : ""));
+                WavSpec spec = c.spec;
+                spec.extensible = extensible;
+                const std::vector<std::uint8_t> bytes = WavBytes(spec);
+                WavLoadResult r;
+                if (fromFile) {
+                    std::ofstream(dir / "tone.wav", std::ios::binary)
+                        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                    r = WavLoader::LoadFile(dir / "tone.wav");
+                    std::filesystem::remove(dir / "tone.wav"); // read once, at load
+                } else {
+                    r = WavLoader::LoadMemory(bytes, "tone");
+                }
+                ASSERT_TRUE(r) << r.description;
+                EXPECT_EQ(r.clip->Name(), "tone");
+                EXPECT_EQ(r.clip->Channels(), spec.channels);
+                EXPECT_EQ(r.clip->Frequency(), int(spec.rate));
+                ASSERT_EQ(r.clip->Samples() * r.clip->Channels(), int(c.expected.size()));
+                for (std::size_t i = 0; i < c.expected.size(); ++i)
+                    EXPECT_FLOAT_EQ(r.clip->Data()[i], c.expected[i]) << "sample " << i;
+            }
     }
 }
 

@@ -437,7 +437,8 @@ TEST_F(ScenePictures, PixelsThatFailAfterTheLoadAreReportedOnceWithTheirPlace)
 }
 
 // The pictures of a scene loaded at the end of a frame (a load asked for during it) wait for
-// the next frame, which draws that scene first; only then do the rest go to the workers.
+// the next frame, which draws that scene first; only then do the rest go to the workers. Those
+// of the scene it replaced unseen are dropped.
 TEST_F(ScenePictures, PicturesOfASceneLoadedAtAFramesEndWaitForTheNextFrame)
 {
     fs::create_directories(dir / "scenes");
@@ -456,7 +457,10 @@ TEST_F(ScenePictures, PicturesOfASceneLoadedAtAFramesEndWaitForTheNextFrame)
     engine.Frame(1 / 60.0f);
     engine.RemovePhaseCallback(asks);
     ASSERT_NE(engine.Find("B"), nullptr);
-    EXPECT_EQ(engine.LateChecksWaiting(), 2u); // scene one's began; scene two's wait
+    // Scene one was replaced at the end of its only frame, so it was not drawn: its pictures
+    // are not checked beside scene two's load; scene two's wait for its first frame.
+    EXPECT_EQ(engine.LateChecksWaiting(), 2u);
+    EXPECT_EQ(engine.LateChecksOpen(), 2u);
     engine.Frame(1 / 60.0f);
     EXPECT_EQ(engine.LateChecksWaiting(), 0u);
 }
