@@ -637,7 +637,7 @@ SqlitePrefs::Attempt SqlitePrefs::CreateSchema(bool& blank)
 }
 
 // A new store made whole in a file beside its name, unsynced step by step, then synced once and
-// moved into place where nothing is: the name shows no store or a complete empty one, already in
+// linked into place where nothing is: the name shows no store or a complete empty one, already in
 // WAL mode, at the cost of two syncs instead of one for every step of a creation in place. False
 // (and nothing left behind) where any of it fails; the creation in place then runs as before and
 // names what stops it.
@@ -663,8 +663,9 @@ bool SqlitePrefs::CreateBeside()
         made = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0) ::close(fd);
     }
-    // Never over a store another process made meanwhile.
-    made = made && ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, _file.c_str(), RENAME_NOREPLACE) == 0;
+    // Never over a store another process made meanwhile: a link is refused where a name exists.
+    made = made && ::link(making.c_str(), _file.c_str()) == 0;
+    if (made) fs::remove(making, ec);
     if (!made) {
         clear();
         return false;
