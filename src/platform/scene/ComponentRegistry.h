@@ -68,6 +68,9 @@ public:
     void PopField() { _fields.pop_back(); }
     std::string FieldPath() const; // "UIAnimator.stateL[2] > State.time"
     std::string currentObject; // path of the object being read
+    // What is read belongs to an object active with all its parents, and to an enabled part of
+    // it: what the scene shows once loaded. Its pictures go to the decoders as they are read.
+    bool shownAtOnce = false;
 
     struct Deferred {
         std::string object, field;

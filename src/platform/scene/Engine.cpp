@@ -662,7 +662,7 @@ LoadResult Engine::LoadTemplateChecked(std::string_view path, const SceneObject*
     if (!file) file = Resources::Find(path, { ".json" });
     if (!file) return LoadResult::Fail("no template file for '" + std::string(path) + "'");
     std::vector<std::unique_ptr<SceneObject>> roots;
-    LoadResult r = SceneFile::Load(*this, *file, roots);
+    LoadResult r = SceneFile::Load(*this, *file, roots, false);
     if (!r) return r;
     if (roots.size() != 1) return LoadResult::Fail(file->string() + ": a template holds exactly one root object");
     std::vector<SceneObject*> all;

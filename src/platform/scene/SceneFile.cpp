@@ -137,9 +137,10 @@ bool ParseJson(std::string_view text, Json::Value& root, std::string& errs)
 // Reads the object tree of a file; a friend of SceneObject and Component to build them without hooks.
 class SceneReader {
 public:
-    SceneReader(Engine& engine, LoadContext& ctx)
+    SceneReader(Engine& engine, LoadContext& ctx, bool shown)
         : _engine(engine)
         , _ctx(ctx)
+        , _showsAtOnce(shown)
     {
     }
 
@@ -164,6 +165,8 @@ public:
         ReadPlacement(v, "position", obj->_localPosition);
         ReadPlacement(v, "rotation", obj->_localRotation);
         ReadPlacement(v, "scale", obj->_localScale);
+        const bool parentShown = parent ? _objectShown : _showsAtOnce;
+        _objectShown = parentShown && obj->_activeSelf;
         if (v.isMember("components")) {
             const Json::Value& list = v["components"];
             if (!list.isArray()) _ctx.Fail(list, "\"components\" must be a list");
@@ -174,8 +177,9 @@ public:
             const Json::Value& list = v["children"];
             if (!list.isArray()) _ctx.Fail(list, "\"children\" must be a list");
             for (const Json::Value& child : list)
-                obj->_children.push_back(ReadObject(child, obj.get()));
+                obj->_children.push_back(ReadObject(child, obj.get())); // each leaves _objectShown as it was
         }
+        _objectShown = parentShown;
         _ctx.currentObject = saved;
         return obj;
     }
@@ -212,11 +216,15 @@ private:
             Named(ct->Name() + ".enabled", [&] { FieldCodec<bool>::Read(v["enabled"], c->_enabled, _ctx); });
         Component* raw = c.get();
         obj._components.push_back(std::move(c));
+        _ctx.shownAtOnce = _objectShown && raw->_enabled;
         ReadFields(ct->Fields(), raw, v, _ctx, ct->Name(), { "type", "enabled" });
+        _ctx.shownAtOnce = false;
     }
 
     Engine& _engine;
     LoadContext& _ctx;
+    bool _showsAtOnce; // a scene's objects, not a template's
+    bool _objectShown = false; // the object being read is active, and so are its parents
 };
 
 namespace {
@@ -297,16 +305,16 @@ void HandOverLateChecks(
 } // namespace
 
 LoadResult SceneFile::Load(
-    Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots)
+    Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots, bool shown)
 {
     std::string why;
     auto text = Resources::ReadFile(file, Resources::MaxFileBytes, &why);
     if (!text) return LoadResult::Fail(file.string() + ": cannot read the file: " + why);
-    return LoadText(engine, *text, file.string(), roots);
+    return LoadText(engine, *text, file.string(), roots, shown);
 }
 
 LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std::string& fileName,
-    std::vector<std::unique_ptr<SceneObject>>& roots)
+    std::vector<std::unique_ptr<SceneObject>>& roots, bool shown)
 {
     roots.clear();
     Json::Value root;
@@ -322,7 +330,7 @@ LoadResult SceneFile::LoadText(Engine& engine, std::string_view text, const std:
         const Json::Value& objects = root["objects"];
         if (!objects.isArray())
             ctx.Fail(objects.isNull() ? root : objects, "a scene file is an object with an \"objects\" list");
-        SceneReader reader(engine, ctx);
+        SceneReader reader(engine, ctx, shown);
         for (const Json::Value& o : objects)
             built.push_back(reader.ReadObject(o, nullptr));
     } catch (const FieldError& e) {

@@ -17,10 +17,12 @@ class SceneFile {
 public:
     // Builds the file's objects without running any hook. On any error nothing is returned
     // and the result names file, line, column, object and field.
-    static LoadResult Load(
-        Engine& engine, const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots);
+    // shown: the objects are a scene's, drawn once loaded (not a template's), so the pictures of
+    // its active objects go to the decoders as they are read.
+    static LoadResult Load(Engine& engine, const std::filesystem::path& file,
+        std::vector<std::unique_ptr<SceneObject>>& roots, bool shown = true);
     static LoadResult LoadText(Engine& engine, std::string_view text, const std::string& fileName,
-        std::vector<std::unique_ptr<SceneObject>>& roots);
+        std::vector<std::unique_ptr<SceneObject>>& roots, bool shown = true);
     static LoadResult ReadBuildOrder(const std::filesystem::path& file, std::vector<std::string>& names);
 
     // A data asset: one JSON object holding the fields of a registered record, read with the

@@ -44,8 +44,12 @@ void FieldCodec<std::shared_ptr<const Sprite>>::Read(
         std::string error; // goes into the load error, which names the scene file and line
         auto texture = Texture::LoadWhenUsed(path, error);
         if (!texture) ctx.Fail(at, error);
-        // A missing, damaged or cut-off file failed just now; the pixels come later.
-        if (texture->Decoding()) ctx.DeferLate(std::make_unique<PictureCheck>(texture, at.getOffsetStart()));
+        // A missing, damaged or cut-off file failed just now; the pixels come later, at once
+        // on the decoders where the scene shows the picture as soon as it is loaded.
+        if (texture->Decoding()) {
+            ctx.DeferLate(std::make_unique<PictureCheck>(texture, at.getOffsetStart()));
+            if (ctx.shownAtOnce) texture->DecodeInBackground();
+        }
         return texture;
     };
     if (v.isString()) {

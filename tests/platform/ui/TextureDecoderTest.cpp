@@ -395,6 +395,32 @@ TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestTo
     EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *texture("B")));
 }
 
+TEST_F(ScenePictures, WhatTheSceneShowsOnceLoadedDecodesAsItIsRead)
+{
+    // The picture of an active object's enabled part goes to the workers from the load itself;
+    // one of an inactive object, of one under an inactive parent, or of a disabled part waits for
+    // its first use or for the first frame.
+    fs::create_directories(dir / "ui");
+    for (const char* name : { "a", "b", "c", "d" })
+        fs::copy_file(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", dir / "ui" / (std::string(name) + ".png"));
+    Resources::SetRoot(dir);
+    const LoadResult r = Load(PictureScene({ Picture("Shown", "\"ui/a\""),
+        "{ \"name\": \"Off\", \"active\": false, \"components\": [ { \"type\": \"Image\", \"sprite\": "
+        "\"ui/b\" } ] }",
+        "{ \"name\": \"Parent\", \"active\": false, \"children\": [ " + Picture("Child", "\"ui/c\"") + " ] }",
+        "{ \"name\": \"Disabled\", \"components\": [ { \"type\": \"Image\", \"enabled\": false, "
+        "\"sprite\": \"ui/d\" } ] }" }));
+    ASSERT_TRUE(r.ok) << r.error;
+    auto texture = [&](const char* name) {
+        return engine.FindIncludingInactive(name)->GetComponent<Image>()->SharedSprite()->GetTexture();
+    };
+    for (int i = 0; i < 100000 && !texture("Shown")->Settled(); ++i)
+        std::this_thread::yield();
+    EXPECT_TRUE(texture("Shown")->Settled());
+    for (const char* name : { "Off", "Child", "Disabled" })
+        EXPECT_FALSE(texture(name)->Settled()) << name;
+}
+
 TEST_F(ScenePictures, PixelsThatFailAfterTheLoadAreReportedOnceWithTheirPlace)
 {
     const std::string good = Picture("Good", "\"ui/alpha4\"");
