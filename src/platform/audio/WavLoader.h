@@ -1,6 +1,7 @@
 // Reads RIFF WAVE data into a clip: PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or 64 bits
 // (plain or extensible format tags), mono or stereo, any sample rate. Samples become floats in
-// -1..1 once, at load. Not supported: compressed formats (ADPCM, mu-law...), more than two
+// -1..1 once: at load from memory, at the first read of the samples from a file (the file is
+// read and checked whole at load). Not supported: compressed formats (ADPCM, mu-law...), more than two
 // channels, RF64. Bad data gives a result with no clip and a description naming the byte offset.
 #pragma once
 
