@@ -538,8 +538,9 @@ LoadResult Engine::LoadSceneFile(const std::filesystem::path& file, int buildInd
     if (!r) return r;
     // The checks of a scene that was never drawn are dropped with it: its pictures would only
     // decode beside this load. A picture still in use reports a failure at its first use.
-    std::erase_if(_lateChecks,
-        [&, i = std::size_t(0)](const PendingCheck& c) mutable { return i++ < earlierChecks && !c.begun; });
+    const auto earlierEnd = _lateChecks.begin() + static_cast<std::ptrdiff_t>(earlierChecks);
+    _lateChecks.erase(
+        std::remove_if(_lateChecks.begin(), earlierEnd, [](const PendingCheck& c) { return !c.begun; }), earlierEnd);
     std::vector<Handle<SceneObject>> old;
     for (auto& root : _roots) {
         if (!root->_keepOnLoad) old.emplace_back(root.get());

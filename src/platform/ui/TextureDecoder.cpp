@@ -30,6 +30,7 @@ public:
     std::string bytes;
     SDL_Surface* surface = nullptr;
     std::string reason;
+    bool queued = false; // in the workers' queue: asking again adds nothing
     bool taken = false; // a worker or the waiting thread decodes it
     bool done = false;
 };
@@ -61,7 +62,7 @@ public:
     {
         {
             std::lock_guard lock(_mutex);
-            if (job->taken || _workers == 0) return; // without workers Done decodes it
+            if (job->taken || job->queued || _workers == 0) return; // without workers Done decodes it
             if (_threads.empty()) {
                 // SDL shares one pixel format record among all surfaces of a format, made by the
                 // first surface and guarded by SDL's own lock. Made here, before any worker runs,
@@ -71,6 +72,7 @@ public:
                 for (int i = 0; i < _workers; ++i)
                     _threads.emplace_back([this] { Run(); });
             }
+            job->queued = true;
             _queue.push_back(job);
         }
         _wake.notify_one();
@@ -79,6 +81,8 @@ public:
     void DropQueued()
     {
         std::lock_guard lock(_mutex);
+        for (const std::weak_ptr<TextureDecoder::Job>& queued : _queue)
+            if (auto job = queued.lock()) job->queued = false; // may be asked for again
         _queue.clear();
     }
 

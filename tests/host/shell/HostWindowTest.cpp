@@ -45,19 +45,25 @@ protected:
         Device::Reset();
     }
 
-    // A left click at a point of the window, in window points, as SDL reports the mouse.
+    // The left button going down or up at a point of the window, in window points, as SDL
+    // reports the mouse.
+    void PushButton(Uint32 type, Vec2 point)
+    {
+        SDL_Event e {};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<int>(point.x);
+        e.button.y = static_cast<int>(point.y);
+        SDL_PushEvent(&e);
+    }
+    // A left click, a frame for each half and one after.
     void Click(Vec2 point)
     {
         for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
-            SDL_Event e {};
-            e.type = type;
-            e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<int>(point.x);
-            e.button.y = static_cast<int>(point.y);
-            SDL_PushEvent(&e);
+            PushButton(type, point);
             app.StepFrame(1.0f / 60.0f);
         }
         app.StepFrame(1.0f / 60.0f);
@@ -119,14 +125,7 @@ TEST_F(HostWindow, AStillWindowDrawsNothingAndAClickEndsTheSleepAtOnce)
     ASSERT_NE(button, nullptr);
     const Vec2 centre = app.GetDisplay().Mapping().ScreenToWindow(SceneQuery::ScreenCentre(*button));
     for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
-        SDL_Event e {};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = static_cast<int>(centre.x);
-        e.button.y = static_cast<int>(centre.y);
-        SDL_PushEvent(&e);
+        PushButton(type, centre);
         EXPECT_TRUE(app.SleepBetweenFrames(30.0)); // returns with the event, not after 30 s
         app.StepFrame(1.0f / 60.0f);
     }
