@@ -43,7 +43,7 @@ void AudioClip::Ready() const
         if (!_decode) return;
         _samples.assign(std::size_t(_frames) * std::size_t(_channels), 0.0f);
         _decode(_samples.data());
-        _decode = nullptr; // the file's bytes go with it
+        _decode = nullptr;
     });
 }
 

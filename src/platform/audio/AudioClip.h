@@ -47,8 +47,8 @@ public:
         Ready();
         return _samples.data();
     }
-    // A clip read from a file keeps the file until its samples are first read, and converts
-    // them then, once; the main thread does it before it hands the clip to the mixer.
+    // A clip read from a file reads its samples when they are first asked for, once; the main
+    // thread does it before it hands the clip to the mixer.
     static std::shared_ptr<AudioClip> CreateDeferred(
         std::string name, int channels, int frequency, int frames, std::function<void(float*)> decode);
     void Ready() const;

@@ -1,6 +1,7 @@
 // The WAV reader: walks the RIFF chunks, checks the format chunk, converts the data chunk.
 #include "platform/audio/WavLoader.h"
 
+#include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
 #include <algorithm>
@@ -68,16 +69,40 @@ void Convert(const std::uint8_t* p, std::size_t count, int bits, bool isFloat, f
 
 } // namespace
 
+namespace {
+
+// A file is read into this thread's buffer, which keeps its memory for the next file: fresh
+// memory for every file would cost a page fault every few kilobytes. One that grew past a few
+// sound files' size is let go.
+constexpr std::size_t KeptBufferBytes = 4u << 20;
+
+std::string& FileBuffer()
+{
+    thread_local std::string buffer;
+    return buffer;
+}
+
+void TrimFileBuffer()
+{
+    if (FileBuffer().capacity() > KeptBufferBytes) FileBuffer() = std::string();
+}
+
+} // namespace
+
 WavLoadResult WavLoader::LoadFile(const std::filesystem::path& file)
 {
     std::string why;
-    std::optional<std::string> text = Resources::ReadFile(file, MaxFileBytes, &why);
-    if (!text) return { nullptr, "cannot read the file: " + why };
-    // Checked whole now; its samples are converted when first read (a sound board holds many
-    // clips and plays few of them), from the file's bytes the clip keeps until then.
-    auto bytes = std::make_shared<const std::string>(std::move(*text));
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes->data());
-    return Load(std::span<const std::uint8_t>(begin, bytes->size()), file.stem().string(), bytes);
+    std::string& buffer = FileBuffer();
+    if (!Resources::ReadFileInto(file, buffer, MaxFileBytes, &why)) {
+        TrimFileBuffer();
+        return { nullptr, "cannot read the file: " + why };
+    }
+    // Checked whole now; its samples are read again and converted when first used (a sound
+    // board holds many clips and plays few of them), so a loaded clip holds no copy of its file.
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    WavLoadResult result = Load(std::span<const std::uint8_t>(begin, buffer.size()), file.stem().string(), &file);
+    TrimFileBuffer();
+    return result;
 }
 
 WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::string clipName)
@@ -85,8 +110,26 @@ WavLoadResult WavLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::st
     return Load(bytes, std::move(clipName), nullptr);
 }
 
+void WavLoader::ReadSamplesAgain(const std::filesystem::path& file, std::size_t fileBytes, std::size_t offset,
+    std::size_t count, int bits, bool isFloat, float* out)
+{
+    // The file as it was checked at load, or silence and one line: a file changed in between
+    // is not trusted to hold what was checked.
+    std::string why;
+    std::string& buffer = FileBuffer();
+    if (!Resources::ReadFileInto(file, buffer, MaxFileBytes, &why)) {
+        Log::Error("Audio: cannot read the samples of " + file.string() + " again (" + why + "): the clip is silent");
+    } else if (buffer.size() != fileBytes) {
+        Log::Error("Audio: " + file.string() + " changed since it was loaded (" + std::to_string(fileBytes)
+            + " bytes then, " + std::to_string(buffer.size()) + " now): the clip is silent");
+    } else {
+        Convert(reinterpret_cast<const std::uint8_t*>(buffer.data()) + offset, count, bits, isFloat, out);
+    }
+    TrimFileBuffer();
+}
+
 WavLoadResult WavLoader::Load(
-    std::span<const std::uint8_t> bytes, std::string clipName, std::shared_ptr<const std::string> owner)
+    std::span<const std::uint8_t> bytes, std::string clipName, const std::filesystem::path* file)
 {
     const std::uint8_t* d = bytes.data();
     const std::size_t n = bytes.size();
@@ -151,9 +194,9 @@ WavLoadResult WavLoader::Load(
             std::size_t frames = dataSize / frameBytes;
             if (frames == 0) return Fail("data chunk holds no samples", at);
             if (frames > std::size_t(INT32_MAX / 2)) return Fail("data chunk too long", at);
-            if (owner) {
-                auto decode = [owner, from = d + body, count = frames * channels, bits, isFloat](
-                                  float* out) { Convert(from, count, bits, isFloat, out); };
+            if (file) {
+                auto decode = [file = *file, n, body, count = frames * channels, bits, isFloat](
+                                  float* out) { ReadSamplesAgain(file, n, body, count, bits, isFloat, out); };
                 return { AudioClip::CreateDeferred(std::move(clipName), channels, int(rate), int(frames), decode), {} };
             }
             std::vector<float> samples(frames * channels);

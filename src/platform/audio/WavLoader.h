@@ -1,7 +1,8 @@
 // Reads RIFF WAVE data into a clip: PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or 64 bits
 // (plain or extensible format tags), mono or stereo, any sample rate. Samples become floats in
-// -1..1 once: at load from memory, at the first read of the samples from a file (the file is
-// read and checked whole at load). Not supported: compressed formats (ADPCM, mu-law...), more than two
+// -1..1 once: at load from memory; from a file, the file is read and checked whole at load and
+// its samples are read again and converted at their first read (a file changed in between gives
+// one error line and a silent clip). Not supported: compressed formats (ADPCM, mu-law...), more than two
 // channels, RF64. Bad data gives a result with no clip and a description naming the byte offset.
 #pragma once
 
@@ -29,9 +30,11 @@ public:
     static constexpr std::size_t MaxFileBytes = 256u << 20; // larger files are refused
 
 private:
-    // owner: the bytes' keeper, when the samples are converted at their first read.
+    // file: where the bytes came from, when the samples are read again at their first read.
     static WavLoadResult Load(
-        std::span<const std::uint8_t> bytes, std::string clipName, std::shared_ptr<const std::string> owner);
+        std::span<const std::uint8_t> bytes, std::string clipName, const std::filesystem::path* file);
+    static void ReadSamplesAgain(const std::filesystem::path& file, std::size_t fileBytes, std::size_t offset,
+        std::size_t count, int bits, bool isFloat, float* out);
 };
 
 } // namespace quill

@@ -66,9 +66,17 @@ std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file
 std::optional<std::string> Resources::ReadFile(
     const std::filesystem::path& file, std::size_t maxBytes, std::string* error)
 {
-    auto fail = [&](std::string why) -> std::optional<std::string> {
+    std::string text;
+    if (!ReadFileInto(file, text, maxBytes, error)) return std::nullopt;
+    return text;
+}
+
+bool Resources::ReadFileInto(
+    const std::filesystem::path& file, std::string& text, std::size_t maxBytes, std::string* error)
+{
+    auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
-        return std::nullopt;
+        return false;
     };
     const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes, the limit for this kind of file";
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -81,7 +89,7 @@ std::optional<std::string> Resources::ReadFile(
     if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return fail("it is a directory, not a file");
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
-    std::string text;
+    text.clear();
     try {
         if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
@@ -98,7 +106,7 @@ std::optional<std::string> Resources::ReadFile(
     } catch (const std::bad_alloc&) {
         return fail("out of memory after " + std::to_string(text.size()) + " bytes");
     }
-    return text;
+    return true;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path)

@@ -37,6 +37,10 @@ public:
     static std::optional<std::string> ReadFile(
         const std::filesystem::path& file, std::size_t maxBytes, std::string* error);
     static std::optional<std::string> ReadFile(const std::filesystem::path& file); // at most MaxFileBytes
+    // The same into a buffer the caller keeps (its memory is reused from read to read); false
+    // where ReadFile gives none, with the buffer's contents then undefined.
+    static bool ReadFileInto(
+        const std::filesystem::path& file, std::string& into, std::size_t maxBytes, std::string* error);
 
     static constexpr std::size_t MaxFileBytes = 64u << 20; // any resource, unless its kind says less
 };

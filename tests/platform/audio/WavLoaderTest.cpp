@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -75,7 +76,8 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
         { "64-bit float beyond the 32-bit range", Spec(3, 1, 48000, 64, DoubleBytes({ -1e300, 1e-300 })),
             { -1.0f, 0.0f } },
     };
-    // From a file the samples are converted at their first read, from the bytes kept till then.
+    // From a file the samples are read again and converted at their first read; a second file
+    // written over the first between load and read shows a clip that did not keep the old one.
     TempFolder dir("quill-wav");
     for (auto& c : cases) {
         for (const bool extensible : { false, true })
@@ -90,7 +92,11 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
                     std::ofstream(dir / "tone.wav", std::ios::binary)
                         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
                     r = WavLoader::LoadFile(dir / "tone.wav");
-                    std::filesystem::remove(dir / "tone.wav"); // read once, at load
+                    // Another file loads in between: the buffer the first was read into is reused.
+                    const auto other = WavBytes(Spec(1, 2, 8000, 16, Bytes({ 1, 2, 3, 4, 5, 6, 7, 8 })));
+                    std::ofstream(dir / "other.wav", std::ios::binary)
+                        .write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+                    ASSERT_TRUE(WavLoader::LoadFile(dir / "other.wav"));
                 } else {
                     r = WavLoader::LoadMemory(bytes, "tone");
                 }
@@ -102,6 +108,40 @@ TEST(WavLoader, ConvertsEverySupportedSampleFormatToFloat)
                 for (std::size_t i = 0; i < c.expected.size(); ++i)
                     EXPECT_FLOAT_EQ(r.clip->Data()[i], c.expected[i]) << "sample " << i;
             }
+    }
+}
+
+TEST(WavLoader, AFileChangedOrGoneBeforeItsFirstPlayGivesSilenceAndOneLine)
+{
+    TempFolder dir("quill-wav-changed");
+    const std::vector<std::uint8_t> bytes = WavBytes(Spec(1, 1, 8000, 16, Bytes({ 0x00, 0x40, 0x00, 0x40 })));
+    auto write = [&](const std::filesystem::path& f, std::size_t size) {
+        std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        { "cut short", [&](const std::filesystem::path& f) { write(f, bytes.size() - 2); },
+            "changed since it was loaded" },
+        { "removed", [](const std::filesystem::path& f) { std::filesystem::remove(f); }, "cannot read the samples" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "tone.wav";
+        write(file, bytes.size());
+        WavLoadResult r = WavLoader::LoadFile(file);
+        ASSERT_TRUE(r) << r.description;
+        c.change(file);
+        LogCapture log;
+        ASSERT_EQ(r.clip->Samples(), 2);
+        EXPECT_EQ(r.clip->Data()[0], 0.0f);
+        EXPECT_EQ(r.clip->Data()[1], 0.0f);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find(c.says), std::string::npos) << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find(file.string()), std::string::npos) << log.Errors()[0];
     }
 }
 
