@@ -18,6 +18,12 @@
 #include <vector>
 #include <zlib.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace quill {
 
 class TextureDecoder::Job {
@@ -151,6 +157,13 @@ private:
         struct TlsCleanup {
             ~TlsCleanup() { SDL_TLSCleanup(); }
         } cleanup;
+#ifdef __linux__
+        // A little below the main thread: while it reads a scene or runs a frame, a decode
+        // waits for a free core more often than it takes the main thread's. Only a little, as
+        // a frame may wait for a picture a worker holds. Raising one's own niceness needs no rights.
+        const auto self = static_cast<id_t>(syscall(SYS_gettid));
+        setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + WorkerNiceness);
+#endif
         std::unique_lock lock(_mutex);
         for (;;) {
             _wake.wait(lock, [this] { return _stop || !_queue.empty(); });
@@ -167,6 +180,7 @@ private:
         }
     }
 
+    static constexpr int WorkerNiceness = 5; // added to the niceness the process runs at
     const int _workers = 1;
     static constexpr int InlinePerFrame = 2;
     long long _inlineFrame = -1; // without workers: the frame the count below is of
