@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <type_traits>
-#include <vector>
 
 namespace quill {
 
@@ -19,7 +21,11 @@ public:
         std::size_t c = 1;
         while (c < capacity)
             c <<= 1;
-        _items.resize(c);
+        // Zeroed memory as the system gives it: a slot is written before it is published, and a
+        // large ring costs no page until its slots are first used.
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        _items.reset(static_cast<T*>(std::calloc(c, sizeof(T))));
+        if (!_items) throw std::bad_alloc();
         _mask = c - 1;
     }
 
@@ -54,7 +60,10 @@ public:
     bool Empty() const { return _tail.load(std::memory_order_acquire) == _head.load(std::memory_order_acquire); }
 
 private:
-    std::vector<T> _items;
+    struct Free {
+        void operator()(T* p) const { std::free(p); }
+    };
+    std::unique_ptr<T[], Free> _items;
     std::size_t _mask = 0;
     alignas(64) std::atomic<std::size_t> _head { 0 };
     alignas(64) std::atomic<std::size_t> _tail { 0 };
