@@ -15,7 +15,7 @@ class Engine;
 class AudioSystem {
 public:
     static constexpr int SampleRate = 48000;
-    static constexpr int DeviceBufferFrames = 512; // about 10.7 ms at 48 kHz
+    static constexpr int DeviceBufferFrames = 256; // about 5.3 ms at 48 kHz: a tap is heard within 25 ms
 
     static AudioMixer& Mixer();
 

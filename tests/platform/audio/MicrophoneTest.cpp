@@ -246,7 +246,7 @@ TEST_F(MicrophoneFixture, TheDeviceCallbackPullsTheMix)
     auto out = dir / "out.raw";
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     ASSERT_TRUE(AudioSystem::StartDevice());
-    EXPECT_NEAR(AudioSystem::DeviceLatencyMs(), 512.0 / 48.0, 1e-9);
+    EXPECT_NEAR(AudioSystem::DeviceLatencyMs(), AudioSystem::DeviceBufferFrames / 48.0, 1e-9);
     AudioMixer& mixer = AudioSystem::Mixer();
     EXPECT_TRUE(mixer.DeviceDriven());
     VoiceId v = mixer.CreateVoice();
