@@ -3,9 +3,9 @@
 #include "host/render/Display.h"
 
 #include "platform/log/Log.h"
+#include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -214,9 +214,10 @@ bool Display::SetIcon(const std::filesystem::path& file)
         Log::Error("Display: no window icon at '" + file.string() + "'" + (ec ? "" : " (too large)"));
         return false;
     }
-    SDL_Surface* picture = IMG_Load(file.c_str());
+    std::string reason;
+    SDL_Surface* picture = TextureDecoder::DecodeFile(file, MaxIconBytes, reason);
     if (!picture) {
-        Log::Error("Display: the window icon '" + file.string() + "' is not a readable picture: " + IMG_GetError());
+        Log::Error("Display: the window icon '" + file.string() + "' is not a readable picture: " + reason);
         return false;
     }
     // Window managers show icons of up to 128 pixels: the 512-pixel app icon goes smoothly scaled

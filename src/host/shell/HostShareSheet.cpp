@@ -13,9 +13,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
+#include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <algorithm>
 
 namespace quill {
@@ -58,9 +58,10 @@ std::shared_ptr<const Sprite> Thumbnail(const std::string& file)
         Log::Error("Share sheet: no picture at '" + file + "'");
         return nullptr;
     }
-    SDL_Surface* surface = IMG_Load(file.c_str());
+    std::string reason;
+    SDL_Surface* surface = TextureDecoder::DecodeFile(file, MaxPictureBytes, reason);
     if (!surface) {
-        Log::Error("Share sheet: '" + file + "' is not a readable picture: " + IMG_GetError());
+        Log::Error("Share sheet: '" + file + "' is not a readable picture: " + reason);
         return nullptr;
     }
     auto texture = Texture::FromSurface(surface, file, false);

@@ -1,38 +1,68 @@
-// PNG through SDL2_image: encoding writes into a growing memory buffer through a custom SDL_RWops,
-// decoding converts whatever the file holds into RGBA rows.
+// PNG through libpng: encoding writes into a growing memory buffer through a write callback,
+// decoding expands whatever the file holds to 8-bit RGBA rows.
 #include "platform/capture/PngCodec.h"
 
 #include "platform/resources/Resources.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <png.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace quill {
 
 namespace {
-size_t BufferWrite(SDL_RWops* rw, const void* data, size_t size, size_t count)
+struct WriteState {
+    std::vector<std::uint8_t>* out;
+    char message[160];
+};
+
+void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), p, p + size * count);
-    return count;
+    auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
+    try {
+        state->out->insert(state->out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory"); // no exception may cross libpng's frames
+    }
 }
-Sint64 BufferSize(SDL_RWops* rw)
+void FlushData(png_structp) { }
+void OnError(png_structp png, png_const_charp message)
 {
-    return static_cast<Sint64>(static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1)->size());
+    auto* state = static_cast<WriteState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
 }
-Sint64 BufferSeek(SDL_RWops* rw, Sint64, int) { return BufferSize(rw); }
-size_t BufferRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-int BufferClose(SDL_RWops* rw)
+void OnWarning(png_structp, png_const_charp) { }
+
+// libpng leaves a failure by longjmp, so nothing here has a destructor to skip.
+bool WriteRgbaPng(const std::uint8_t* pixels, int width, int height, int pitch, WriteState& state)
 {
-    SDL_FreeRW(rw);
-    return 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(state.message, sizeof state.message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &state, WriteData, FlushData);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+        PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 } // namespace
 
@@ -43,30 +73,15 @@ PngResult PngCodec::Encode(const RgbaImage& image)
         result.error = "cannot encode an empty image";
         return result;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.Data()), image.Width(),
-        image.Height(), 32, image.Pitch(), SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        result.error = std::string("cannot wrap the image: ") + SDL_GetError();
+    try {
+        result.bytes.reserve(static_cast<size_t>(image.Pitch()) * image.Height() / 4);
+    } catch (const std::bad_alloc&) {
+        result.error = "PNG encoding failed: out of memory";
         return result;
     }
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) {
-        SDL_FreeSurface(surface);
-        result.error = "out of memory";
-        return result;
-    }
-    result.bytes.reserve(static_cast<size_t>(image.Pitch()) * image.Height() / 4);
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &result.bytes;
-    rw->size = BufferSize;
-    rw->seek = BufferSeek;
-    rw->read = BufferRead;
-    rw->write = BufferWrite;
-    rw->close = BufferClose;
-    const int rc = IMG_SavePNG_RW(surface, rw, 1);
-    SDL_FreeSurface(surface);
-    if (rc != 0) {
-        result.error = std::string("PNG encoding failed: ") + IMG_GetError();
+    WriteState state { &result.bytes, {} };
+    if (!WriteRgbaPng(image.Data(), image.Width(), image.Height(), image.Pitch(), state)) {
+        result.error = std::string("PNG encoding failed: ") + state.message;
         result.bytes.clear();
         return result;
     }
@@ -150,27 +165,27 @@ PngDecodeResult PngCodec::Decode(const std::vector<std::uint8_t>& bytes, const s
         result.error = name + ": empty file";
         return result;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_LoadPNG_RW(rw) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!loaded) {
-        result.error = name + ": not a readable PNG (" + IMG_GetError() + ")";
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        result.error = name + ": not a readable PNG (" + image.message + ")";
+        png_image_free(&image);
         return result;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        result.error = name + ": cannot convert to RGBA (" + SDL_GetError() + ")";
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width > MaxSide || image.height > MaxSide) {
+        result.error = name + ": a picture of " + std::to_string(image.width) + "x" + std::to_string(image.height)
+            + " pixels is larger than " + std::to_string(MaxSide) + " on a side";
+        png_image_free(&image);
         return result;
     }
-    result.image = RgbaImage(rgba->w, rgba->h);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(result.image.Row(y), static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
-            result.image.Pitch());
+    RgbaImage decoded(static_cast<int>(image.width), static_cast<int>(image.height));
+    // The reader frees its state either way.
+    if (!png_image_finish_read(&image, nullptr, decoded.Data(), decoded.Pitch(), nullptr)) {
+        result.error = name + ": damaged PNG data (" + image.message + ")";
+        return result;
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    result.image = std::move(decoded);
     result.ok = true;
     return result;
 }

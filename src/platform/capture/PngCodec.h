@@ -1,4 +1,4 @@
-// PNG encoding and decoding of RGBA images (SDL2_image). Safe to call from any thread: it
+// PNG encoding and decoding of RGBA images (libpng). Safe to call from any thread: it
 // touches no renderer and no shared state.
 #pragma once
 
@@ -33,6 +33,7 @@ public:
     static PngResult EncodeToFile(const RgbaImage& image, const std::filesystem::path& file);
     static PngDecodeResult Decode(const std::vector<std::uint8_t>& bytes, const std::string& name = "PNG data");
     static PngDecodeResult DecodeFile(const std::filesystem::path& file);
+    static constexpr unsigned MaxSide = 8192; // larger pictures are refused before their pixels are made
 };
 
 } // namespace quill

@@ -6,7 +6,6 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/Redraw.h"
 
-#include <SDL_image.h>
 #include <atomic>
 #include <cstdint>
 #include <json/json.h>
@@ -110,9 +109,9 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
             + (Resources::Root() / (std::string(resourcePath) + ".png")).string() + ")";
         return nullptr;
     }
-    // The file is read once and decoded from memory; one that cannot be read goes to SDL2_image
-    // by name, so that its error is SDL2_image's own.
-    std::optional<std::string> bytes = Resources::ReadFile(*file);
+    // The file is read once and decoded from memory.
+    std::string why;
+    std::optional<std::string> bytes = Resources::ReadFile(*file, Resources::MaxFileBytes, &why);
     const bool inMemory = bytes && bytes->size() <= std::size_t(INT32_MAX);
     int width = 0, height = 0;
     std::string reason;
@@ -141,8 +140,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
     if (inMemory) {
         loaded = TextureDecoder::Decode(*bytes, reason);
     } else {
-        loaded = IMG_Load(file->string().c_str());
-        if (!loaded) reason = IMG_GetError();
+        reason = bytes ? "larger than 2 GB" : "cannot read the file: " + why;
     }
     if (!loaded) {
         error = "Texture: cannot read '" + file->string() + "': " + reason;

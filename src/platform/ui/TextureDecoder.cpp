@@ -4,15 +4,16 @@
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/WorkerThreads.h"
+#include "platform/resources/Resources.h"
 #include "platform/time/Time.h"
 
-#include <SDL_image.h>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <png.h>
 #include <thread>
 #include <vector>
@@ -260,10 +261,6 @@ std::shared_ptr<TextureDecoder::Job> TextureDecoder::Start(std::string bytes)
 
 std::shared_ptr<TextureDecoder::Job> TextureDecoder::Hold(std::string bytes)
 {
-    // SDL2_image's loaders call IMG_Init on every load, which stores its flags again; called
-    // here first, the workers' calls only store the value the flags already hold.
-    static const bool initialised = (IMG_Init(IMG_INIT_PNG), true);
-    (void)initialised;
     auto job = std::make_shared<Job>();
     job->bytes = std::move(bytes);
     return job;
@@ -280,14 +277,19 @@ SDL_Surface* TextureDecoder::Finish(Job& job, std::string& reason) { return Pool
 SDL_Surface* TextureDecoder::Decode(std::string_view bytes, std::string& reason)
 {
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), PngSignature, 8) == 0) return DecodePng(bytes, reason);
-    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* surface = in ? IMG_Load_RW(in, 1) : nullptr;
-    if (!surface) reason = IMG_GetError();
-    if (surface && !WithinLimits(surface->w, surface->h, reason)) {
-        SDL_FreeSurface(surface);
+    reason = "not a PNG file";
+    return nullptr;
+}
+
+SDL_Surface* TextureDecoder::DecodeFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& reason)
+{
+    std::string why;
+    const std::optional<std::string> bytes = Resources::ReadFile(file, maxBytes, &why);
+    if (!bytes) {
+        reason = "cannot read the file: " + why;
         return nullptr;
     }
-    return surface;
+    return Decode(*bytes, reason);
 }
 
 bool TextureDecoder::WithinLimits(long long width, long long height, std::string& reason)

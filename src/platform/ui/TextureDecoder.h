@@ -5,6 +5,8 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +36,10 @@ public:
     static SDL_Surface* Finish(Job& job, std::string& reason);
 
     // Decodes at once on this thread: PNG files through libpng, to RGBA bytes, with libpng's
-    // reason on failure (and nothing printed); other formats through SDL2_image.
+    // reason on failure (and nothing printed). Other formats are refused.
     static SDL_Surface* Decode(std::string_view bytes, std::string& reason);
+    // The same for a file of at most maxBytes; the reason says when it cannot be read.
+    static SDL_Surface* DecodeFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& reason);
 
     static int WorkerCount(); // the workers a decode can use (started at the first Start)
 

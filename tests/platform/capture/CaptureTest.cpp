@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace quill;
 
@@ -120,6 +121,18 @@ TEST(PngCodec, RoundTripsEveryPixelAndNamesBrokenInput)
     EXPECT_NE(broken.error.find("'shot.png'"), std::string::npos);
     EXPECT_FALSE(PngCodec::Encode(RgbaImage()).ok);
     EXPECT_FALSE(PngCodec::DecodeFile("/nonexistent/shot.png").ok);
+
+    // A small file may declare any size: one past the bound is refused before its pixels are made.
+    std::vector<std::uint8_t> huge = encoded.bytes;
+    const std::uint32_t side = PngCodec::MaxSide + 1;
+    for (int k = 0; k < 4; ++k)
+        huge[16 + std::size_t(k)] = std::uint8_t(side >> (24 - 8 * k)); // the header's width
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), huge.data() + 12, 17); // "IHDR" and its 13 bytes
+    for (int k = 0; k < 4; ++k)
+        huge[29 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
+    PngDecodeResult refused = PngCodec::Decode(huge, "'huge.png'");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("larger than"), std::string::npos) << refused.error;
 }
 
 TEST(PngWorker, EncodesOffTheCallerAndHandsResultsBackOnlyWhenDelivered)
