@@ -162,6 +162,7 @@ private:
         // A little below the main thread: while it reads a scene or runs a frame, a decode
         // waits for a free core more often than it takes the main thread's. Only a little, as
         // a frame may wait for a picture a worker holds. Raising one's own niceness needs no rights.
+        constexpr int WorkerNiceness = 5; // added to the niceness the process runs at
         const auto self = static_cast<id_t>(syscall(SYS_gettid));
         setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + WorkerNiceness);
 #endif
@@ -181,7 +182,6 @@ private:
         }
     }
 
-    static constexpr int WorkerNiceness = 5; // added to the niceness the process runs at
     const int _workers = 1;
     static constexpr int InlinePerFrame = 2;
     long long _inlineFrame = -1; // without workers: the frame the count below is of
