@@ -156,6 +156,31 @@ void BlendRow(u32* d, const u32* s, int n)
         d[i] = BlendPixel(d[i], s[i]);
 }
 
+// Source-over of one colour onto a row of pixels: what BlendRow gives for a row of that colour,
+// with the colour's products made once instead of for every pixel.
+void BlendColourRow(u32* d, u32 s, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const u32 a = s >> 24;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgbLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i alpha255 = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i colour = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero),
+        _mm_or_si128(_mm_and_si128(a16, rgbLanes), alpha255));
+    const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - a));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = Div255x8(_mm_add_epi16(colour, _mm_mullo_epi16(_mm_unpacklo_epi8(vd, zero), ia)));
+        const __m128i hi = Div255x8(_mm_add_epi16(colour, _mm_mullo_epi16(_mm_unpackhi_epi8(vd, zero), ia)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = BlendPixel(d[i], s);
+}
+
 inline bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out)
 {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -213,9 +238,8 @@ void SoftRaster::Fill(const SDL_Rect& rect, SDL_Color color, bool blend)
         SDL_FillRect(_target, &r, Pack(color));
         return;
     }
-    _line.assign(static_cast<size_t>(r.w), Pack(color));
     for (int y = r.y; y < r.y + r.h; ++y)
-        BlendRow(Row(y) + r.x, _line.data(), r.w);
+        BlendColourRow(Row(y) + r.x, Pack(color), r.w);
 }
 
 const std::uint32_t* SoftRaster::ScaledRow(

@@ -74,6 +74,27 @@ TEST(SoftRaster, BlendsTintedRowsOfEveryLengthAsTheFormulaSays)
     }
 }
 
+TEST(SoftRaster, ABlendedFillGivesWhatACopyOfItsColourGivesToTheBit)
+{
+    std::mt19937 random(11);
+    const SDL_Color colours[] = { { 43, 20, 80, 176 }, { 255, 255, 255, 1 }, { 0, 0, 0, 254 }, { 200, 90, 10, 128 } };
+    for (int width = 1; width <= 9; ++width) {
+        for (const SDL_Color c : colours) {
+            Surface filled(width, 2), copied(width, 2), source(width, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x) {
+                    filled.At(x, y) = copied.At(x, y) = random();
+                    source.At(x, y) = (Uint32(c.a) << 24) | (Uint32(c.r) << 16) | (Uint32(c.g) << 8) | c.b;
+                }
+            SoftRaster(filled.s).Fill({ 0, 0, width, 2 }, c, true);
+            SoftRaster(copied.s).Copy(source.s, { 0, 0, width, 2 }, { 0, 0, width, 2 }, { 255, 255, 255, 255 }, true);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x)
+                    EXPECT_EQ(filled.At(x, y), copied.At(x, y)) << "width " << width << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(SoftRaster, FillsAndUnblendedCopiesWriteTheirColourAsItIs)
 {
     Surface target(7, 3);
