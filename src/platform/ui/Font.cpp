@@ -1,10 +1,10 @@
-// Font faces: metrics through SDL2_ttf, cached per face at the reference size; glyph surfaces
-// rasterised on request straight through FreeType and cropped to their ink.
+// Font faces: metrics from an unhinted FreeType face at the reference size, rounded to whole
+// units the way SDL_ttf rounds them and cached per face; glyph surfaces rasterised on request
+// through a second FreeType face and cropped to their ink.
 #include "platform/ui/Font.h"
 
 #include "platform/log/Log.h"
 
-#include <SDL_ttf.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -28,7 +28,8 @@ struct FaceState {
     std::string path;
     void* bytes = nullptr; // the face file, mapped read-only (munmap)
     size_t byteCount = 0;
-    TTF_Font* reference = nullptr; // at ReferenceSize, unhinted, for metrics
+    FT_Face reference = nullptr; // at ReferenceSize, for metrics (loaded unhinted)
+    int notdefLoads = -1; // whether the missing-glyph glyph loads (kerning asks); -1 not yet known
     FT_Face raster = nullptr; // over the same bytes, resized to each request
     int rasterSize = 0;
     bool rasterFailed = false; // logged once; retried after Shutdown
@@ -43,13 +44,14 @@ struct FaceState {
 
 void CloseFonts(FaceState& f)
 {
-    // The FreeType face reads the bytes in place: it goes before them.
+    // The FreeType faces read the bytes in place: they go before them.
     if (f.raster) FT_Done_Face(f.raster);
-    if (f.reference) TTF_CloseFont(f.reference);
+    if (f.reference) FT_Done_Face(f.reference);
     f.raster = nullptr;
     f.rasterSize = 0;
     f.rasterFailed = false;
     f.reference = nullptr;
+    f.notdefLoads = -1;
     if (f.bytes) munmap(f.bytes, f.byteCount);
     f.bytes = nullptr;
     f.byteCount = 0;
@@ -83,25 +85,14 @@ bool MapFile(const std::string& path, FaceState& f, std::string& error)
     return true;
 }
 
-// A font over the face's bytes in memory: opening a second size parses no file again and
-// FreeType reads without a system call per table.
-TTF_Font* OpenFromBytes(const FaceState& f, int size)
-{
-    SDL_RWops* rw = SDL_RWFromConstMem(f.bytes, static_cast<int>(f.byteCount));
-    return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
-}
-
 struct FontState {
     std::array<FaceState, FontFaceCount> faces;
-    bool ttfReady = false;
-    bool ttfFailed = false;
-    FT_Library freeType = nullptr; // our own, for rasterising; none until a glyph
+    FT_Library freeType = nullptr; // our own, for every face; none until the first opens
     bool freeTypeFailed = false;
 
     ~FontState() { CloseAll(); }
 
-    // Close what is open and give back our share of SDL_ttf, so a leak checker sees a clean
-    // exit; the library stays up for anyone else who started it.
+    // Close what is open, so a leak checker sees a clean exit.
     void CloseAll()
     {
         for (FaceState& f : faces)
@@ -109,8 +100,6 @@ struct FontState {
         if (freeType) FT_Done_FreeType(freeType);
         freeType = nullptr;
         freeTypeFailed = false;
-        if (ttfReady) TTF_Quit();
-        ttfReady = false;
     }
 
     FontState()
@@ -131,19 +120,76 @@ FontState& TheFonts()
 
 const GlyphMetrics EmptyGlyph {};
 
-bool EnsureTtf()
+std::string FreeTypeError(FT_Error error)
+{
+    const char* text = FT_Error_String(error);
+    return text ? std::string(text) : "FreeType error " + std::to_string(error);
+}
+
+bool EnsureFreeType()
 {
     FontState& s = TheFonts();
-    if (s.ttfReady) return true;
-    if (s.ttfFailed) return false;
-    // Our own reference: whoever else starts and stops SDL_ttf cannot pull it from under our faces.
-    if (TTF_Init() != 0) {
-        Log::Error(std::string("Font: SDL_ttf did not start: ") + TTF_GetError());
-        s.ttfFailed = true;
+    if (s.freeType) return true;
+    if (s.freeTypeFailed) return false;
+    if (const FT_Error e = FT_Init_FreeType(&s.freeType)) {
+        Log::Error("Font: FreeType did not start: " + FreeTypeError(e));
+        s.freeType = nullptr;
+        s.freeTypeFailed = true;
         return false;
     }
-    s.ttfReady = true;
     return true;
+}
+
+// The layout's numbers are the ones SDL_ttf gives for a face opened at the reference size with
+// hinting off, so that text measures as it always has. These are its choices: 26.6 values to
+// whole units by flooring (a ceiling is the floor of the value plus 63), unhinted loads, the size
+// as a point size at FreeType's default 72 dpi, and its order of preferred charmaps.
+constexpr FT_Int32 ReferenceLoad = FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING;
+
+int Floor26(FT_Pos x) { return static_cast<int>((x & -64) / 64); }
+int Ceil26(FT_Pos x) { return Floor26(x + 63); }
+
+// UCS-4 Unicode first, then the other Unicode and symbol maps; else FreeType's own choice.
+void SelectCharmap(FT_Face face)
+{
+    auto find = [face](auto wanted) -> FT_CharMap {
+        for (int i = 0; i < face->num_charmaps; ++i)
+            if (wanted(face->charmaps[i]->platform_id, face->charmaps[i]->encoding_id)) return face->charmaps[i];
+        return nullptr;
+    };
+    FT_CharMap map = find([](int platform, int encoding) { return platform == 3 && encoding == 10; });
+    if (!map)
+        map = find([](int platform, int encoding) {
+            return (platform == 3 && (encoding == 1 || encoding == 0)) || (platform == 2 && encoding == 1)
+                || platform == 0;
+        });
+    if (map) FT_Set_Charmap(face, map); // on failure the default map stays
+}
+
+// Sizes the reference face and sets the face's ascent, descent and line height; an outline face
+// takes the reference size in points, a bitmap-only face the last of its fixed sizes.
+FT_Error SizeReference(FaceState& f)
+{
+    const FT_Face face = f.reference;
+    int ascent = 0, descent = 0, lineSkip = 0;
+    if (FT_IS_SCALABLE(face)) {
+        if (const FT_Error e = FT_Set_Char_Size(face, 0, Font::ReferenceSize * 64, 0, 0)) return e;
+        const FT_Fixed scale = face->size->metrics.y_scale;
+        ascent = Ceil26(FT_MulFix(face->ascender, scale));
+        descent = Ceil26(FT_MulFix(face->descender, scale));
+        lineSkip = Ceil26(FT_MulFix(face->height, scale));
+    } else {
+        if (face->num_fixed_sizes <= 0) return FT_Err_Invalid_Pixel_Size;
+        if (const FT_Error e = FT_Select_Size(face, std::min(Font::ReferenceSize, face->num_fixed_sizes - 1))) return e;
+        ascent = Ceil26(face->size->metrics.ascender);
+        descent = Ceil26(face->size->metrics.descender);
+        lineSkip = Ceil26(face->size->metrics.height);
+    }
+    const float scale = 1.0f / static_cast<float>(Font::ReferenceSize);
+    f.ascent = static_cast<float>(ascent) * scale;
+    f.descent = static_cast<float>(descent) * scale;
+    f.lineHeight = static_cast<float>(lineSkip) * scale;
+    return 0;
 }
 
 // The face's state when it opened, else null.
@@ -151,21 +197,31 @@ FaceState* Open(int index)
 {
     FaceState& f = TheFonts().faces[index];
     if (f.opened) return &f;
-    if (f.failed || !EnsureTtf()) return nullptr;
+    if (f.failed || !EnsureFreeType()) return nullptr;
     std::string error;
-    const bool read = MapFile(f.path, f, error);
-    f.reference = read ? OpenFromBytes(f, Font::ReferenceSize) : nullptr;
-    if (!f.reference) {
-        Log::Error("Font: cannot open '" + f.path + "': " + (read ? std::string(TTF_GetError()) : error));
+    bool ok = MapFile(f.path, f, error);
+    if (ok) {
+        // Over the bytes in memory: the rendering face opens over them too, parsing no file again,
+        // and FreeType reads without a system call per table.
+        FT_Error e = FT_New_Memory_Face(TheFonts().freeType, static_cast<const FT_Byte*>(f.bytes),
+            static_cast<FT_Long>(f.byteCount), 0, &f.reference);
+        if (e) {
+            f.reference = nullptr;
+        } else {
+            SelectCharmap(f.reference);
+            e = SizeReference(f);
+        }
+        if (e) {
+            error = FreeTypeError(e);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Log::Error("Font: cannot open '" + f.path + "': " + error);
         CloseFonts(f);
         f.failed = true;
         return nullptr;
     }
-    TTF_SetFontHinting(f.reference, TTF_HINTING_NONE);
-    const float scale = 1.0f / static_cast<float>(Font::ReferenceSize);
-    f.ascent = static_cast<float>(TTF_FontAscent(f.reference)) * scale;
-    f.descent = static_cast<float>(TTF_FontDescent(f.reference)) * scale;
-    f.lineHeight = static_cast<float>(TTF_FontLineSkip(f.reference)) * scale;
     f.opened = true;
     return &f;
 }
@@ -176,26 +232,65 @@ FaceState* Usable(FontFace face)
     return Open(0);
 }
 
+// A glyph the face maps the character to, measured unhinted; not provided (all zero) when the
+// face has none or it does not load.
 GlyphMetrics Measure(FaceState& f, char32_t cp)
 {
     GlyphMetrics m;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (!TTF_GlyphIsProvided32(f.reference, cp)) return m;
-    if (TTF_GlyphMetrics32(f.reference, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return m;
+    const FT_UInt index = FT_Get_Char_Index(f.reference, cp);
+    if (index == 0 || FT_Load_Glyph(f.reference, index, ReferenceLoad) != 0) return m;
+    const FT_GlyphSlot slot = f.reference->glyph;
+    // The ink box is the bitmap box FreeType sets at load; a glyph it leaves at all zero takes the
+    // box of its outline metrics instead.
+    int left = slot->bitmap_left, top = slot->bitmap_top;
+    int width = static_cast<int>(slot->bitmap.width), rows = static_cast<int>(slot->bitmap.rows);
+    if (left == 0 && top == 0 && width == 0 && rows == 0) {
+        const FT_Glyph_Metrics& g = slot->metrics;
+        const int minX = Floor26(g.horiBearingX), maxX = Ceil26(g.horiBearingX + g.width);
+        const int maxY = Floor26(g.horiBearingY), minY = maxY - Ceil26(g.height);
+        left = minX, top = maxY, width = maxX - minX, rows = maxY - minY;
+    }
     const float scale = 1.0f / static_cast<float>(Font::ReferenceSize);
-    m.advance = static_cast<float>(advance) * scale;
-    m.minX = static_cast<float>(minx) * scale;
-    m.maxX = static_cast<float>(maxx) * scale;
-    m.minY = static_cast<float>(miny) * scale;
-    m.maxY = static_cast<float>(maxy) * scale;
+    m.advance = static_cast<float>(Ceil26(static_cast<int>(slot->metrics.horiAdvance))) * scale;
+    m.minX = static_cast<float>(left) * scale;
+    m.maxX = static_cast<float>(left + width) * scale;
+    m.minY = static_cast<float>(top - rows) * scale;
+    m.maxY = static_cast<float>(top) * scale;
     m.provided = true;
     return m;
 }
 
-std::string FreeTypeError(FT_Error error)
+const GlyphMetrics& Cached(FaceState& f, char32_t cp)
 {
-    const char* text = FT_Error_String(error);
-    return text ? std::string(text) : "FreeType error " + std::to_string(error);
+    if (cp < 128) {
+        if (!f.asciiDone[cp]) {
+            f.ascii[cp] = Measure(f, cp);
+            f.asciiDone[cp] = true;
+        }
+        return f.ascii[cp];
+    }
+    auto it = f.other.find(cp);
+    if (it == f.other.end()) it = f.other.emplace(cp, Measure(f, cp)).first;
+    return it->second;
+}
+
+// Kerning in whole units at the reference size. Both glyphs are loaded first (a character the
+// face lacks stands for the missing-glyph glyph) and either failing gives -1; a byte order mark
+// on either side gives 0.
+int ReferenceKerning(FaceState& f, char32_t left, char32_t right)
+{
+    if (left == 0xFEFF || left == 0xFFFE || right == 0xFEFF || right == 0xFFFE) return 0;
+    const FT_UInt leftIndex = FT_Get_Char_Index(f.reference, left);
+    const FT_UInt rightIndex = FT_Get_Char_Index(f.reference, right);
+    auto loads = [&](char32_t cp, FT_UInt index) {
+        if (index != 0) return Cached(f, cp).provided;
+        if (f.notdefLoads < 0) f.notdefLoads = FT_Load_Glyph(f.reference, 0, ReferenceLoad) == 0 ? 1 : 0;
+        return f.notdefLoads == 1;
+    };
+    if (!loads(right, rightIndex) || !loads(left, leftIndex)) return -1;
+    FT_Vector delta {};
+    if (FT_Get_Kerning(f.reference, leftIndex, rightIndex, FT_KERNING_DEFAULT, &delta) != 0) return -1;
+    return static_cast<int>(delta.x >> 6);
 }
 
 // The face's FreeType face at the pixel size, opened over the bytes already in memory; null
@@ -204,15 +299,7 @@ FT_Face RasterFace(FaceState& f, int pixelSize)
 {
     FontState& s = TheFonts();
     if (!f.raster) {
-        if (f.rasterFailed || s.freeTypeFailed) return nullptr;
-        if (!s.freeType) {
-            if (const FT_Error e = FT_Init_FreeType(&s.freeType)) {
-                Log::Error("Font: FreeType did not start: " + FreeTypeError(e));
-                s.freeType = nullptr;
-                s.freeTypeFailed = true;
-                return nullptr;
-            }
-        }
+        if (f.rasterFailed || !EnsureFreeType()) return nullptr;
         const FT_Error e = FT_New_Memory_Face(
             s.freeType, static_cast<const FT_Byte*>(f.bytes), static_cast<FT_Long>(f.byteCount), 0, &f.raster);
         if (e) {
@@ -298,17 +385,7 @@ void Font::SetFacePath(FontFace face, std::string path)
 const GlyphMetrics& Font::Glyph(FontFace face, char32_t cp)
 {
     FaceState* f = Usable(face);
-    if (!f) return EmptyGlyph;
-    if (cp < 128) {
-        if (!f->asciiDone[cp]) {
-            f->ascii[cp] = Measure(*f, cp);
-            f->asciiDone[cp] = true;
-        }
-        return f->ascii[cp];
-    }
-    auto it = f->other.find(cp);
-    if (it == f->other.end()) it = f->other.emplace(cp, Measure(*f, cp)).first;
-    return it->second;
+    return f ? Cached(*f, cp) : EmptyGlyph;
 }
 
 char32_t Font::Drawable(FontFace face, char32_t cp)
@@ -326,7 +403,7 @@ float Font::Kerning(FontFace face, char32_t left, char32_t right)
     auto it = f->kerning.find(key);
     if (it == f->kerning.end()) {
         if (f->kerning.size() >= 65536) f->kerning.clear(); // any text can ask for new pairs; keep the cache bounded
-        const int k = TTF_GetFontKerningSizeGlyphs32(f->reference, left, right);
+        const int k = ReferenceKerning(*f, left, right);
         it = f->kerning.emplace(key, static_cast<float>(k) / static_cast<float>(ReferenceSize)).first;
     }
     return it->second;

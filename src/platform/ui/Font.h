@@ -1,6 +1,7 @@
-// The label fonts: DejaVu Sans from the system in four faces. Glyph metrics come from SDL2_ttf at
-// one reference size and scale linearly, so a layout does not depend on the screen; glyphs are
-// rasterised through FreeType at whatever pixel size the renderer asks for.
+// The label fonts: DejaVu Sans from the system in four faces. Glyph metrics are FreeType's,
+// unhinted at one reference size and rounded as SDL_ttf rounds them, and scale linearly, so a
+// layout does not depend on the screen; glyphs are rasterised through FreeType at whatever pixel
+// size the renderer asks for.
 #pragma once
 
 #include "platform/math/Vec.h"
