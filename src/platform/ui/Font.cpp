@@ -120,10 +120,25 @@ FontState& TheFonts()
 
 const GlyphMetrics EmptyGlyph {};
 
+// FreeType's own words for its errors, from its error list: a build without error strings
+// (FT_Error_String gives none there) still names what went wrong.
+struct FreeTypeErrorText {
+    int code;
+    const char* text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) { v, s },
+#define FT_ERROR_START_LIST
+#define FT_ERROR_END_LIST
+constexpr FreeTypeErrorText FreeTypeErrorTexts[] = {
+#include FT_ERRORS_H
+};
+
 std::string FreeTypeError(FT_Error error)
 {
-    const char* text = FT_Error_String(error);
-    return text ? std::string(text) : "FreeType error " + std::to_string(error);
+    for (const FreeTypeErrorText& e : FreeTypeErrorTexts)
+        if (e.code == error) return e.text;
+    return "FreeType error " + std::to_string(error);
 }
 
 bool EnsureFreeType()

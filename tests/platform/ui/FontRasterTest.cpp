@@ -156,8 +156,10 @@ TEST(FontRaster, AFaceFileThatDoesNotOpenLogsOnceAndFallsBackToRegular)
     EXPECT_EQ(Font::Resolve(FontFace::Bold), FontFace::Regular);
     EXPECT_EQ(bold, Take(Font::RenderGlyph(FontFace::Regular, U'k', 30)));
     EXPECT_GT(again.w, 0);
-    EXPECT_EQ(log.Errors().size(), 1u);
+    ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Count(path.string()), 1);
+    // FreeType's words for it, not a bare number, on builds without its error strings too.
+    EXPECT_EQ(log.Errors()[0].find("FreeType error"), std::string::npos) << log.Errors()[0];
     Font::Shutdown();
     Font::SetFacePath(FontFace::Bold, kept);
 }
