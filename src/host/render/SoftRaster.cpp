@@ -1,8 +1,8 @@
 // Pixel loops of the software rasteriser. Colours are 8-bit, not premultiplied, like SDL's own
 // blending: out.rgb = src.rgb * a + dst.rgb * (1 - a), out.a = a + dst.a * (1 - a). Every draw
 // goes row by row: a source row is brought into ARGB order, scaled and tinted into a line
-// buffer, then blended into the target. The row kernels use SSE2 (always there on x86-64) and
-// have plain versions for other machines.
+// buffer, then blended into the target. The row kernels use SSE2 (always there on x86-64), the
+// blend AVX2 where the processor has it, and have plain versions for other machines.
 #include "host/render/SoftRaster.h"
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace quill {
@@ -119,10 +122,55 @@ void MixRows(u32* out, const u32* a, const u32* b, int n, u32 w)
         out[i] = Mix(a[i], b[i], w);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_BLEND_AVX2 1
+// BlendRow's loop eight pixels a step where the processor has AVX2 (the same arithmetic, so the
+// same pixels); returns how many it did, a multiple of eight.
+// Sixteen-bit lanes of four source and four target pixels: each pixel's alpha across its lanes,
+// its alpha lane taking 255, and (x + 128) / 255 rounded, as BlendRow does.
+__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i s16, __m256i d16)
+{
+    const __m256i rgbLanes = _mm256_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i alpha255 = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+    const __m256i a16 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i m = _mm256_or_si256(_mm256_and_si256(a16, rgbLanes), alpha255);
+    const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a16);
+    const __m256i x = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s16, m), _mm256_mullo_epi16(d16, ia)), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) int BlendRowAvx2(u32* d, const u32* s, int n)
+{
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i a = _mm256_and_si256(vs, alpha);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), vs);
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        // Unpacking and packing stay within each 128-bit lane, so the pixels keep their order.
+        const __m256i lo = BlendLanesAvx2(_mm256_unpacklo_epi8(vs, zero), _mm256_unpacklo_epi8(vd, zero));
+        const __m256i hi = BlendLanesAvx2(_mm256_unpackhi_epi8(vs, zero), _mm256_unpackhi_epi8(vd, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 // Source-over blending of a row of pixels onto the target's.
 void BlendRow(u32* d, const u32* s, int n)
 {
     int i = 0;
+#if defined(QUILL_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && n >= 8) i = BlendRowAvx2(d, s, n);
+#endif
 #if defined(__SSE2__)
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();

@@ -74,6 +74,45 @@ TEST(SoftRaster, BlendsTintedRowsOfEveryLengthAsTheFormulaSays)
     }
 }
 
+// The integer source-over every kernel computes: (x + 128) / 255 rounded as (x + (x >> 8)) >> 8.
+Uint32 IntegerBlend(Uint32 dst, Uint32 src)
+{
+    const Uint32 a = src >> 24;
+    if (a == 255) return src;
+    if (a == 0) return dst;
+    auto div255 = [](Uint32 x) {
+        x += 128;
+        return (x + (x >> 8)) >> 8;
+    };
+    Uint32 out = div255(a * 255 + Channel(dst, 24) * (255 - a)) << 24;
+    for (int shift : { 16, 8, 0 })
+        out |= div255(Channel(src, shift) * a + Channel(dst, shift) * (255 - a)) << shift;
+    return out;
+}
+
+TEST(SoftRaster, BlendedCopiesGiveTheIntegerFormulaToTheBitInEveryKernel)
+{
+    // Rows up to three eight-pixel steps and their tails, with runs of opaque and clear texels
+    // (the kernels' shortcuts) among random ones.
+    std::mt19937 random(5);
+    for (int width = 1; width <= 27; ++width) {
+        Surface target(width, 3), source(width, 3), before(width, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                Uint32 texel = random();
+                if (y == 1) texel |= 0xFF000000u;
+                if (y == 2 && x % 11 < 8) texel &= 0x00FFFFFFu;
+                source.At(x, y) = texel;
+                target.At(x, y) = before.At(x, y) = random();
+            }
+        SoftRaster(target.s).Copy(source.s, { 0, 0, width, 3 }, { 0, 0, width, 3 }, { 255, 255, 255, 255 }, true);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(target.At(x, y), IntegerBlend(before.At(x, y), source.At(x, y)))
+                    << "width " << width << " at " << x << "," << y;
+    }
+}
+
 TEST(SoftRaster, ABlendedFillGivesWhatACopyOfItsColourGivesToTheBit)
 {
     std::mt19937 random(11);
