@@ -67,10 +67,6 @@ void Convert(const std::uint8_t* p, std::size_t count, int bits, bool isFloat, f
     }
 }
 
-} // namespace
-
-namespace {
-
 // A file is read into this thread's buffer, which keeps its memory for the next file: fresh
 // memory for every file would cost a page fault every few kilobytes. One that grew past a few
 // sound files' size is let go.

@@ -263,7 +263,10 @@ GlyphMetrics Measure(FaceState& f, char32_t cp)
         const FT_Glyph_Metrics& g = slot->metrics;
         const int minX = Floor26(g.horiBearingX), maxX = Ceil26(g.horiBearingX + g.width);
         const int maxY = Floor26(g.horiBearingY), minY = maxY - Ceil26(g.height);
-        left = minX, top = maxY, width = maxX - minX, rows = maxY - minY;
+        left = minX;
+        top = maxY;
+        width = maxX - minX;
+        rows = maxY - minY;
     }
     const float scale = 1.0f / static_cast<float>(Font::ReferenceSize);
     m.advance = static_cast<float>(Ceil26(static_cast<int>(slot->metrics.horiAdvance))) * scale;

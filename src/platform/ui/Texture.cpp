@@ -112,15 +112,17 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
     // The file is read once and decoded from memory.
     std::string why;
     std::optional<std::string> bytes = Resources::ReadFile(*file, Resources::MaxFileBytes, &why);
-    const bool inMemory = bytes && bytes->size() <= std::size_t(INT32_MAX);
+    if (!bytes) {
+        error = "Texture: cannot read '" + file->string() + "': cannot read the file: " + why;
+        return nullptr;
+    }
     int width = 0, height = 0;
     std::string reason;
-    if (inMemory && TextureDecoder::ReadPngSize(*bytes, width, height)
-        && !TextureDecoder::WithinLimits(width, height, reason)) {
+    if (TextureDecoder::ReadPngSize(*bytes, width, height) && !TextureDecoder::WithinLimits(width, height, reason)) {
         error = "Texture: cannot read '" + file->string() + "': " + reason;
         return nullptr;
     }
-    if (inMemory && decodeLater && TextureDecoder::ReadPngSize(*bytes, width, height)) {
+    if (decodeLater && TextureDecoder::ReadPngSize(*bytes, width, height)) {
         if (decode == Decode::WhenUsed && !TextureDecoder::CheckPngChunks(*bytes, reason)) {
             error = "Texture: cannot read '" + file->string() + "': " + reason;
             return nullptr;
@@ -136,12 +138,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
         cache.emplace(t->_name, t);
         return t;
     }
-    SDL_Surface* loaded = nullptr;
-    if (inMemory) {
-        loaded = TextureDecoder::Decode(*bytes, reason);
-    } else {
-        reason = bytes ? "larger than 2 GB" : "cannot read the file: " + why;
-    }
+    SDL_Surface* loaded = TextureDecoder::Decode(*bytes, reason);
     if (!loaded) {
         error = "Texture: cannot read '" + file->string() + "': " + reason;
         return nullptr;
