@@ -5,8 +5,12 @@
 # QUILL_JOBS sets the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
+. tools/as-owner.sh
 jobs=${QUILL_JOBS:-$(nproc)}
+
+# The browser checks' Node.js, before the builds rather than after them.
+bash tools/web/test.sh --node
 
 # Formatting first: a difference from the committed .clang-format fails before anything builds.
 bash tools/check-format.sh

@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # The browser checks of the web build (tools/web.sh --test runs this after building build-web/):
 # serves build-web/ on 127.0.0.1, installs playwright-core (package-lock.json) once, and drives
-# Debian's headless chromium through tools/web/test/checks.js.
+# Debian's headless chromium through tools/web/test/checks.js. With --node it only checks that
+# this machine's Node.js is new enough (tools/test.sh asks before its builds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 port="${1:-8080}"
 here=tools/web/test
-if [ ! -d "$here/node_modules/playwright-core" ]; then
-    (cd "$here" && npm ci --no-fund --no-audit --loglevel=error)
+# The Node.js the checks need (package.json's engines), before anything is installed or built.
+need="$(sed -n 's/^ *"node": *">=\([0-9][0-9]*\)".*/\1/p' "$here/package.json")"
+have="$(node --version)"
+major="${have#v}"
+if [ "${major%%.*}" -lt "$need" ]; then
+    echo "web: the browser checks need Node.js $need or newer; $(command -v node) is $have" >&2
+    exit 1
+fi
+[ "$port" = --node ] && exit 0
+# playwright-core as package-lock.json pins it, installed again when the pin moves. npm's
+# warnings stay visible (an engine it does not support is one).
+locked() { node -p "require('./$1').packages['node_modules/playwright-core'].version" 2>/dev/null || true; }
+if [ "$(cd "$here" && locked package-lock.json)" != "$(cd "$here" && locked node_modules/.package-lock.json)" ]; then
+    (cd "$here" && npm ci --no-fund --no-audit)
 fi
 
 # The toolchain's stand-ins first, against the desktop library's answers (run by node).
