@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The app in a browser. Sets up what is missing (Debian's emscripten and chromium, the source
-# packages of the libraries), builds the libraries once into a cache outside the clone
+# The app in a browser. Sets up what is missing (tools/setup.sh: Debian's emscripten and chromium,
+# the deb-src lines of the libraries), builds the libraries once into a cache outside the clone
 # (tools/web/deps.sh), builds the app into build-web/ and serves it on http://127.0.0.1:8080/.
 #
 #   bash tools/web.sh            build, then serve until Ctrl-C
@@ -21,42 +21,10 @@ esac
 export NODE_PATH=/usr/share/nodejs # emcc's JavaScript tools need Debian's acorn
 
 # Setup: the toolchain and browser from Debian, and the deb-src lines for the libraries' sources.
-PACKAGES=(emscripten node-acorn dpkg-dev tcl ccache fonts-dejavu-core fonts-dejavu-extra python3 libcli11-dev libtweeny-dev)
-[ "$mode" = --test ] && PACKAGES+=(chromium)
-# node and npm may come from elsewhere than Debian (then Debian's npm would not install beside them).
-[ "$mode" = --test ] && ! command -v npm >/dev/null && PACKAGES+=(npm)
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-need_sources=0
-apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2$' || need_sources=1
-if [ ${#missing[@]} -gt 0 ] || [ $need_sources = 1 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        [ ${#missing[@]} -gt 0 ] && echo "web: missing packages: ${missing[*]}"
-        [ $need_sources = 1 ] && echo "web: apt has no deb-src lines for the libraries' source packages"
-        echo "Run this as root once, then again as yourself."
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    if [ $need_sources = 1 ]; then
-        # The same archives as the machine's own lines, for source packages.
-        src=/etc/apt/sources.list.d/quillmere-web-src.sources
-        if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-            sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$src"
-        else
-            grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"${src%.sources}.list"
-        fi
-        echo "web: added deb-src lines ($src)"
-    fi
-    apt-get update -q >/dev/null
-    [ ${#missing[@]} -gt 0 ] && {
-        echo "web: installing ${missing[*]}"
-        apt-get install -y -q "${missing[@]}" >/dev/null
-    }
-fi
+if [ "$mode" = --test ]; then bash tools/setup.sh webtest; else bash tools/setup.sh web; fi
+. tools/as-owner.sh
 
-deps="$(bash tools/web/deps.sh)"
+deps="$(QUILL_WEB_JOBS="${QUILL_WEB_JOBS:-${QUILL_JOBS:-$(nproc)}}" bash tools/web/deps.sh)"
 # Headers the app takes from the machine (header-only libraries), without the rest of /usr/include.
 mkdir -p build-web/sys
 ln -sfn /usr/include/CLI build-web/sys/CLI
