@@ -19,18 +19,19 @@ run | test | web | webtest) ;;
   ;;
 esac
 
-# The app's build and its run.
+# The app's build and its run (a build configures the tests and benchmarks too, so GoogleTest and
+# Benchmark are here).
 RUN_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev libpng-dev
   libpugixml-dev libsqlite3-dev libjsoncpp-dev libtweeny-dev libcli11-dev
   fonts-dejavu-core fonts-dejavu-extra
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev
 )
-# The tests: formatting, GoogleTest and Benchmark, clang's sanitizers, a display for window tests.
+# The tests: formatting, clang's sanitizers, a display for the window tests.
 TEST_PACKAGES=(
   clang-format
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb
 )
