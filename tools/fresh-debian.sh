@@ -63,8 +63,10 @@ seconds() { echo $(($(date +%s) - $1)); }
 run_app() {
     local root="$1" user="$2" log="$3" start
     start=$(date +%s)
-    # A session of its own, so that Ctrl-C goes to its process group and to nothing of ours.
-    setsid bash -c 'in_root "$@"' _ "$root" "$user" 'cd quillmere && bash tools/run.sh' >"$log" 2>&1 &
+    # A session of its own, so that Ctrl-C goes to its process group and to nothing of ours; and
+    # Ctrl-C as a terminal has it (a command put in the background starts with it ignored).
+    setsid perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die "exec: $!"' \
+        bash -c 'in_root "$@"' _ "$root" "$user" 'cd quillmere && bash tools/run.sh' >"$log" 2>&1 &
     local pid=$! seen=0
     while kill -0 "$pid" 2>/dev/null; do
         if grep -q 'running headless' "$log"; then
