@@ -117,14 +117,20 @@ if [[ $(id -u) -ne 0 ]]; then
   sources_all=0
   sources_missing && sources_all=1
   line="$(plan "$sources_all" "${need_all[@]}")"
-  what="${#need_all[@]} Debian packages"
-  [[ $sources_all == 1 ]] && what+=" and the deb-src lines for the web build's source packages"
+  sources="the deb-src lines for the web build's source packages"
+  if ((${#need_all[@]} == 0)); then
+    what="setup: $sources are missing"
+  else
+    what="setup: ${#need_all[@]} Debian packages are missing"
+    [[ $sources_all == 1 ]] && what+=", and $sources"
+  fi
   case "$mode" in
   webtest) again="bash tools/web.sh --test" ;;
   *) again="bash tools/$mode.sh" ;;
   esac
-  echo "setup: $what are missing. Run this one line as root (in a root shell, such as 'su -';"
-  echo "it changes nothing in this folder), then run '$again' again as yourself:"
+  echo "$what."
+  echo "Run this one line as root (in a root shell, such as 'su -'; it changes nothing in this folder),"
+  echo "then run '$again' again as yourself:"
   echo "  $line"
   exit 1
 fi
