@@ -40,7 +40,8 @@ void FrameRecorder::Finish()
     std::string error;
     if (!_statsFile.empty()) {
         if (_stats.Write(_statsFile, error)) {
-            Log::Info("Host: frame statistics of " + std::to_string(_stats.Frames()) + " frames written to " + _statsFile);
+            Log::Info(
+                "Host: frame statistics of " + std::to_string(_stats.Frames()) + " frames written to " + _statsFile);
         } else {
             Log::Error("Host: " + error);
         }

@@ -55,7 +55,8 @@ std::string FrameStats::Json() const
         _frames, _drawn, _times.size(), Percentile(times, 50), Percentile(times, 90), Percentile(times, 99), _max,
         _frames ? _sum / _frames : 0.0);
     out += line;
-    std::snprintf(line, sizeof line, "  \"over_8_ms\": %d,\n  \"over_16_7_ms\": %d,\n  \"longest\": [", _over8, _over16);
+    std::snprintf(
+        line, sizeof line, "  \"over_8_ms\": %d,\n  \"over_16_7_ms\": %d,\n  \"longest\": [", _over8, _over16);
     out += line;
     for (std::size_t i = 0; i < _longest.size(); ++i) {
         const LongFrame& f = _longest[i];

@@ -13,7 +13,8 @@ namespace quill {
 
 class FrameStats {
 public:
-    static constexpr std::size_t MaxTimes = 1u << 22; // 16 MB, 19 hours at 60 a second; later frames count in frames, drawn and max_ms only
+    static constexpr std::size_t MaxTimes = 1u
+        << 22; // 16 MB, 19 hours at 60 a second; later frames count in frames, drawn and max_ms only
     static constexpr std::size_t LongestKept = 5;
 
     struct LongFrame {

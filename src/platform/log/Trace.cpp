@@ -158,8 +158,8 @@ std::string Trace::Json()
         AppendEscaped(out, s.name);
         out += "\",\"cat\":\"";
         AppendEscaped(out, s.category);
-        std::snprintf(numbers, sizeof numbers, "\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%.3f,\"dur\":%.3f", s.thread,
-            s.begin, s.end > s.begin ? s.end - s.begin : 0.0);
+        std::snprintf(numbers, sizeof numbers, "\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%.3f,\"dur\":%.3f",
+            s.thread, s.begin, s.end > s.begin ? s.end - s.begin : 0.0);
         out += numbers;
         if (s.frame >= 0) out += ",\"args\":{\"frame\":" + std::to_string(s.frame) + "}";
         out += '}';
