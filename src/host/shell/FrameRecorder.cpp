@@ -34,9 +34,8 @@ void FrameRecorder::EndFrame(bool drawn)
     if (!_statsFile.empty()) _stats.Add(_frame, (end - _begin) / 1000.0, drawn, Trace::PhaseTimes());
 }
 
-void FrameRecorder::Finish()
+void FrameRecorder::WriteFiles() const
 {
-    if (!On()) return;
     std::string error;
     if (!_statsFile.empty()) {
         if (_stats.Write(_statsFile, error)) {
@@ -55,13 +54,17 @@ void FrameRecorder::Finish()
         } else {
             Log::Error("Host: " + error);
         }
-        Trace::Stop();
     }
+}
+
+void FrameRecorder::Finish()
+{
+    if (!On()) return;
+    WriteFiles();
+    if (!_traceFile.empty()) Trace::Stop();
     Trace::TimePhases(false);
     _statsFile.clear();
     _traceFile.clear();
 }
-
-std::string FrameRecorder::TraceJson() { return Trace::Json(); }
 
 } // namespace quill

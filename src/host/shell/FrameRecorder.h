@@ -15,11 +15,11 @@ public:
     bool On() const { return !_statsFile.empty() || !_traceFile.empty(); }
     void BeginFrame(int frame);
     void EndFrame(bool drawn);
-    // Writes the files asked for and stops; a file that cannot be written gives one error line.
-    void Finish();
+    // Writes the files asked for with what was recorded so far (the web page's download, which
+    // comes before any stop); a file that cannot be written gives one error line.
+    void WriteFiles() const;
+    void Finish(); // writes the files and stops
     const FrameStats& Stats() const { return _stats; }
-    std::string StatsJson() const { return _stats.Json(); } // the web page's download
-    static std::string TraceJson(); // the trace so far
 
 private:
     FrameStats _stats;
