@@ -118,6 +118,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE double quill_web_frame_ms()
     return n ? sum / n : 0;
 }
 
+// ?frame-stats and ?trace: writes their files with the frames so far, for the page to download.
+extern "C" EMSCRIPTEN_KEEPALIVE void quill_web_write_frame_files()
+{
+    if (g_app) g_app->Frames().WriteFiles();
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> words { "quillmere" };

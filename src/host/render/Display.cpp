@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace quill {
 
@@ -83,7 +85,51 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer, std::string& what)
         if (gl.find(soft) != std::string::npos) return true;
     return false;
 }
+// What GpuMayDraw needs to know of this machine and this window.
+GpuProbe ProbeGpu()
+{
+    GpuProbe probe;
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    probe.renderDriverChosen = chosen && *chosen;
+    const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    probe.softwareForced = soft && *soft && std::strcmp(soft, "0") != 0 && std::strcmp(soft, "false") != 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/dev/dri", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (it->path().filename().string().starts_with("renderD") && access(it->path().c_str(), R_OK | W_OK) == 0)
+            probe.renderNode = true;
+    }
+    if (access("/dev/nvidiactl", R_OK | W_OK) == 0) probe.renderNode = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        probe.x11 = true;
+        // libX11 is loaded already (SDL's X11 driver uses it). A connection of our own asks the
+        // server for its extensions (SDL's header for its own would bring X11's macros in).
+        using OpenDisplay = void* (*)(const char*);
+        using CloseDisplay = int (*)(void*);
+        using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
+        if (void* x11 = SDL_LoadObject("libX11.so.6")) {
+            auto open = reinterpret_cast<OpenDisplay>(SDL_LoadFunction(x11, "XOpenDisplay"));
+            auto close = reinterpret_cast<CloseDisplay>(SDL_LoadFunction(x11, "XCloseDisplay"));
+            auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(x11, "XQueryExtension"));
+            void* display = open && close && query ? open(nullptr) : nullptr;
+            int opcode = 0, event = 0, error = 0;
+            for (const char* dri : { "DRI3", "DRI2" })
+                if (display && query(display, dri, &opcode, &event, &error)) probe.x11Direct = true;
+            if (display) close(display);
+            SDL_UnloadObject(x11);
+        }
+    }
+    return probe;
+}
 } // namespace
+
+bool Display::GpuMayDraw(const GpuProbe& probe)
+{
+    if (probe.renderDriverChosen) return true;
+    if (probe.softwareForced || !probe.renderNode) return false;
+    return !probe.x11 || probe.x11Direct;
+}
 
 Display::~Display() { Close(); }
 
@@ -120,7 +166,12 @@ bool Display::Open(const DisplayConfig& config)
             Letterbox::FitWindow(_config.screenWidth, _config.screenHeight, usable.w, usable.h, w, h);
             _window = SDL_CreateWindow(_config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-            if (_window) {
+            // Where a GPU renderer could only draw on the CPU, none is started: our own
+            // rasteriser draws the window's surface from the start.
+            if (_window && !config.keepSdlRenderer && !GpuMayDraw(ProbeGpu()) && SDL_GetWindowSurface(_window)) {
+                _windowSurface = true;
+                Log::Info("Display: no GPU to draw with here; our own rasteriser draws the window");
+            } else if (_window) {
                 _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
                 std::string what = "no GPU renderer";
                 const bool onCpu = _renderer && DrawsOnTheCpu(_renderer, what);

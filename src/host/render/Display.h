@@ -32,6 +32,15 @@ struct DisplayConfig {
     bool keepSdlRenderer = false;
 };
 
+// What decides whether a GPU renderer is worth starting for a window, found before any is started.
+struct GpuProbe {
+    bool renderDriverChosen = false; // SDL_RENDER_DRIVER names one: the user's choice, tried as it is
+    bool softwareForced = false; // LIBGL_ALWAYS_SOFTWARE: Mesa would draw on the CPU
+    bool renderNode = false; // a GPU device this process may open (/dev/dri/renderD*, /dev/nvidiactl)
+    bool x11 = false; // the window is on an X server...
+    bool x11Direct = false; // ...that hands out direct rendering (DRI3 or DRI2; Xvfb and Xvnc do not)
+};
+
 class Display {
 public:
     Display() = default;
@@ -53,6 +62,9 @@ public:
     int ScreenWidth() const { return _config.screenWidth; }
     int ScreenHeight() const { return _config.screenHeight; }
     std::string RendererName() const; // "opengl on llvmpipe (...)" for GL drawn on the CPU
+    // False where a GPU renderer could only draw on the CPU, which our own rasteriser beats: the
+    // window then never starts one (an OpenGL driver on the CPU costs 50-70 MB and 50 ms).
+    static bool GpuMayDraw(const GpuProbe& probe);
 
     void BeginFrame(Color clear); // the screen becomes the render target, cleared
     void SelectScreen(); // the screen becomes the render target, whole, not cleared

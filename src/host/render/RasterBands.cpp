@@ -3,6 +3,7 @@
 #include "host/render/RasterBands.h"
 
 #include "platform/device/Device.h"
+#include "platform/log/Trace.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -30,8 +31,10 @@ int RasterBands::DefaultCount() { return std::min(Device::UsableCores(), 4); }
 
 void RasterBands::Drain()
 {
-    for (int i = _next.fetch_add(1); i < _jobs; i = _next.fetch_add(1))
+    for (int i = _next.fetch_add(1); i < _jobs; i = _next.fetch_add(1)) {
+        Trace::Scope span("draw strip", "job");
         (*_job)(i);
+    }
 }
 
 void RasterBands::Run(int jobs, const std::function<void(int)>& job)
@@ -58,6 +61,7 @@ void RasterBands::Run(int jobs, const std::function<void(int)>& job)
 
 void RasterBands::Work()
 {
+    Trace::NameThread("raster strips");
     std::uint64_t seen = 0;
     for (;;) {
         {

@@ -3,6 +3,8 @@
 // a thread going to sleep always see each other.
 #include "host/render/RasterStream.h"
 
+#include "platform/log/Trace.h"
+
 #include <SDL.h>
 
 namespace quill {
@@ -56,6 +58,7 @@ size_t RasterStream::Stop()
 
 void RasterStream::Loop()
 {
+    Trace::NameThread("raster stream");
     for (;;) {
         {
             std::unique_lock lock(_mutex);
@@ -65,6 +68,7 @@ void RasterStream::Loop()
         // Draw what is ready, without the lock (the owner only appends behind it), until told
         // to stop; the owner then draws the rest.
         size_t done = 0;
+        Trace::Scope span("draw stream", "job");
         while (!_stop.load()) {
             if (done < _ready.load()) {
                 _step(done++);

@@ -17,6 +17,7 @@
 #include "platform/device/Permissions.h"
 #include "platform/device/Random.h"
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
@@ -66,6 +67,7 @@ bool HostApp::Start(const HostOptions& options)
     _quit = false;
     _windowClosed = false;
     _escapeStop = false;
+    _recorder.Start(options.frameStats, options.trace);
 
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("Host: cannot start SDL events: ") + SDL_GetError());
@@ -143,6 +145,7 @@ bool HostApp::Start(const HostOptions& options)
 
 void HostApp::Stop()
 {
+    _recorder.Finish();
     if (!_started && !_eventsStarted) return;
     if (_permissions || _services.permissions) {
         Permissions::Reset();
@@ -317,11 +320,16 @@ void HostApp::StepShake()
 
 void HostApp::StepFrame(float seconds)
 {
+    _recorder.BeginFrame(_frames);
     _drewThisFrame = false;
-    PumpEvents();
+    {
+        Trace::Phase phase("events");
+        PumpEvents();
+    }
     _engine->Frame(seconds);
     if (_engine->ScenesLoaded() != _scenesDecoded) {
         // A scene loaded at the end of this frame: its pictures decode while the next one runs.
+        Trace::Phase phase("decode ahead");
         _renderer->DecodeAhead(*_engine);
         _scenesDecoded = _engine->ScenesLoaded();
     }
@@ -336,13 +344,23 @@ void HostApp::StepFrame(float seconds)
         }
         _screenSaverOff = awake;
     }
-    AudioSystem::Step(seconds);
+    {
+        Trace::Phase phase("audio");
+        AudioSystem::Step(seconds);
+    }
     // Before anything was drawn (the first frame handing its scene over) the window keeps its picture.
-    if (_framesDrawn > 0) _display.Present(!_drewThisFrame || _renderer->GetPainter().LastBatchSkipped());
+    if (_framesDrawn > 0) {
+        Trace::Phase phase("present");
+        _display.Present(!_drewThisFrame || _renderer->GetPainter().LastBatchSkipped());
+    }
     ++_frames;
     // The app icon on the window, once its first frame shows, so decoding it does not hold the
     // first frame back.
-    if (_frames == 1 && _display.Window()) _display.SetIcon(Resources::Root() / "icon.png");
+    if (_frames == 1 && _display.Window()) {
+        Trace::Phase phase("window icon");
+        _display.SetIcon(Resources::Root() / "icon.png");
+    }
+    _recorder.EndFrame(_drewThisFrame);
     const unsigned long long now = SDL_GetPerformanceCounter();
     const double elapsed
         = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());

@@ -7,6 +7,7 @@
 #include "host/render/Display.h"
 #include "host/render/Painter.h"
 #include "host/render/SceneRenderer.h"
+#include "host/shell/FrameRecorder.h"
 #include "host/shell/HostAds.h"
 #include "host/shell/HostOptions.h"
 #include "platform/log/Log.h"
@@ -84,6 +85,7 @@ public:
     HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
     HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
     HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
+    FrameRecorder& Frames() { return _recorder; } // --frame-stats and --trace
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -107,6 +109,7 @@ private:
     int _shakeFrames = 0;
     int _shakeX = 0, _shakeY = 0; // where the window was before it shook
     std::unique_ptr<HostAds> _ads;
+    FrameRecorder _recorder;
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;

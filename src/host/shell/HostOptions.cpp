@@ -284,6 +284,12 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(PositiveValue);
     app.add_option("--safe-area", safe, "Safe area x,y,w,h in screen pixels, origin bottom left");
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");
+    app.add_option("--frame-stats", frameStats,
+        "At exit, write the frames' statistics to FILE as JSON: frames, drawn, p50_ms, p90_ms, p99_ms, max_ms, "
+        "mean_ms, and the five longest frames with the time of each phase");
+    app.add_option("--trace", trace,
+        "At exit, write each frame's phases and the workers' jobs to FILE as Chrome trace-event JSON (opens in "
+        "Perfetto or chrome://tracing)");
     app.add_option("--permission", permission,
            "The microphone permission: grant, deny, or ask (forget the answer, so the app asks); remembered in the "
            "data folder")

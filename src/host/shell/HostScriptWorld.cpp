@@ -5,6 +5,7 @@
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
+#include "host/shell/HostShareSheet.h"
 #include "platform/audio/Microphone.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/ScreenCapture.h"
@@ -43,6 +44,9 @@ void HostScriptWorld::StepFrame()
 {
     if (_app.QuitRequested()) return; // the app has ended: what is left of the script sees it as it was
     const float step = ScriptRunner::FrameStep;
+    // The share sheet's picture decodes between frames, as it has the time to in a paced run; a
+    // script waits for it there, so every run shows it at the same frame.
+    if (HostShareSheet* sheet = _app.ShareSheet()) sheet->WaitForPicture();
     const Uint64 begin = SDL_GetPerformanceCounter();
     _app.StepFrame(step);
     if (!_app.GetDisplay().Headless()) {

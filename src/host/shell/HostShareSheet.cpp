@@ -5,6 +5,7 @@
 #include "host/shell/OverlayWidgets.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -49,33 +50,74 @@ std::shared_ptr<const Sprite> Sliced(const char* path, SpriteBorder border)
     return whole ? Sprite::Create(whole->GetTexture(), whole->TextureRect(), border, path) : nullptr;
 }
 
-// The picture as a sprite; none (and one line) when it is not a readable picture.
-std::shared_ptr<const Sprite> Thumbnail(const std::string& file)
+// The picture's file, read whole, and its size from its header; false (and one line) when it is
+// not a picture that can be read. Its pixels decode on a worker (a screenshot takes 15-20 ms).
+bool ReadPicture(const std::string& file, std::string& bytes, int& width, int& height)
 {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec || size > MaxPictureBytes) {
         Log::Error("Share sheet: no picture at '" + file + "'");
-        return nullptr;
+        return false;
     }
     std::string reason;
-    SDL_Surface* surface = TextureDecoder::DecodeFile(file, MaxPictureBytes, reason);
-    if (!surface) {
-        Log::Error("Share sheet: '" + file + "' is not a readable picture: " + reason);
-        return nullptr;
+    std::optional<std::string> read = Resources::ReadFile(file, MaxPictureBytes, &reason);
+    if (!read) {
+        Log::Error("Share sheet: no picture at '" + file + "': " + reason);
+        return false;
     }
-    auto texture = Texture::FromSurface(surface, file, false);
-    if (!texture) return nullptr;
-    return Sprite::Create(texture, { 0, 0, float(texture->Width()), float(texture->Height()) });
+    bytes = std::move(*read);
+    if (!TextureDecoder::ReadPngSize(bytes, width, height) || !TextureDecoder::WithinLimits(width, height, reason)) {
+        Log::Error("Share sheet: '" + file
+            + "' is not a readable picture: " + (reason.empty() ? std::string("not a PNG file") : reason));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
-HostShareSheet::~HostShareSheet() { Close(); }
+HostShareSheet::HostShareSheet(Engine& engine)
+    : _engine(engine)
+    , _pictureCallback(engine.AddPhaseCallback(FramePhase::Input, [this] { TakePicture(false); }))
+{
+}
+
+HostShareSheet::~HostShareSheet()
+{
+    Close();
+    _engine.RemovePhaseCallback(_pictureCallback);
+}
 
 void HostShareSheet::Close()
 {
     if (SceneObject* root = _root.Get()) _engine.Destroy(root);
     _root = {};
+    _picture.reset(); // a decode not begun is skipped; one under way is thrown away
+}
+
+void HostShareSheet::WaitForPicture() { TakePicture(true); }
+
+void HostShareSheet::TakePicture(bool wait)
+{
+    if (!_picture || (!wait && !TextureDecoder::Done(*_picture))) return;
+    std::string reason;
+    SDL_Surface* surface = TextureDecoder::Finish(*_picture, reason);
+    _picture.reset();
+    Image* image = _thumb.Get();
+    if (!image) {
+        if (surface) SDL_FreeSurface(surface);
+        return;
+    }
+    auto texture = surface ? Texture::FromSurface(surface, _request.stream, false) : nullptr;
+    if (!texture) {
+        if (!surface) Log::Error("Share sheet: '" + _request.stream + "' is not a readable picture: " + reason);
+        // The place stays empty, as for a picture that could not be read at all.
+        if (SceneObject* mat = _mat.Get()) mat->SetActive(false);
+        image->Object().SetActive(false);
+        if (Button* open = _open.Get()) open->SetInteractable(false);
+        return;
+    }
+    image->SetSprite(Sprite::Create(texture, { 0, 0, float(texture->Width()), float(texture->Height()) }));
 }
 
 void HostShareSheet::Show(const StartedActivity& request)
@@ -112,26 +154,33 @@ void HostShareSheet::Show(const StartedActivity& request)
         HorizontalAlign::Center);
 
     // The picture at the left, evenly scaled into its square; the message beside it.
+    // The place is laid out from the picture's header; its pixels come when a worker has decoded
+    // them, and until then the sheet shows the mat alone.
     const bool picture = !request.stream.empty();
-    std::shared_ptr<const Sprite> thumb = picture ? Thumbnail(request.stream) : nullptr;
+    std::string bytes;
+    int width = 0, height = 0;
+    const bool readable = picture && ReadPicture(request.stream, bytes, width, height);
     Vec2 box { 300, 340 };
-    if (thumb) {
-        const Rect r = thumb->TextureRect();
-        const float k = std::min(box.x / r.width, box.y / r.height);
-        box = { r.width * k, r.height * k };
+    if (readable) {
+        const float k = std::min(box.x / width, box.y / height);
+        box = { width * k, height * k };
         // A thin lavender mat behind it, so a dark or a white picture still shows its edge.
         SceneObject& mat = _engine.CreateObject("ShareSheetMat", &panel);
         Place(mat, { 0, 0.5f }, { 0, 0.5f }, { 70 + 150, 40 }, { box.x + 12, box.y + 12 });
         auto& matImage = mat.AddComponent<Image>();
         matImage.SetColor({ 0.725f, 0.643f, 1, 1 });
         matImage.acceptsInput = false;
+        _mat = Handle<SceneObject>(&mat);
+        _picture = TextureDecoder::Start(std::move(bytes));
     }
     SceneObject& image = _engine.CreateObject("ShareSheetImage", &panel);
     Place(image, { 0, 0.5f }, { 0, 0.5f }, { 70 + 150, 40 }, box);
     auto& img = image.AddComponent<Image>();
-    img.SetSprite(thumb);
     img.acceptsInput = false;
-    image.SetActive(thumb != nullptr);
+    img.SetColor({ 1, 1, 1, 1 });
+    image.SetActive(readable);
+    _thumb = Handle<Image>(&img);
+    const bool thumb = readable;
 
     SceneObject& text = _engine.CreateObject("ShareSheetText", &panel);
     const float textLeft = thumb ? 410 : 70;
@@ -157,7 +206,8 @@ void HostShareSheet::Show(const StartedActivity& request)
     };
     button("ShareSheetCopy", t.copy, -325, &HostShareSheet::Copy);
     SceneObject* open = button("ShareSheetOpen", t.open, 0, &HostShareSheet::OpenPicture);
-    open->GetComponent<Button>()->SetInteractable(thumb != nullptr);
+    open->GetComponent<Button>()->SetInteractable(thumb);
+    _open = Handle<Button>(open->GetComponent<Button>());
     button("ShareSheetClose", t.close, 325, &HostShareSheet::Close);
     _root = Handle<SceneObject>(&root);
     Log::Info("Share sheet: \"" + request.text + "\"" + (picture ? " with " + request.stream : ""));

@@ -4,6 +4,7 @@
 #include "platform/device/Input.h"
 #include "platform/dispatch/MainThreadDispatcher.h"
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Redraw.h"
@@ -61,24 +62,45 @@ Engine* Engine::TryCurrent() { return g_current; }
 void Engine::Frame(float realDelta)
 {
     _inFrame = true;
-    Time::BeginFrame(realDelta);
-    // Input first: work posted from other threads reads this frame's pointer, not the last one's.
-    Input::BeginFrame();
-    RunPhase(FramePhase::Clock);
-    MainThreadDispatcher::Drain();
-    RunPhase(FramePhase::Input);
-    RunFirstFrames();
-    RunFrameHooks();
-    ResumeRoutines(false);
-    Timers::Step();
-    RunPhase(FramePhase::Tweens);
-    RunPhase(FramePhase::Late);
-    RunPhase(FramePhase::Render);
-    ResumeRoutines(true);
-    RunPhase(FramePhase::EndOfFrame);
-    StepLateChecks();
-    ProcessDestroys();
-    if (_pendingScene) CarryOutSceneLoad();
+    {
+        Trace::Phase phase("input");
+        Time::BeginFrame(realDelta);
+        // Input first: work posted from other threads reads this frame's pointer, not the last one's.
+        Input::BeginFrame();
+        RunPhase(FramePhase::Clock);
+        MainThreadDispatcher::Drain();
+        RunPhase(FramePhase::Input);
+    }
+    {
+        Trace::Phase phase("logic");
+        RunFirstFrames();
+        RunFrameHooks();
+        ResumeRoutines(false);
+        Timers::Step();
+    }
+    {
+        Trace::Phase phase("tweens");
+        RunPhase(FramePhase::Tweens);
+    }
+    {
+        Trace::Phase phase("layout");
+        RunPhase(FramePhase::Late);
+    }
+    {
+        Trace::Phase phase("draw");
+        RunPhase(FramePhase::Render);
+    }
+    {
+        Trace::Phase phase("end of frame");
+        ResumeRoutines(true);
+        RunPhase(FramePhase::EndOfFrame);
+        StepLateChecks();
+        ProcessDestroys();
+    }
+    if (_pendingScene) {
+        Trace::Phase phase("scene load");
+        CarryOutSceneLoad();
+    }
     _inFrame = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/WorkerThreads.h"
+#include "platform/log/Trace.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Time.h"
 
@@ -148,6 +149,7 @@ private:
 
     static void Decode(TextureDecoder::Job& job)
     {
+        Trace::Scope span("decode picture", "job", Trace::Frame());
         job.surface = TextureDecoder::Decode(job.bytes, job.reason);
         job.bytes = std::string(); // the file is not needed any more
     }
@@ -158,6 +160,7 @@ private:
         struct TlsCleanup {
             ~TlsCleanup() { SDL_TLSCleanup(); }
         } cleanup;
+        Trace::NameThread("picture decoder");
 #ifdef __linux__
         // A little below the main thread: while it reads a scene or runs a frame, a decode
         // waits for a free core more often than it takes the main thread's. Only a little, as

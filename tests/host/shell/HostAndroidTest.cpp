@@ -11,6 +11,7 @@
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
 #include "platform/device/Device.h"
+#include "platform/log/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -81,6 +82,10 @@ TEST_F(HostAndroid, AShareOpensTheSheetWithTheMessageAndThePicture)
     ASSERT_NE(sheet, nullptr);
     RunUntil([&] { return sheet->IsOpen(); });
     ASSERT_TRUE(sheet->IsOpen());
+    // The picture's place is laid out from its header; its pixels decode on a worker, and come
+    // in the first frame after they are done.
+    EXPECT_TRUE(Find(app, "ShareSheetImage")->ActiveInHierarchy());
+    RunUntil([&] { return !sheet->PicturePending(); });
     EXPECT_EQ(sheet->Request().stream, (dir / "data" / "shot_1.png").string());
     EXPECT_EQ(Find(app, "ShareSheetText")->GetComponent<Label>()->Text(), "My voice is a goat!");
     Image* thumb = Find(app, "ShareSheetImage")->GetComponent<Image>();
@@ -101,6 +106,38 @@ TEST_F(HostAndroid, AShareOpensTheSheetWithTheMessageAndThePicture)
     Find(app, "ShareSheetClose")->GetComponent<Button>()->onClick.OnNext();
     app.StepFrame(1 / 60.0f);
     EXPECT_FALSE(sheet->IsOpen());
+    EXPECT_EQ(Find(app, "ShareSheet"), nullptr);
+}
+
+TEST_F(HostAndroid, APictureWhosePixelsFailLeavesTheSheetWithoutIt)
+{
+    StartWithShare();
+    // A whole PNG header of a 64 x 64 picture, then no image data that decodes.
+    const unsigned char header[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0,
+        0, 64, 0, 0, 0, 64, 8, 6, 0, 0, 0, 0xaa, 0x69, 0x71, 0xde };
+    const fs::path file = dir / "broken.png";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header) << "garbage";
+    LogCapture log;
+    HostShareSheet* sheet = app.ShareSheet();
+    sheet->Show({ false, "", "", "", "look", file.string() });
+    EXPECT_TRUE(Find(app, "ShareSheetImage")->ActiveInHierarchy());
+    RunUntil([&] { return !sheet->PicturePending(); });
+    EXPECT_EQ(log.Count("Share sheet: '" + file.string() + "' is not a readable picture"), 1);
+    EXPECT_FALSE(Find(app, "ShareSheetImage")->ActiveInHierarchy());
+    EXPECT_FALSE(Find(app, "ShareSheetMat")->ActiveInHierarchy());
+    EXPECT_FALSE(Find(app, "ShareSheetOpen")->GetComponent<Button>()->IsInteractable());
+}
+
+TEST_F(HostAndroid, ASheetClosedWhileItsPictureDecodesDropsThePicture)
+{
+    Share& share = StartWithShare();
+    share.OnShareTextWithImage("My voice is a goat!", "shot_2", panel);
+    HostShareSheet* sheet = app.ShareSheet();
+    RunUntil([&] { return sheet->IsOpen(); });
+    sheet->Close();
+    EXPECT_FALSE(sheet->PicturePending());
+    sheet->WaitForPicture(); // nothing to wait for
+    app.StepFrame(1 / 60.0f);
     EXPECT_EQ(Find(app, "ShareSheet"), nullptr);
 }
 

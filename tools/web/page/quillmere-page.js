@@ -16,6 +16,12 @@
     if (v !== null && /^[A-Za-z0-9_.,=:|\- ]{1,200}$/.test(v)) args.push("--" + name, v);
   }
   for (const name of flags) if (params.has(name)) args.push("--" + name);
+  // "?frame-stats" and "?trace": the files go to the page's own folder, and from there to the
+  // person as downloads (the button in the corner, or at a script's end) and to the log.
+  const frameFiles = [];
+  if (params.has("frame-stats")) frameFiles.push("frame-stats.json");
+  if (params.has("trace")) frameFiles.push("trace.json");
+  for (const file of frameFiles) args.push(file === "trace.json" ? "--trace" : "--frame-stats", "/" + file);
 
   // The screen: portrait, at most 1080 pixels wide, in the page's proportions; a landscape page
   // shows a 9:16 phone screen in its middle.
@@ -55,6 +61,7 @@
       window.quillFirstFrameMs = at; // from the start of the page's load
     },
     quillScriptDone: (code) => {
+      saveFrameFiles(false);
       window.quillScriptResult = code;
       status.textContent = code === 0 ? "script passed" : "script failed (" + code + ")";
       status.style.display = "block";
@@ -66,8 +73,8 @@
     setStatus: () => {},
     // A picture handed to the browser as a download (the gallery save, and sharing where the
     // browser cannot share a file).
-    quillDownload: (bytes, fileName) => {
-      const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+    quillDownload: (bytes, fileName, type) => {
+      const url = URL.createObjectURL(new Blob([bytes], { type: type || "image/png" }));
       const a = document.createElement("a");
       a.href = url;
       a.download = fileName;
@@ -96,4 +103,25 @@
     });
   }
   Module.preRun.push(() => Module.FS.mkdirTree("/data"));
+
+  // The frame files as they stand: written by the app now (a running app has not stopped), put
+  // in the log (the statistics whole, the trace's size) and downloaded.
+  function saveFrameFiles(running) {
+    if (!frameFiles.length) return;
+    if (running) Module._quill_web_write_frame_files();
+    for (const file of frameFiles) {
+      let text;
+      try { text = Module.FS.readFile("/" + file, { encoding: "utf8" }); } catch (e) { continue; }
+      Module.print(file === "trace.json" ? "page: trace.json, " + text.length + " bytes" : "page: frame-stats.json " + text.replace(/\s+/g, " "));
+      Module.quillDownload(new TextEncoder().encode(text), file, "application/json");
+    }
+  }
+  window.quillSaveFrameFiles = () => saveFrameFiles(true);
+  if (frameFiles.length && !scriptOk) {
+    const button = document.createElement("button");
+    button.textContent = "frame files";
+    button.style.cssText = "position:fixed;top:4px;right:4px;z-index:10;font:12px sans-serif;opacity:0.7";
+    button.addEventListener("click", () => saveFrameFiles(true));
+    document.body.appendChild(button);
+  }
 })();
