@@ -32,6 +32,11 @@ void AdmobBannerBack::OnFirstFrame()
     SetHeight(AdsStaticData::AdsDisabled() ? 0.0f : _defaultBannerDpi);
 }
 
+void AdmobBannerBack::OnFrame()
+{
+    if (Device::ScreenWidth() != _screenWidth || Device::ScreenHeight() != _screenHeight) SetHeight(_candidate);
+}
+
 void AdmobBannerBack::OnDestroy()
 {
     if (AdmobController* controller = AdmobController::Instance(); controller && _listener)
@@ -47,6 +52,9 @@ float AdmobBannerBack::BannerHeight() const
 
 void AdmobBannerBack::SetHeight(float candidate)
 {
+    _candidate = candidate;
+    _screenWidth = Device::ScreenWidth();
+    _screenHeight = Device::ScreenHeight();
     const float a = std::nearbyint(_defaultBannerDpi * Device::Dpi() / 160.0f);
     AdmobController* controller = AdmobController::Instance();
     const float m = std::max({ candidate, a, controller ? controller->AdBannerHeight() : 0.0f });

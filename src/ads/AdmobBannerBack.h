@@ -17,11 +17,16 @@ public:
     void SetHeight(float candidate); // the sizing step, given a height in pixels
 
 protected:
+    void OnCreate() override { SetFrameUpdates(true); }
     void OnFirstFrame() override;
+    void OnFrame() override; // a screen of another size (the phone turned): sized again at its scale
     void OnDestroy() override;
 
 private:
     int _listener = 0;
+    float _candidate = 0;
+    int _screenWidth = 0;
+    int _screenHeight = 0;
 };
 
 } // namespace Ads

@@ -87,9 +87,12 @@ float Share::CaptureScale(const RectTransform& rt)
 
 Rect Share::CaptureArea(const RectTransform& rt, float k)
 {
+    // The rectangle as it lies around its pivot: a screen laid out from its top edge (a pivot at
+    // its top, shortened above the banner) is read where it is drawn, not half a margin lower.
     const Vec2 size = rt.Size();
+    const Vec2 pivot = rt.Pivot();
     const Vec3 p = rt.WorldPosition();
-    return { p.x - size.x * k / 2, p.y - size.y * k / 2, size.x * k, size.y * k };
+    return { p.x - size.x * k * pivot.x, p.y - size.y * k * pivot.y, size.x * k, size.y * k };
 }
 
 void Share::OnShareTextWithImage(const std::string& text, const std::string& filename, RectTransform* rt)

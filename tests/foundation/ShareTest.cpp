@@ -199,6 +199,16 @@ TEST_F(Sharing, AFractionalSizeTruncatesTheImageButNotTheSourceArea)
     ExpectReadFrom(png.image, 464, 921); // floor(464.25), floor(921.75)
 }
 
+TEST_F(Sharing, ARectangleHungFromItsTopIsReadWhereItIsDrawn)
+{
+    RectTransform& rt = Area({ 0, 100 }, { 200, 100 }); // centre (540, 1060) before the pivot moves
+    rt.SetPivot({ 0.5f, 1 }); // the same place for the pivot: the rectangle now hangs below it
+    const Rect area = Share::CaptureArea(rt, Share::CaptureScale(rt));
+    EXPECT_FLOAT_EQ(area.x, 540 - 100);
+    EXPECT_FLOAT_EQ(area.y, 1060 - 100);
+    EXPECT_FLOAT_EQ(area.height, 100);
+}
+
 TEST_F(Sharing, AFailingStepStopsTheShareThere)
 {
     // Each step of the share, set to fail: nothing after it is asked and no sheet opens.

@@ -27,6 +27,7 @@ const Color Ink { 0.169f, 0.078f, 0.314f, 1 };
 const Color Sun { 1.0f, 0.788f, 0.235f, 1 };
 const Color White { 1, 1, 1, 1 };
 const Color Night { 0.239f, 0.118f, 0.561f, 1 };
+const Vec2 BannerArt { 1080, 168 }; // the house banner's picture, in pixels
 
 bool Russian() { return Device::Language() == SystemLanguage::Russian; }
 
@@ -113,15 +114,20 @@ void HostAds::BuildOverlay()
     root.AddComponent<Canvas>().SetSortingOrder(20000); // above the app's canvases, below system dialogs
     _root = Handle<SceneObject>(&root);
 
-    // The banner: a house ad for the app's own modes along the bottom edge.
+    // The banner: the network's strip along the bottom edge, as wide and as high as the banner the
+    // app asked for, with a house ad for the app's own modes in its middle at the picture's own
+    // proportions (a network never stretches a creative to the strip).
     SceneObject& banner = _engine.CreateObject("AdBanner", &root);
-    Place(banner, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 0, 168 }, { 0.5f, 0 });
-    Picture(banner, "images/app/ad_banner");
-    SceneObject& pitch = _engine.CreateObject("Pitch", &banner);
+    Place(banner, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 0, BannerArt.y }, { 0.5f, 0 });
+    Picture(banner, nullptr, Night);
+    SceneObject& creative = _engine.CreateObject("Creative", &banner);
+    _bannerArt = Handle<RectTransform>(&Place(creative, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, BannerArt));
+    Picture(creative, "images/app/ad_banner");
+    SceneObject& pitch = _engine.CreateObject("Pitch", &creative);
     Place(pitch, { 0.4f, 0 }, { 0.87f, 1 }, { 0, 0 }, { -10, -16 });
     Text(pitch, ru ? "Голос, звуки и пищалки — играйте во всё!" : "Voice scans, sounds and squeaks: play them all!", 34,
         White, true);
-    AdMark(_engine, banner, { 1, 1 }, { -10, -10 }, 0.7f);
+    AdMark(_engine, creative, { 1, 1 }, { -10, -10 }, 0.7f);
     banner.SetActive(false);
     _banner = Handle<SceneObject>(&banner);
 
@@ -186,11 +192,20 @@ void HostAds::Update()
 
     SetActive(_banner, screen.banner && !screen.interstitial && !screen.rewarded);
     if (SceneObject* banner = _banner.Get(); banner && screen.banner) {
+        // The strip spans the banner's own width, centred, even past the bars of a canvas that
+        // shows a portrait layout on a landscape screen.
         Canvas* canvas = _root.Get() ? _root.Get()->GetComponent<Canvas>() : nullptr;
         const float scale = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1.0f;
-        RectTransform* rt = banner->GetComponent<RectTransform>();
+        const float canvasWidth = canvas ? canvas->CanvasRect().width : 1080.0f;
+        const float width = static_cast<float>(screen.bannerSize.width) / scale;
         const float height = static_cast<float>(screen.bannerSize.height) / scale;
-        if (rt && rt->SizeDelta().y != height) rt->SetSizeDelta({ 0, height });
+        RectTransform* rt = banner->GetComponent<RectTransform>();
+        const Vec2 size { width > 0 ? width - canvasWidth : 0, height };
+        if (rt && !(rt->SizeDelta() == size)) rt->SetSizeDelta(size);
+        if (RectTransform* art = _bannerArt.Get()) {
+            const float fit = std::min(width > 0 ? width / BannerArt.x : 1.0f, height / BannerArt.y);
+            art->SetLocalScale({ fit, fit, 1 });
+        }
     }
 
     SetActive(_interstitial, screen.interstitial);

@@ -45,6 +45,9 @@ void HostApp::ApplyDevice(const HostOptions& options)
     Resources::SetRoot(
         options.assets.empty() ? std::filesystem::path(QUILL_SOURCE_ASSETS) : std::filesystem::path(options.assets));
     Device::SetScreen(options.screenWidth, options.screenHeight, options.dpi);
+    // A screen wider than tall is a phone on its side (the banner's size depends on it).
+    Device::SetOrientation(
+        options.screenWidth > options.screenHeight ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait);
     Device::SetSafeArea(options.safeArea);
     if (options.language) Device::SetLanguage(*options.language);
     if (!options.dataDir.empty()) Device::SetDataFolder(options.dataDir);

@@ -6,6 +6,7 @@
 #include "platform/scene/Redraw.h"
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quill {
@@ -18,6 +19,7 @@ bool RectTransform::RegisterType()
         t.Field("anchoredPosition", &RectTransform::_anchoredPosition);
         t.Field("sizeDelta", &RectTransform::_sizeDelta);
         t.Field("pivot", &RectTransform::_pivot);
+        t.Field("fitReference", &RectTransform::_fitReference);
     });
 }
 
@@ -65,6 +67,13 @@ void RectTransform::SetSizeDelta(Vec2 v)
 void RectTransform::SetPivot(Vec2 v)
 {
     _pivot = Finite(v, 0.5f);
+    Apply();
+}
+
+void RectTransform::SetFitReference(Vec2 size)
+{
+    _fitReference = Finite(size);
+    if (_fitReference.x <= 0 || _fitReference.y <= 0) Object().SetLocalScale({ 1, 1, Object().LocalScale().z });
     Apply();
 }
 
@@ -136,7 +145,17 @@ bool RectTransform::ContainsScreenPoint(Vec2 screen) const
 void RectTransform::ComputeFrom(const Rect& parent)
 {
     const Vec2 span { _anchorMax.x - _anchorMin.x, _anchorMax.y - _anchorMin.y };
-    const Vec2 size { span.x * parent.width + _sizeDelta.x, span.y * parent.height + _sizeDelta.y };
+    Vec2 size { span.x * parent.width + _sizeDelta.x, span.y * parent.height + _sizeDelta.y };
+    if (_fitReference.x > 0 && _fitReference.y > 0) {
+        // The largest scale, at most 1, at which the reference fits the area; an empty area
+        // keeps the design's own size rather than a scale of nothing.
+        float s = 1.0f;
+        if (size.x > 0 && size.y > 0) s = std::min({ 1.0f, size.x / _fitReference.x, size.y / _fitReference.y });
+        s = std::max(s, 1e-3f);
+        const Vec3 scale = Object().LocalScale();
+        Object().SetLocalScale({ s, s, scale.z });
+        size = { size.x / s, size.y / s };
+    }
     const Vec2 reference { parent.x + (_anchorMin.x + span.x * _pivot.x) * parent.width,
         parent.y + (_anchorMin.y + span.y * _pivot.y) * parent.height };
     Redraw::Change(_rect, Rect { -_pivot.x * size.x, -_pivot.y * size.y, size.x, size.y });

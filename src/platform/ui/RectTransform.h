@@ -2,6 +2,12 @@
 // the pivot's position from the anchors, a size adjustment and a pivot. The object's local
 // position is derived from these; its local scale and rotation are the object's own.
 //
+// A rectangle with a fit reference (a design size, say the 1080 x 1920 of a phone layout) keeps
+// that design whole in whatever area its anchors give it: its object is scaled down until the
+// reference fits the area (never up), and the rectangle grows by as much, so it still fills the
+// area. Children stretched over it cover the area; children placed from its centre keep the
+// design's proportions on a tablet, a small phone or a phone on its side.
+//
 // Size = (anchorMax - anchorMin) * parent size + sizeDelta; the pivot sits at
 // anchoredPosition from the point the pivot picks between the anchors. The local rectangle is
 // measured from the pivot. World space is screen pixels, origin lower-left, y up.
@@ -36,6 +42,8 @@ public:
     void SetSizeDelta(Vec2 v);
     void SetPivot(Vec2 v);
     void SetSize(Vec2 size); // the size adjustment that gives this size in the current parent
+    Vec2 FitReference() const { return _fitReference; } // zero: none, the object's scale is its own
+    void SetFitReference(Vec2 size);
 
     Vec3 LocalScale() const { return Object().LocalScale(); }
     Vec3 LocalRotation() const { return Object().LocalRotation(); } // Euler degrees
@@ -73,6 +81,7 @@ private:
     Vec2 _anchoredPosition {};
     Vec2 _sizeDelta { 100, 100 };
     Vec2 _pivot { 0.5f, 0.5f };
+    Vec2 _fitReference {};
     Rect _rect { -50, -50, 100, 100 };
 };
 
