@@ -877,6 +877,17 @@ def result_animals():
         render(f"result_animal_{i}", s, s, body)
 
 
+def confetti():
+    # The menu's falling confetti: strips, a dot and a sparkle in the candy colours, one ink edge.
+    edge = stroke(INK, 3)
+    strip = lambda fill: rect(6, 17, 36, 14, 7, fill, line=edge)
+    render("confetti_0", 48, 48, strip(SUN))
+    render("confetti_1", 48, 48, strip(GUM))
+    render("confetti_2", 48, 48, circle(24, 24, 12, MINT, line=edge))
+    render("confetti_3", 48, 48, path("M24,4 Q28,20 44,24 Q28,28 24,44 Q20,28 4,24 Q20,20 24,4Z", fill=SKY, line=edge))
+    render("confetti_4", 48, 48, strip(TANGERINE))
+
+
 def ads():
     # The banner's art: the app's own modes on a bright strip; the words and the "Ad" mark are the app's.
     w, h = 1080, 168
@@ -990,6 +1001,7 @@ def main():
     wild_icons()
     squeak_icons()
     bonus_gift()
+    confetti()
     squeak_toggles()
     results()
     result_animals()

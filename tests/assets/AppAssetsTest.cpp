@@ -38,6 +38,8 @@ std::vector<std::string> PictureNames()
         names.push_back("animal_" + std::to_string(r));
         names.push_back("result_animal_" + std::to_string(r));
     }
+    for (int c = 0; c < 5; ++c)
+        names.push_back("confetti_" + std::to_string(c));
     return names;
 }
 
