@@ -11,9 +11,9 @@ public:
     float fall = 320.0f; // canvas units above the resting place where the fall starts
     float sway = 40.0f; // the largest sideways swing, fading to nothing on landing
     float spin = 300.0f; // degrees turned on the way down
-    float minTime = 1.8f; // seconds of one fall, drawn per showing between the two
-    float maxTime = 3.2f;
-    float maxDelay = 0.6f; // the fall starts up to this late, so the pieces do not move as one
+    float minTime = 1.4f; // seconds of one fall, drawn per showing between the two
+    float maxTime = 2.4f; // with the delay, every piece rests within 3 s of the showing
+    float maxDelay = 0.4f; // the fall starts up to this late, so the pieces do not move as one
 
     bool Falling() const { return _falling; }
 
