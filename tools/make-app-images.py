@@ -793,17 +793,23 @@ def results():
     render("result_1", s, s, body)
 
 
+def mirrored(x, y, rx, ry, fill, turn=0, line=True):
+    """Two ellipses mirrored about the middle of a 200-unit drawing, turned by +turn and -turn."""
+    def one(cx, t):
+        return ellipse(cx, y, rx, ry, fill, line=line, extra=f'transform="rotate({t} {cx} {y})"' if t else "")
+    return one(x, turn) + one(200 - x, -turn)
+
+
 def result_animal_faces():
     """The voice scan's answers, one per result clip (goat, sheep, donkey, turkey, sea lion, horse)."""
     faces = []
     # Goat: curved horns, long ears out to the sides, a little beard.
     g = path("M78,46 q-18,-30 -44,-26 q22,6 30,32", fill=WOOD) + path("M122,46 q18,-30 44,-26 q-22,6 -30,32", fill=WOOD)
-    g += ellipse(36, 82, 30, 12, CREAM, extra='transform="rotate(18 36 82)"')
-    g += ellipse(164, 82, 30, 12, CREAM, extra='transform="rotate(-18 164 82)"')
+    g += mirrored(36, 82, 30, 12, CREAM, 18)
     g += path("M88,150 q12,44 24,0 z", fill=CREAM_SHADE)
     g += ellipse(100, 100, 50, 62, CREAM)
     g += ellipse(100, 136, 30, 22, PINK)
-    g += ellipse(90, 134, 5, 7, INK, line=False) + ellipse(110, 134, 5, 7, INK, line=False)
+    g += mirrored(90, 134, 5, 7, INK, line=False)
     g += eyes(100, 90, 22)
     faces.append(g)
     # Sheep: a cloud of wool around a dark, gentle face.
@@ -812,22 +818,18 @@ def result_animal_faces():
         a = math.radians(k * 36)
         g += circle(100 + 64 * math.cos(a), 100 + 58 * math.sin(a), 30, WHITE)
     g += circle(100, 100, 62, WHITE, line=False)
-    g += ellipse(38, 104, 24, 12, FUR_DARK, extra='transform="rotate(24 38 104)"')
-    g += ellipse(162, 104, 24, 12, FUR_DARK, extra='transform="rotate(-24 162 104)"')
+    g += mirrored(38, 104, 24, 12, FUR_DARK, 24)
     g += ellipse(100, 112, 38, 48, FUR_DARK)
     g += circle(86, 102, 9, WHITE, line=False) + circle(114, 102, 9, WHITE, line=False)
     g += circle(87, 103, 5, INK, line=False) + circle(113, 103, 5, INK, line=False)
     g += path("M90,138 q10,8 20,0", line=stroke(PINK, 5))
     faces.append(g)
     # Donkey: tall ears with pink insides, a pale muzzle, a spiky mane.
-    g = ellipse(66, 44, 16, 40, GREY_BLUE, extra='transform="rotate(-16 66 44)"')
-    g += ellipse(134, 44, 16, 40, GREY_BLUE, extra='transform="rotate(16 134 44)"')
-    g += ellipse(66, 46, 7, 26, PINK, line=False, extra='transform="rotate(-16 66 46)"')
-    g += ellipse(134, 46, 7, 26, PINK, line=False, extra='transform="rotate(16 134 46)"')
+    g = mirrored(66, 44, 16, 40, GREY_BLUE, -16) + mirrored(66, 46, 7, 26, PINK, -16, line=False)
     g += path("M84,54 l8,-22 l8,16 l8,-16 l8,22 z", fill=INK, line=stroke(INK, 4))
     g += ellipse(100, 98, 50, 56, GREY_BLUE)
     g += ellipse(100, 146, 40, 30, CREAM)
-    g += ellipse(88, 144, 6, 8, INK, line=False) + ellipse(112, 144, 6, 8, INK, line=False)
+    g += mirrored(88, 144, 6, 8, INK, line=False)
     g += eyes(100, 92, 24)
     faces.append(g)
     # Turkey: a fan of feathers, a round brown body, a blue head with a red wattle.
