@@ -800,6 +800,13 @@ def mirrored(x, y, rx, ry, fill, turn=0, line=True):
     return one(x, turn) + one(200 - x, -turn)
 
 
+def muzzle_face(head, muzzle, nostrils, eye_y, eye_gap):
+    """A head with a muzzle (cx, cy, rx, ry, fill) and its nostrils (x, y, rx, ry), then two eyes."""
+    cx, cy, rx, ry, fill = muzzle
+    nx, ny, nrx, nry = nostrils
+    return head + ellipse(cx, cy, rx, ry, fill) + mirrored(nx, ny, nrx, nry, INK, line=False) + eyes(100, eye_y, eye_gap)
+
+
 def result_animal_faces():
     """The voice scan's answers, one per result clip (goat, sheep, donkey, turkey, sea lion, horse)."""
     faces = []
@@ -807,10 +814,7 @@ def result_animal_faces():
     g = path("M78,46 q-18,-30 -44,-26 q22,6 30,32", fill=WOOD) + path("M122,46 q18,-30 44,-26 q-22,6 -30,32", fill=WOOD)
     g += mirrored(36, 82, 30, 12, CREAM, 18)
     g += path("M88,150 q12,44 24,0 z", fill=CREAM_SHADE)
-    g += ellipse(100, 100, 50, 62, CREAM)
-    g += ellipse(100, 136, 30, 22, PINK)
-    g += mirrored(90, 134, 5, 7, INK, line=False)
-    g += eyes(100, 90, 22)
+    g += muzzle_face(ellipse(100, 100, 50, 62, CREAM), (100, 136, 30, 22, PINK), (90, 134, 5, 7), 90, 22)
     faces.append(g)
     # Sheep: a cloud of wool around a dark, gentle face.
     g = ""
@@ -827,10 +831,7 @@ def result_animal_faces():
     # Donkey: tall ears with pink insides, a pale muzzle, a spiky mane.
     g = mirrored(66, 44, 16, 40, GREY_BLUE, -16) + mirrored(66, 46, 7, 26, PINK, -16, line=False)
     g += path("M84,54 l8,-22 l8,16 l8,-16 l8,22 z", fill=INK, line=stroke(INK, 4))
-    g += ellipse(100, 98, 50, 56, GREY_BLUE)
-    g += ellipse(100, 146, 40, 30, CREAM)
-    g += mirrored(88, 144, 6, 8, INK, line=False)
-    g += eyes(100, 92, 24)
+    g += muzzle_face(ellipse(100, 98, 50, 56, GREY_BLUE), (100, 146, 40, 30, CREAM), (88, 144, 6, 8), 92, 24)
     faces.append(g)
     # Turkey: a fan of feathers, a round brown body, a blue head with a red wattle.
     g = ""
