@@ -1,6 +1,8 @@
-// The voice scans' answers as they ship: a picture and a caption for every result clip in both
-// languages, twenty answers or more a language for the oracle, and every one of them fits its
-// label on the phone's screen (only the drawn one is on screen in a run, so each is put there).
+// The screens as they ship: the voice scans' answers (a picture and a caption for every result
+// clip in both languages, twenty answers or more a language for the oracle, every one of them
+// fitting its label on the phone's screen; only the drawn one shows in a run, so each is put
+// there), and one address of the policy wherever the app links to it.
+#include "app/Game.h"
 #include "foundation/VLab.h"
 #include "host/script/SceneQuery.h"
 #include "host/script/ScriptParser.h"
@@ -11,15 +13,18 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/Label.h"
 #include "play/GameMode.h"
+#include "policy/PolicyTextCache.h"
 #include "support/TempFolder.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace quill;
 
 namespace {
 
-class ShippedAnswers : public ::testing::Test {
+class ShippedScreens : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,7 +71,7 @@ protected:
         return out;
     }
 
-    quilltest::TempFolder folder { "quill-answers" };
+    quilltest::TempFolder folder { "quill-shipped" };
     HostOptions options;
     HostApp app;
     std::unique_ptr<HostScriptWorld> world;
@@ -76,7 +81,7 @@ protected:
 
 } // namespace
 
-TEST_F(ShippedAnswers, EveryResultClipHasAPictureAndACaptionAndEveryAnswerFits)
+TEST_F(ShippedScreens, EveryResultClipHasAPictureAndACaptionAndEveryAnswerFits)
 {
     const size_t clips = mode->animalAudioClipL.size();
     ASSERT_GE(clips, 1u);
@@ -100,4 +105,25 @@ TEST_F(ShippedAnswers, EveryResultClipHasAPictureAndACaptionAndEveryAnswerFits)
     const std::vector<std::string> ru = Misfits(*answer, VLab::parseString(mode->ruPhrase, "|"));
     EXPECT_TRUE(en.empty()) << en.front();
     EXPECT_TRUE(ru.empty()) << ru.front();
+}
+
+TEST_F(ShippedScreens, ThePolicyHasOneAddressAndMoreGamesOneOfItsOwn)
+{
+    Game* game = Game::instance.Get();
+    ASSERT_NE(game, nullptr);
+    const std::string policy = game->urlPolicy;
+    EXPECT_EQ(policy.rfind("https://", 0), 0u) << policy;
+    EXPECT_EQ(game->urlMoreGames.rfind("https://", 0), 0u) << game->urlMoreGames;
+    EXPECT_NE(game->urlMoreGames, policy);
+    for (const std::string& url : { policy, game->urlMoreGames })
+        EXPECT_EQ(url.find("example"), std::string::npos) << url;
+
+    std::ifstream file(std::string(QUILL_SOURCE_ASSETS) + "/scenes/policy.json");
+    std::stringstream popup;
+    popup << file.rdbuf();
+    EXPECT_NE(popup.str().find("\"urlLink\": \"" + policy + "\""), std::string::npos); // the start-up popup's link
+    PolicyTextCache* cache = PolicyTextCache::Instance();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_NE(cache->Read().find("href=\"" + policy + "\""), std::string::npos); // the page's own "whole policy" link
+    EXPECT_EQ(cache->Read().find("example"), std::string::npos);
 }
