@@ -1,5 +1,5 @@
 // The share sheet's objects, built in code as the system's own sheet would be, in the device's
-// language (English unless Russian), in the app's colours.
+// language (Russian, German or Portuguese; English otherwise), in the app's colours.
 #include "host/shell/HostShareSheet.h"
 
 #include "host/shell/OverlayWidgets.h"
@@ -35,9 +35,18 @@ struct SheetTexts {
 
 SheetTexts Texts()
 {
-    if (Device::Language() == SystemLanguage::Russian)
+    // The system's sheet speaks the device language; where the app's font has no letters for it
+    // (Chinese, Japanese, Korean), English.
+    switch (Device::Language()) {
+    case SystemLanguage::Russian:
         return { "Поделиться", "Копировать", "Скопировано", "Открыть", "Закрыть" };
-    return { "Share", "Copy text", "Copied", "Open image", "Close" };
+    case SystemLanguage::German:
+        return { "Teilen", "Kopieren", "Kopiert", "Öffnen", "Schließen" };
+    case SystemLanguage::Portuguese:
+        return { "Compartilhar", "Copiar", "Copiado", "Abrir", "Fechar" };
+    default:
+        return { "Share", "Copy text", "Copied", "Open image", "Close" };
+    }
 }
 
 using overlay::Place;
@@ -152,7 +161,7 @@ void HostShareSheet::Show(const StartedActivity& request)
         if (quiet) bImage.SetColor({ 0.878f, 0.839f, 1, 1 });
         auto& bButton = b.AddComponent<Button>();
         SceneObject& label = _engine.CreateObject("Label", &b);
-        // One line: the longest caption ("Копировать") fits with room at its sides.
+        // One line: the longest caption ("Копировать", "Schließen") fits with room at its sides.
         Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -28, -14 });
         Label& l = Text(label, caption, 38, SheetInk, true, HorizontalAlign::Center, false);
         if (act == &HostShareSheet::Copy) _copyLabel = Handle<Label>(&l);
