@@ -90,12 +90,25 @@ struct ScreensApp {
         }
         return Median(times);
     }
+    // Whole frames as the host runs them (input, logic, tweens, drawing), for screens that move.
+    double FrameMs(int rounds)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i) {
+            auto begin = std::chrono::steady_clock::now();
+            app.StepFrame(1 / 60.0f);
+            times.push_back(MsSince(begin));
+        }
+        return Median(times);
+    }
 };
 
-// Each screen, reached from the one before it; "wait" lets its fade and animations settle.
+// Each screen, reached from the one before it; "wait" lets its fade and animations settle. A
+// moving screen is measured as whole frames, logic and drawing, while its feedback moves.
 struct Screen {
     const char* name;
     const char* script;
+    bool moving = false;
 };
 const Screen Screens[] = {
     { "menu", "wait 1" },
@@ -106,6 +119,11 @@ const Screen Screens[] = {
     { "phrases", "tap Tab3\nwait 0.5" },
     { "unlock popup", "back\nwait 1\ntap btnPlay\nwait 1\ntap ModeButton3\nwait 1\ntap Squeak7\nwait 0.5" },
     { "squeak player", "tap PopupNo\nwait 0.5" },
+    { "squeak player, an effect throbbing", "tap Squeak0\nframes 1", true },
+    { "sound board, a tile throbbing",
+        "back\nwait 1\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\ntap Tab0\nwait 0.5\ntap Item_0_2\nframes 1",
+        true },
+    { "menu, confetti falling", "back\nframes 2", true },
 };
 std::map<std::string, double> g_screenMs;
 double g_galleryMs = 0;
@@ -128,7 +146,7 @@ void BM_ScreenFrames(benchmark::State& state)
                 state.SkipWithError((std::string("could not reach ") + s.name).c_str());
                 return;
             }
-            g_screenMs[s.name] = screens.DrawMs(60);
+            g_screenMs[s.name] = s.moving ? screens.FrameMs(50) : screens.DrawMs(60);
         }
     }
     {

@@ -793,6 +793,104 @@ def results():
     render("result_1", s, s, body)
 
 
+def mirrored(x, y, rx, ry, fill, turn=0, line=True):
+    """Two ellipses mirrored about the middle of a 200-unit drawing, turned by +turn and -turn."""
+    def one(cx, t):
+        return ellipse(cx, y, rx, ry, fill, line=line, extra=f'transform="rotate({t} {cx} {y})"' if t else "")
+    return one(x, turn) + one(200 - x, -turn)
+
+
+def muzzle_face(head, muzzle, nostrils, eye_y, eye_gap):
+    """A head with a muzzle (cx, cy, rx, ry, fill) and its nostrils (x, y, rx, ry), then two eyes."""
+    cx, cy, rx, ry, fill = muzzle
+    nx, ny, nrx, nry = nostrils
+    return head + ellipse(cx, cy, rx, ry, fill) + mirrored(nx, ny, nrx, nry, INK, line=False) + eyes(100, eye_y, eye_gap)
+
+
+def result_animal_faces():
+    """The voice scan's answers, one per result clip (goat, sheep, donkey, turkey, sea lion, horse)."""
+    faces = []
+    # Goat: curved horns, long ears out to the sides, a little beard.
+    g = path("M78,46 q-18,-30 -44,-26 q22,6 30,32", fill=WOOD) + path("M122,46 q18,-30 44,-26 q-22,6 -30,32", fill=WOOD)
+    g += mirrored(36, 82, 30, 12, CREAM, 18)
+    g += path("M88,150 q12,44 24,0 z", fill=CREAM_SHADE)
+    g += muzzle_face(ellipse(100, 100, 50, 62, CREAM), (100, 136, 30, 22, PINK), (90, 134, 5, 7), 90, 22)
+    faces.append(g)
+    # Sheep: a cloud of wool around a dark, gentle face.
+    g = ""
+    for k in range(10):
+        a = math.radians(k * 36)
+        g += circle(100 + 64 * math.cos(a), 100 + 58 * math.sin(a), 30, WHITE)
+    g += circle(100, 100, 62, WHITE, line=False)
+    g += mirrored(38, 104, 24, 12, FUR_DARK, 24)
+    g += ellipse(100, 112, 38, 48, FUR_DARK)
+    g += circle(86, 102, 9, WHITE, line=False) + circle(114, 102, 9, WHITE, line=False)
+    g += circle(87, 103, 5, INK, line=False) + circle(113, 103, 5, INK, line=False)
+    g += path("M90,138 q10,8 20,0", line=stroke(PINK, 5))
+    faces.append(g)
+    # Donkey: tall ears with pink insides, a pale muzzle, a spiky mane.
+    g = mirrored(66, 44, 16, 40, GREY_BLUE, -16) + mirrored(66, 46, 7, 26, PINK, -16, line=False)
+    g += path("M84,54 l8,-22 l8,16 l8,-16 l8,22 z", fill=INK, line=stroke(INK, 4))
+    g += muzzle_face(ellipse(100, 98, 50, 56, GREY_BLUE), (100, 146, 40, 30, CREAM), (88, 144, 6, 8), 92, 24)
+    faces.append(g)
+    # Turkey: a fan of feathers, a round brown body, a blue head with a red wattle.
+    g = ""
+    for k, c in enumerate([BERRY, TANGERINE, SUN, LEAF, SUN, TANGERINE, BERRY]):
+        g += group(ellipse(0, -64, 20, 48, c), f"translate(100,118) rotate({-72 + k * 24})")
+    g += ellipse(100, 132, 50, 46, WOOD)
+    g += ellipse(100, 78, 24, 30, SKY)
+    g += path("M92,84 l-14,6 l14,6 z", fill=SUN, line=stroke(INK, 4))
+    g += path("M88,94 q-8,22 4,28 q8,-8 2,-26 z", fill=BERRY)
+    g += circle(104, 72, 6, INK, line=False)
+    g += path("M86,176 v16 M114,176 v16", line=stroke(TANGERINE_SHADE, 6))
+    faces.append(g)
+    # Sea lion: a sleek head held high, whiskers, a ball balanced on its nose.
+    g = path("M56,190 q-10,-80 30,-112 q44,-16 58,24 q10,50 -2,88 z", fill=FUR_DARK)
+    g += ellipse(120, 96, 44, 34, FUR_DARK)
+    g += ellipse(150, 104, 20, 16, FUR)
+    g += ellipse(160, 96, 7, 5, INK, line=False)
+    g += path("M150,112 l24,-2 M150,116 l22,6 M146,114 l-6,10", line=stroke(INK, 3))
+    g += circle(118, 86, 7, INK, line=False) + circle(120, 84, 2.5, WHITE, line=False)
+    g += circle(160, 52, 26, SKY) + path("M136,46 q24,-12 48,0", line=stroke(BERRY, 8))
+    g += path("M60,170 q-26,8 -36,24 h40", fill=FUR_DARK)
+    faces.append(g)
+    # Horse: a long face with a white blaze, a flowing mane.
+    g = path("M120,30 q34,20 30,74 q-6,30 -18,40 q20,-46 -12,-96 z", fill=WOOD_DARK)
+    g += ellipse(78, 40, 12, 24, FUR, extra='transform="rotate(-14 78 40)"')
+    g += ellipse(118, 40, 12, 24, FUR, extra='transform="rotate(14 118 40)"')
+    g += path("M60,70 q40,-36 80,0 q8,60 -4,96 q-36,24 -72,0 q-12,-36 -4,-96 z", fill=FUR)
+    g += path("M96,56 q6,40 4,74 h10 q-2,-40 -6,-74 z", fill=WHITE, line=False)
+    g += ellipse(100, 150, 36, 24, CREAM_SHADE)
+    g += ellipse(88, 150, 5, 8, INK, line=False) + ellipse(112, 150, 5, 8, INK, line=False)
+    g += path("M82,36 q10,-14 22,-2 q8,-12 18,0", fill=WOOD_DARK)
+    g += eyes(100, 96, 24)
+    faces.append(g)
+    return faces
+
+
+def result_animals():
+    # A sticker for the bonus row and, on a sunburst, the answer of the "Whose voice?" scan.
+    s = 400
+    for i, face in enumerate(result_animal_faces()):
+        sticker(f"animal_{i}", face)
+        burst = f'<polygon points="{star_points(200, 200, 196, 150, 14)}" fill="{SUN}" {stroke(WHITE, 8)}/>'
+        burst += circle(200, 200, 136, TANGERINE, line=False, extra='opacity="0.35"')
+        body = burst + group(face, "translate(50,50) scale(1.5)")
+        body += sparkle(60, 70, 22) + sparkle(340, 330, 18) + sparkle(350, 80, 14, SKY)
+        render(f"result_animal_{i}", s, s, body)
+
+
+def confetti():
+    # The menu's falling confetti: strips, a dot and a sparkle in the candy colours, one ink edge.
+    edge = stroke(INK, 3)
+    strip = lambda fill: rect(6, 17, 36, 14, 7, fill, line=edge)
+    render("confetti_0", 48, 48, strip(SUN))
+    render("confetti_1", 48, 48, strip(GUM))
+    render("confetti_2", 48, 48, circle(24, 24, 12, MINT, line=edge))
+    render("confetti_3", 48, 48, path("M24,4 Q28,20 44,24 Q28,28 24,44 Q20,28 4,24 Q20,20 24,4Z", fill=SKY, line=edge))
+    render("confetti_4", 48, 48, strip(TANGERINE))
+
+
 def ads():
     # The banner's art: the app's own modes on a bright strip; the words and the "Ad" mark are the app's.
     w, h = 1080, 168
@@ -906,8 +1004,10 @@ def main():
     wild_icons()
     squeak_icons()
     bonus_gift()
+    confetti()
     squeak_toggles()
     results()
+    result_animals()
     ads()
     app_icon()
     for name, b in sorted(borders.items()):

@@ -3,8 +3,10 @@
 
 #include "app/Game.h"
 #include "foundation/VLab.h"
+#include "foundation/VPulse.h"
 #include "foundation/VSound.h"
 #include "foundation/VToast.h"
+#include "localization/DLocalizationManager.h"
 #include "localization/LanguageController.h"
 #include "platform/audio/AudioClipField.h"
 #include "platform/device/Device.h"
@@ -85,6 +87,15 @@ const bool registeredGameMode = [] {
         t.Field("isOldPlayer", &GameMode::isOldPlayer);
         t.Field("isOldPlayer2", &GameMode::isOldPlayer2);
         t.Field("lockCategoryList", &GameMode::lockCategoryList);
+        t.Field("animalImage", &GameMode::animalImage);
+        t.Field("animalSpriteL", &GameMode::animalSpriteL);
+        t.Field("animalCaption", &GameMode::animalCaption);
+        t.Field("ruAnimalName", &GameMode::ruAnimalName);
+        t.Field("enAnimalName", &GameMode::enAnimalName);
+        t.Field("modeTitle", &GameMode::modeTitle);
+        t.Field("modeTitleL", &GameMode::modeTitleL);
+        t.Field("bonusGroupContent", &GameMode::bonusGroupContent);
+        t.Field("bonusTrans", &GameMode::bonusTrans);
     });
     using quill::UiAction;
     UiAction::Register<GameMode>("btnGroup", [](GameMode& m, int ii) { m.btnGroup(ii); });
@@ -186,6 +197,7 @@ void GameMode::OnEnable()
     }
 
     PrepareVoiceScan();
+    ShowModeTitle(mode);
 
     SetActive(recordObj, mode < 2);
     SetActive(soundModeObj, mode == 2);
@@ -290,6 +302,8 @@ void GameMode::FirstStart()
         }
     }
 
+    BuildBonusRow();
+
     for (size_t c = 0; c < groupBtnL.size(); ++c) {
         UpdateTabLock(int(c));
         if (quill::Button* tab = groupBtnL[c].Get())
@@ -358,9 +372,45 @@ void GameMode::BtnClickAndLock(quill::Button* btn2, int jj, int ii)
                 Offer(key, [this, button, jj, ii] { UpdateItemLock(button.Get(), jj, ii); });
                 return;
             }
-            VSound::Play(content.clipL.at(size_t(ii)));
+            PlayWithPulse(content.clipL.at(size_t(ii)), button.Get());
         })
         .AddTo(*this);
+}
+
+void GameMode::PlayWithPulse(const quill::AudioClipPtr& clip, SceneObject* button)
+{
+    VSound::Play(clip);
+    if (!button) return;
+    VPulse* pulse = button->GetComponentInChildren<VPulse>(true);
+    if (!pulse) return;
+    auto it = VSound::clips.find(clip);
+    VSound* player = it != VSound::clips.end() ? it->second.Get() : nullptr;
+    pulse->Follow(player ? player->source.Get() : nullptr);
+}
+
+void GameMode::BuildBonusRow()
+{
+    SceneObject* row = bonusTrans.Get();
+    const GroupContent& bonus = bonusGroupContent;
+    if (!row || bonus.clipL.empty()) return;
+    if (bonus.spriteL.size() < bonus.clipL.size()) {
+        quill::Log::Error("GameMode: the bonus row has " + std::to_string(bonus.clipL.size()) + " clips but "
+            + std::to_string(bonus.spriteL.size()) + " icons (bonusGroupContent.spriteL)");
+        return;
+    }
+    for (size_t i = 0; i < bonus.clipL.size(); ++i) {
+        quill::Button* button = MakeButton(btnIconTemplate, row, "Bonus" + std::to_string(i));
+        SetIcon(button->Object(), bonus.spriteL[i]);
+        ShowLock(&button->Object(), false);
+        _bonusButtons.push_back(Handle<quill::Button>(button));
+        Handle<SceneObject> self(&button->Object());
+        button->onClick
+            .Subscribe([this, self, i](const quill::Unit&) {
+                VSound::StopAllSounds();
+                PlayWithPulse(bonusGroupContent.clipL.at(i), self.Get());
+            })
+            .AddTo(*this);
+    }
 }
 
 void GameMode::TabClick(int c)
@@ -434,12 +484,41 @@ void GameMode::PrepareVoiceScan()
         play->onClick.Subscribe([this](const quill::Unit&) { VSound::Play(animalAudioClipL.at(size_t(_resultClip))); })
             .AddTo(dis);
     }
+    ShowResultAnswer();
     const std::string& texts = IsLanguageRussian() ? ruPhrase : enPhrase;
     phraseL = texts.empty() ? std::vector<std::string> {} : VLab::parseString(texts, "|");
     if (quill::Label* text = animalText.Get()) {
         if (phraseL.empty()) throw std::out_of_range("GameMode: no result texts (ruPhrase / enPhrase)");
         text->SetText(VLab::randomElement(phraseL));
     }
+}
+
+void GameMode::ShowResultAnswer()
+{
+    const size_t index = size_t(_resultClip);
+    if (quill::Image* picture = animalImage.Get(); picture && index < animalSpriteL.size())
+        picture->SetSprite(animalSpriteL[index]);
+    quill::Label* caption = animalCaption.Get();
+    const std::string& names = IsLanguageRussian() ? ruAnimalName : enAnimalName;
+    if (!caption || names.empty()) return;
+    const std::vector<std::string> captions = VLab::parseString(names, "|");
+    if (index < captions.size()) {
+        caption->SetText(captions[index]);
+    } else {
+        quill::Log::Error("GameMode: result clip " + std::to_string(index) + " has no caption ("
+            + std::to_string(captions.size()) + " in " + (IsLanguageRussian() ? "ruAnimalName" : "enAnimalName") + ")");
+        caption->SetText("");
+    }
+}
+
+void GameMode::ShowModeTitle(int mode)
+{
+    quill::Label* title = modeTitle.Get();
+    if (!title) return;
+    const std::string key = mode >= 0 && size_t(mode) < modeTitleL.size() ? modeTitleL[size_t(mode)] : std::string();
+    const std::string text = key.empty() ? std::string() : DTools::DLocalizationManager::Instance().GetLocalText(key);
+    title->SetText(text);
+    title->Object().SetActive(!text.empty());
 }
 
 void GameMode::ResetVoiceScan()
@@ -553,6 +632,13 @@ void GameMode::SqueakClick(int s)
     }
     disSqueak.Clear();
     SqueakPlay(s);
+    // The item throbs while its effect sounds, through the effect's own starts and stops.
+    if (VPulse* last = _squeakPlaying ? _squeakPlaying->GetComponentInChildren<VPulse>(true) : nullptr)
+        last->Follow(nullptr);
+    quill::Button* button = _squeakButtons.at(size_t(s)).Get();
+    _squeakPlaying = Handle<SceneObject>(button ? &button->Object() : nullptr);
+    if (VPulse* pulse = button ? button->Object().GetComponentInChildren<VPulse>(true) : nullptr)
+        pulse->Follow(squeak2Sound.Get());
 }
 
 void GameMode::SqueakPlay(int num)

@@ -96,6 +96,20 @@ public:
     bool isOldPlayer2 = false;
     std::vector<bool> lockCategoryList;
 
+    // The answer of the sound scan (mode 0): the drawn result clip also picks its picture and its
+    // caption ("You sound like a goat!"), one of each per entry of animalAudioClipL.
+    quill::Handle<quill::Image> animalImage;
+    std::vector<std::shared_ptr<const quill::Sprite>> animalSpriteL;
+    quill::Handle<quill::Label> animalCaption;
+    std::string ruAnimalName, enAnimalName; // captions separated by "|"
+    // The play screen's title: the dictionary key of each mode's name; none or "" shows no title.
+    quill::Handle<quill::Label> modeTitle;
+    std::vector<std::string> modeTitleL;
+    // The bonus row that the board's lockable element guards: its clips and icons (the element's
+    // own cover hides the row until it is open, so these items have no locks of their own).
+    GroupContent bonusGroupContent;
+    quill::Handle<quill::SceneObject> bonusTrans;
+
     // Board and tabs
     void btnGroup(int ii); // shows category ii; its tab reads as selected
     void BtnClickAndLock(quill::Button* btn2, int jj, int ii);
@@ -115,6 +129,7 @@ public:
     // What the first start made, for the checks that drive it.
     const std::vector<std::vector<quill::Handle<quill::Button>>>& ItemButtons() const { return _itemButtons; }
     const std::vector<quill::Handle<quill::Button>>& SqueakButtons() const { return _squeakButtons; }
+    const std::vector<quill::Handle<quill::Button>>& BonusButtons() const { return _bonusButtons; }
     int ResultClipIndex() const { return _resultClip; }
     bool Started() const { return _started; }
 
@@ -128,6 +143,11 @@ private:
     void PrepareVoiceScan();
     void ResetVoiceScan();
     void ShowScanResult();
+    void ShowModeTitle(int mode);
+    void ShowResultAnswer();
+    void BuildBonusRow();
+    // Plays clip from the pool and lets the button's pulse follow the player.
+    void PlayWithPulse(const quill::AudioClipPtr& clip, quill::SceneObject* button);
     void UpdateItemLock(quill::SceneObject* button, int jj, int ii);
     void UpdateTabLock(int c);
     void UpdateSqueakLock(int s);
@@ -141,5 +161,7 @@ private:
     int _resultClip = 0;
     std::vector<std::vector<quill::Handle<quill::Button>>> _itemButtons; // [category][item]
     std::vector<quill::Handle<quill::Button>> _squeakButtons;
+    std::vector<quill::Handle<quill::Button>> _bonusButtons;
+    quill::Handle<quill::SceneObject> _squeakPlaying; // the squeak item whose effect runs
     quill::SubscriptionBag _squeakValues; // the squeak player's two values, for the component's life
 };

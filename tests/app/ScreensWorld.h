@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "app/Preferences.h"
 #include "foundation/Share.h"
+#include "foundation/VPulse.h"
 #include "foundation/VSound.h"
 #include "foundation/VToast.h"
 #include "platform/audio/AudioSystem.h"
@@ -117,10 +118,12 @@ protected:
         quill::SceneObject& templates = Obj("Templates", canvas, false);
         iconTemplate = &ButtonObj("IconItem", &templates, true);
         Obj("icon", &iconTemplate->Object()).AddComponent<quill::Image>();
+        iconTemplate->Object().FindChild("icon")->AddComponent<VPulse>();
         phraseTemplate = &ButtonObj("PhraseItem", &templates, true);
         Obj("Text", &phraseTemplate->Object()).AddComponent<quill::Label>();
         squeakTemplate = &ButtonObj("SqueakItem", &templates, true);
         Obj("icon", &squeakTemplate->Object()).AddComponent<quill::Image>();
+        squeakTemplate->Object().FindChild("icon")->AddComponent<VPulse>();
         Obj("Text", &squeakTemplate->Object()).AddComponent<quill::Label>();
 
         quill::SceneObject& menuObj = Obj("MenuScreen", canvas);
@@ -202,12 +205,20 @@ protected:
         quill::SceneObject& result = Obj("ResultPanel", &playObj);
         mode->resultObj = H(result);
         mode->humanAnimalObjM = { H(Obj("Result0", &result)), H(Obj("Result1", &result)) };
+        mode->animalImage = H(mode->humanAnimalObjM[0]->AddComponent<quill::Image>());
+        mode->animalCaption = H(Obj("Caption", mode->humanAnimalObjM[0].Get()).AddComponent<quill::Label>());
+        mode->modeTitle = H(Obj("ModeTitle", &playObj).AddComponent<quill::Label>());
+        mode->modeTitleL = { "mode_voice_sound", "mode_voice_text" };
         mode->playBtn = H(ButtonObj("PlayResultButton", &result));
         quill::SceneObject& textPanel = Obj("TextPanel", &result);
         mode->animalText = H(Obj("ResultText", &textPanel).AddComponent<quill::Label>());
         mode->restartBtn = H(ButtonObj("RestartButton", &result));
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             mode->animalAudioClipL.push_back(Clip("result_" + std::to_string(i)));
+            mode->animalSpriteL.push_back(Sprite("result_animal_" + std::to_string(i)));
+        }
+        mode->enAnimalName = "a0|a1|a2|a3|a4|a5";
+        mode->ruAnimalName = "ж0|ж1|ж2|ж3|ж4|ж5";
         mode->enPhrase = "You are a cat|You are a dog|You are a fox";
         mode->ruPhrase = "Ты кот|Ты пёс|Ты лис";
 
@@ -231,6 +242,11 @@ protected:
         }
         mode->btnIconTemplate = H(iconTemplate);
         mode->btnPhraseTemplate = H(phraseTemplate);
+        mode->bonusTrans = H(Obj("BonusRow", &board));
+        for (int i = 0; i < 2; ++i) {
+            mode->bonusGroupContent.clipL.push_back(Clip("bonus_" + std::to_string(i)));
+            mode->bonusGroupContent.spriteL.push_back(Sprite("animal_" + std::to_string(i)));
+        }
 
         quill::SceneObject& squeakPanel = Obj("SqueakPanel", &playObj);
         mode->squeakModeObj = H(squeakPanel);

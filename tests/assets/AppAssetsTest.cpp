@@ -34,6 +34,12 @@ std::vector<std::string> PictureNames()
             names.push_back("item_" + std::to_string(g) + "_" + std::to_string(i));
     for (int s = 0; s < 10; ++s)
         names.push_back("squeak_" + std::to_string(s));
+    for (int r = 0; r < 6; ++r) {
+        names.push_back("animal_" + std::to_string(r));
+        names.push_back("result_animal_" + std::to_string(r));
+    }
+    for (int c = 0; c < 5; ++c)
+        names.push_back("confetti_" + std::to_string(c));
     return names;
 }
 

@@ -152,6 +152,70 @@ TEST_F(GameModeTest, ABoardTapStopsThePreviousSoundAndPlaysItsOwnClip)
     EXPECT_FALSE(popup->Object().ActiveSelf());
 }
 
+// Feedback: the tapped tile's icon throbs while its own player sounds and rests when the next
+// tap stops it; a squeak item throbs through its effect's repeated starts.
+TEST_F(GameModeTest, ATileAndASqueakItemThrobWhileTheirClipPlays)
+{
+    PrefsStore::SetInt("item3", 1); // the squeak mode open
+    Start();
+    EnterMode(2);
+    auto pulseOf = [](Button* b) { return b->Object().FindChild("icon")->GetComponent<VPulse>(); };
+    Button* cow = mode->ItemButtons()[0][2].Get();
+    Button* duck = mode->ItemButtons()[0][3].Get();
+    Click(cow);
+    Advance(0.1f);
+    EXPECT_TRUE(pulseOf(cow)->Pulsing());
+    EXPECT_GT(cow->Object().FindChild("icon")->LocalScale().x, 1.0f);
+    Click(duck);
+    Advance(0.1f);
+    EXPECT_FALSE(pulseOf(cow)->Pulsing());
+    EXPECT_EQ(cow->Object().FindChild("icon")->LocalScale().x, 1.0f);
+    EXPECT_TRUE(pulseOf(duck)->Pulsing());
+    Advance(0.6f); // the clip of 0.5 s has ended
+    EXPECT_FALSE(pulseOf(duck)->Pulsing());
+    EXPECT_EQ(duck->Object().FindChild("icon")->LocalScale().x, 1.0f);
+
+    game->btnBack();
+    Advance(0.5f);
+    EnterMode(3);
+    Button* chick = mode->SqueakButtons()[2].Get(); // four short starts 0.3 s apart
+    Click(chick);
+    std::vector<bool> frames;
+    for (int i = 0; i < int(1.1f / Step); ++i) {
+        Frame();
+        frames.push_back(pulseOf(chick)->Pulsing());
+    }
+    EXPECT_TRUE(frames[size_t(0.1f / Step)]);
+    EXPECT_FALSE(frames[size_t(0.25f / Step)]); // between two starts
+    EXPECT_TRUE(frames[size_t(0.95f / Step)]); // the fourth start
+    Click(mode->SqueakButtons()[0].Get());
+    Frame();
+    EXPECT_FALSE(pulseOf(chick)->Following());
+    EXPECT_EQ(chick->Object().FindChild("icon")->LocalScale().x, 1.0f);
+}
+
+// The bonus row: built once from its own catalogue, with no locks of its own, each item playing
+// its clip (the element's cover, not these items, keeps it closed).
+TEST_F(GameModeTest, TheBonusRowPlaysItsOwnClipsWithoutLocks)
+{
+    Start();
+    EnterMode(2);
+    ASSERT_EQ(mode->BonusButtons().size(), 2u);
+    Button* second = mode->BonusButtons()[1].Get();
+    EXPECT_EQ(second->Object().Name(), "Bonus1");
+    EXPECT_EQ(second->Object().Parent(), mode->bonusTrans.Get());
+    EXPECT_FALSE(LockShown(second));
+    EXPECT_EQ(second->Object().FindChild("icon")->GetComponent<Image>()->GetSprite()->Name(), "animal_1");
+    Click(second);
+    Advance(0.1f);
+    EXPECT_EQ(PlaysOf("bonus_1"), 1);
+    EXPECT_TRUE(second->Object().FindChild("icon")->GetComponent<VPulse>()->Pulsing());
+    game->btnBack();
+    Advance(0.5f);
+    EnterMode(2);
+    EXPECT_EQ(mode->BonusButtons().size(), 2u); // never rebuilt
+}
+
 TEST_F(GameModeTest, ALockedItemIsOfferedAndAWatchedVideoOpensItForTheNextTap)
 {
     PrefsStore::SetInt("sound_1_0", 1); // a single-sound player

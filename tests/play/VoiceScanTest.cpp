@@ -2,6 +2,7 @@
 // pass rule in 32-bit sums, the zig-zag graph, the loading indicator's two seconds, the result
 // of each mode, failures and leaving.
 #include "app/ScreensWorld.h"
+#include "localization/DLocalizationManager.h"
 #include "platform/log/Log.h"
 
 #include <cmath>
@@ -205,6 +206,62 @@ TEST_F(VoiceScan, ModeOneShowsATextOfTheLanguageAndNoPlayButton)
     EXPECT_EQ(mode->animalText->Text(), text);
     EXPECT_TRUE(mode->humanAnimalObjM[1]->ActiveSelf());
     EXPECT_FALSE(mode->humanAnimalObjM[0]->ActiveSelf());
+}
+
+// The answer of the sound scan is the drawn clip's own: its picture and its caption in the
+// device language, drawn again on every visit; each voice mode shows its own title.
+TEST_F(VoiceScan, TheDrawnClipPicksThePictureAndTheCaptionAndEachModeItsTitle)
+{
+    Enter(0);
+    EXPECT_EQ(mode->modeTitle->Text(), "Whose voice?");
+    EXPECT_TRUE(mode->modeTitle->Object().ActiveSelf());
+    std::vector<bool> seen(6, false);
+    for (int visit = 0; visit < 40; ++visit) {
+        const int drawn = mode->ResultClipIndex();
+        ASSERT_GE(drawn, 0);
+        ASSERT_LT(drawn, 6);
+        seen[size_t(drawn)] = true;
+        EXPECT_EQ(mode->animalImage->GetSprite()->Name(), "result_animal_" + std::to_string(drawn));
+        EXPECT_EQ(mode->animalCaption->Text(), "a" + std::to_string(drawn));
+        game->btnBack();
+        Advance(0.5f);
+        EnterMode(0);
+    }
+    EXPECT_EQ(seen, std::vector<bool>(6, true));
+
+    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLocalizationManager::Instance().Init(true); // the dictionary reads the language when built
+    game->btnBack();
+    Advance(0.5f);
+    EnterMode(0);
+    EXPECT_EQ(mode->animalCaption->Text(), "ж" + std::to_string(mode->ResultClipIndex()));
+    EXPECT_EQ(mode->modeTitle->Text(), "Чей голос?");
+    game->btnBack();
+    Advance(0.5f);
+    EnterMode(1);
+    EXPECT_EQ(mode->modeTitle->Text(), "Голос-оракул");
+    game->btnBack();
+    Advance(0.5f);
+    EnterMode(2); // the board has no title of its own
+    EXPECT_FALSE(mode->modeTitle->Object().ActiveSelf());
+}
+
+TEST_F(VoiceScan, AResultClipWithoutACaptionSaysSoAndShowsNone)
+{
+    Start();
+    mode->enAnimalName = "a0|a1";
+    LogCapture log;
+    for (int visit = 0; visit < 20 && mode->ResultClipIndex() < 2; ++visit) {
+        if (visit > 0) {
+            game->btnBack();
+            Advance(0.5f);
+        }
+        EnterMode(0);
+    }
+    ASSERT_GE(mode->ResultClipIndex(), 2);
+    EXPECT_EQ(mode->animalCaption->Text(), "");
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_NE(log.Errors().back().find("has no caption (2 in enAnimalName)"), std::string::npos) << log.Errors().back();
 }
 
 TEST_F(VoiceScan, LeavingDuringTheWaitShowsNoResultOnReturn)

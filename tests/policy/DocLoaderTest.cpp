@@ -486,7 +486,7 @@ TEST_F(PolicyTest, CommittedAssetConverts)
     EXPECT_NE(loader.LoadedText().find("<i><b>we do not collect"), std::string::npos);
     EXPECT_NE(loader.LoadedText().find("app's own folder"), std::string::npos);
     ASSERT_EQ(links.HrefInfos().size(), 3u);
-    EXPECT_EQ(links.HrefInfos()[1].link, "mailto:privacy@quillmere.example");
+    EXPECT_EQ(links.HrefInfos()[1].link, "mailto:privacy@qorvel.com");
 }
 
 TEST(PolicyTextCache, BrokenAssetGivesNoCacheAndOneLine)

@@ -125,7 +125,7 @@ void HostAds::BuildOverlay()
     Picture(creative, "images/app/ad_banner");
     SceneObject& pitch = _engine.CreateObject("Pitch", &creative);
     Place(pitch, { 0.4f, 0 }, { 0.87f, 1 }, { 0, 0 }, { -10, -16 });
-    Text(pitch, ru ? "Голос, звуки и пищалки — играйте во всё!" : "Voice scans, sounds and squeaks: play them all!", 34,
+    Text(pitch, ru ? "Голоса, звуки и пищалки — играйте!" : "Voice scans, sounds and squeaks: play them all!", 34,
         White, true);
     AdMark(_engine, creative, { 1, 1 }, { -10, -10 }, 0.7f);
     banner.SetActive(false);

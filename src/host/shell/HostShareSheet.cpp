@@ -1,5 +1,5 @@
 // The share sheet's objects, built in code as the system's own sheet would be, in the device's
-// language (English unless Russian), in the app's colours.
+// language (Russian, German or Portuguese; English otherwise), in the app's colours.
 #include "host/shell/HostShareSheet.h"
 
 #include "host/shell/OverlayWidgets.h"
@@ -36,9 +36,18 @@ struct SheetTexts {
 
 SheetTexts Texts()
 {
-    if (Device::Language() == SystemLanguage::Russian)
-        return { "Поделиться", "Копировать текст", "Скопировано", "Открыть картинку", "Закрыть" };
-    return { "Share", "Copy text", "Copied", "Open picture", "Close" };
+    // The system's sheet speaks the device language; where the app's font has no letters for it
+    // (Chinese, Japanese, Korean), English.
+    switch (Device::Language()) {
+    case SystemLanguage::Russian:
+        return { "Поделиться", "Копировать", "Скопировано", "Открыть", "Закрыть" };
+    case SystemLanguage::German:
+        return { "Teilen", "Kopieren", "Kopiert", "Öffnen", "Schließen" };
+    case SystemLanguage::Portuguese:
+        return { "Compartilhar", "Copiar", "Copiado", "Abrir", "Fechar" };
+    default:
+        return { "Share", "Copy text", "Copied", "Open image", "Close" };
+    }
 }
 
 using overlay::Place;
@@ -150,8 +159,8 @@ void HostShareSheet::Show(const StartedActivity& request)
 
     SceneObject& title = _engine.CreateObject("ShareSheetTitle", &panel);
     Place(title, { 0.5f, 1 }, { 0.5f, 1 }, { 0, -90 }, { 900, 90 });
-    Text(title, request.chooserTitle.empty() ? t.title : request.chooserTitle, 56, SheetInk, true,
-        HorizontalAlign::Center);
+    // The system's own title, in the device language, as a phone's share sheet shows it.
+    Text(title, t.title, 56, SheetInk, true, HorizontalAlign::Center);
 
     // The picture at the left, evenly scaled into its square; the message beside it.
     // The place is laid out from the picture's header; its pixels come when a worker has decoded
@@ -187,28 +196,32 @@ void HostShareSheet::Show(const StartedActivity& request)
     Place(text, { 0, 0.5f }, { 1, 0.5f }, { (textLeft - 70) / 2, 40 }, { -(textLeft + 70), 340 });
     Text(text, request.text, 44, MutedInk, false, thumb ? HorizontalAlign::Left : HorizontalAlign::Center);
 
+    // The actions stand on the Sun button and Close on a lavender one, so each shows its edge and
+    // lip on the white sheet.
     auto button = [&](const char* name, const char* caption, float x, void (HostShareSheet::*act)()) {
+        const bool quiet = act == &HostShareSheet::Close;
         SceneObject& b = _engine.CreateObject(name, &panel);
-        Place(b, { 0.5f, 0 }, { 0.5f, 0 }, { x, 130 }, { 300, 140 });
+        Place(b, { 0.5f, 0 }, { 0.5f, 0 }, { x, 130 }, { 320, 140 });
         auto& bImage = b.AddComponent<Image>();
-        if (auto sprite = Sliced("images/app/btn_secondary", { 52, 66, 52, 52 })) {
+        if (auto sprite = Sliced(quiet ? "images/app/btn_secondary" : "images/app/btn_primary", { 52, 66, 52, 52 })) {
             bImage.SetSprite(sprite);
             bImage.SetImageType(ImageType::Sliced);
         }
+        if (quiet) bImage.SetColor({ 0.878f, 0.839f, 1, 1 });
         auto& bButton = b.AddComponent<Button>();
         SceneObject& label = _engine.CreateObject("Label", &b);
-        // Sized so the longest Russian word ("Копировать") keeps to one line with room at its sides.
+        // One line: the longest caption ("Копировать", "Schließen") fits with room at its sides.
         Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -28, -14 });
-        Label& l = Text(label, caption, 34, SheetInk, true, HorizontalAlign::Center);
+        Label& l = Text(label, caption, 38, SheetInk, true, HorizontalAlign::Center, false);
         if (act == &HostShareSheet::Copy) _copyLabel = Handle<Label>(&l);
         bButton.onClick.Subscribe([this, act](const Unit&) { (this->*act)(); }).AddTo(bButton);
         return &b;
     };
-    button("ShareSheetCopy", t.copy, -325, &HostShareSheet::Copy);
+    button("ShareSheetCopy", t.copy, -330, &HostShareSheet::Copy);
     SceneObject* open = button("ShareSheetOpen", t.open, 0, &HostShareSheet::OpenPicture);
     open->GetComponent<Button>()->SetInteractable(thumb);
     _open = Handle<Button>(open->GetComponent<Button>());
-    button("ShareSheetClose", t.close, 325, &HostShareSheet::Close);
+    button("ShareSheetClose", t.close, 330, &HostShareSheet::Close);
     _root = Handle<SceneObject>(&root);
     Log::Info("Share sheet: \"" + request.text + "\"" + (picture ? " with " + request.stream : ""));
 }

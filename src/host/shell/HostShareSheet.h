@@ -1,6 +1,6 @@
 // The desktop's share sheet: what the app's "send" activity shows, drawn by the host above the
 // app as a phone's sheet would be. It shows the message and a thumbnail of the picture, with
-// "Copy text" (to the desktop clipboard), "Open picture" (the desktop's viewer, through the safe
+// "Copy text" (to the desktop clipboard), "Open image" (the desktop's viewer, through the safe
 // opener) and "Close". Objects: ShareSheet, ShareSheetTitle, ShareSheetText, ShareSheetImage,
 // ShareSheetCopy, ShareSheetOpen, ShareSheetClose. A new share replaces an open sheet.
 #pragma once

@@ -5,6 +5,7 @@
 #include "foundation/VSharedPreferences.h"
 #include "foundation/VToast.h"
 #include "foundation/Vibration.h"
+#include "host/script/SceneQuery.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostShareSheet.h"
 #include "platform/android/DesktopJavaRuntime.h"
@@ -73,6 +74,38 @@ protected:
 };
 
 } // namespace
+
+// The sheet is the system's: its title and captions follow the device language (English where
+// the font has no letters for it), whatever title the app asked for, each caption on one line.
+TEST_F(HostAndroid, TheSheetSpeaksTheDeviceLanguageOnOneLineACaption)
+{
+    struct Case {
+        SystemLanguage language;
+        const char *title, *copy, *close;
+    };
+    const Case cases[] = { { SystemLanguage::English, "Share", "Copy text", "Close" },
+        { SystemLanguage::Russian, "Поделиться", "Копировать", "Закрыть" },
+        { SystemLanguage::German, "Teilen", "Kopieren", "Schließen" },
+        { SystemLanguage::Portuguese, "Compartilhar", "Copiar", "Fechar" },
+        { SystemLanguage::Japanese, "Share", "Copy text", "Close" } };
+    Share& share = StartWithShare();
+    for (const Case& c : cases) {
+        Device::SetLanguage(c.language);
+        share.OnShareTextWithImage("My voice is a goat!", "shot_1", panel);
+        HostShareSheet* sheet = app.ShareSheet();
+        ASSERT_NE(sheet, nullptr);
+        RunUntil([&] { return sheet->IsOpen(); });
+        auto text = [&](const char* name) { return Find(app, name)->GetComponentInChildren<Label>()->Text(); };
+        EXPECT_EQ(text("ShareSheetTitle"), c.title);
+        EXPECT_EQ(text("ShareSheetCopy"), c.copy);
+        EXPECT_EQ(text("ShareSheetClose"), c.close);
+        app.StepFrame(1 / 60.0f);
+        for (const std::string& problem : SceneQuery::LabelFitProblems(app.GetEngine(), 12))
+            EXPECT_EQ(problem.find("ShareSheet"), std::string::npos) << problem;
+        sheet->Close();
+        app.StepFrame(1 / 60.0f);
+    }
+}
 
 TEST_F(HostAndroid, AShareOpensTheSheetWithTheMessageAndThePicture)
 {
