@@ -98,7 +98,8 @@ ScriptParseResult ScriptParser::Parse(std::string_view text, std::string name)
 ScriptParseResult ScriptParser::ParseFile(const std::filesystem::path& file)
 {
     std::string why;
-    std::optional<std::string> text = Resources::ReadFile(file, MaxScriptBytes, &why);
+    // A regular file only: a FIFO or a device would have no end, or none that came in time.
+    std::optional<std::string> text = Resources::ReadFile(file, MaxScriptBytes, &why, { .regularOnly = true });
     if (!text) {
         ScriptParseResult result;
         result.error = file.string() + ": cannot read the script: " + why;
