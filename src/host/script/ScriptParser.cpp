@@ -95,6 +95,17 @@ ScriptParseResult ScriptParser::Parse(std::string_view text, std::string name)
     return result;
 }
 
+std::optional<std::string> ScriptParser::Quote(std::string_view text)
+{
+    if (text.find('\n') != std::string_view::npos) return std::nullopt;
+    std::string word = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') word += '\\';
+        word += c;
+    }
+    return word + "\"";
+}
+
 ScriptParseResult ScriptParser::ParseFile(const std::filesystem::path& file)
 {
     std::string why;
