@@ -134,10 +134,18 @@ TEST_F(HostAndroid, SavingWritesIntoThePicturesFolderAndNeverOverwrites)
 TEST_F(HostAndroid, FileNamesFromTitlesStayInsideTheFolder)
 {
     fs::create_directories(dir / "p");
+    // 119 ASCII bytes then a two-byte letter: the letter would end at byte 121, so it is left out
+    // whole; a three-byte one after 118 bytes ends at 121 too.
+    const std::string a119(119, 'a'), a118(118, 'a'), a117(117, 'a');
     struct Case {
-        const char* title;
-        const char* file;
+        std::string title;
+        std::string file;
     } cases[] = {
+        { a119 + "\xD0\xB6zz", a119 + ".png" },
+        { a118 + "\xD0\xB6zz", a118 + "\xD0\xB6.png" },
+        { a118 + "\xE2\x82\xAC", a118 + ".png" },
+        { a117 + "\xE2\x82\xAC", a117 + "\xE2\x82\xAC.png" },
+        { a117 + "\xF0\x9F\x98\x80", a117 + ".png" },
         { "plain", "plain.png" },
         { "../../etc/passwd", "_.._etc_passwd.png" },
         { ".hidden", "hidden.png" },

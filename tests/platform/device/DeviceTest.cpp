@@ -122,6 +122,34 @@ TEST(Device, TheDesktopOpenerLeavesNoZombie)
     EXPECT_EQ(zombies(), 0);
 }
 
+// A burst of taps with a slow opener starts a few openers, not one per tap; once they end, a
+// link opens again.
+TEST(Device, OnlyAFewOpenersRunAtOnce)
+{
+    Device::Reset();
+    const std::filesystem::path bin = std::filesystem::path(testing::TempDir()) / "slow-opener-bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nsleep 1\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    LogCapture log;
+    int opened = 0;
+    for (int i = 0; i < 200; ++i)
+        opened += Device::OpenUrl("https://example.org/policy");
+    EXPECT_GE(opened, 1);
+    EXPECT_LE(opened, 8);
+    EXPECT_EQ(log.Count("links are still being opened"), 200 - opened);
+    bool again = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!again && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        again = Device::OpenUrl("https://example.org/policy");
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(again) << "the openers that ended are still counted";
+}
+
 TEST(Device, ScreenDefaultsAndSettings)
 {
     Device::Reset();
