@@ -3,6 +3,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/resources/DataFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -145,15 +147,16 @@ void DesktopJavaRuntime::CancelVibration()
 std::string DesktopJavaRuntime::SharedPreference(const std::string& key)
 {
     const std::filesystem::path file = SharedPreferencesFile();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return "";
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > MaxPreferencesSize) {
-        Log::Error("Android: " + file.string() + ": not a shared-preferences file (larger than 1 MB)");
+    struct stat there { };
+    if (::lstat(file.c_str(), &there) != 0) return ""; // nothing stored yet
+    std::string why;
+    const std::optional<std::string> text = DataFile::Read(file, MaxPreferencesSize, why);
+    if (!text) {
+        Log::Error("Android: " + file.string() + ": not a shared-preferences file (" + why + ")");
         return "";
     }
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_file(file.c_str());
+    pugi::xml_parse_result parsed = doc.load_buffer(text->data(), text->size());
     if (!parsed) {
         Log::Error(
             "Android: " + file.string() + ": at byte " + std::to_string(parsed.offset) + ": " + parsed.description());

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -180,6 +181,18 @@ TEST_F(HostAndroid, TheVibratorLogsAndSharedPreferencesComeFromTheDataFolder)
     std::ofstream(dir / "data" / "shared_prefs" / "quillmere.xml") << "<map><string name=";
     EXPECT_EQ(prefs.getPreferences("player"), "");
     EXPECT_TRUE(log.Contains("quillmere.xml: at byte"));
+
+    // Not a file the app reads through: a link or a FIFO in its place is refused at once.
+    const fs::path xml = dir / "data" / "shared_prefs" / "quillmere.xml";
+    fs::remove(xml);
+    std::ofstream(dir / "elsewhere.xml") << "<map><string name=\"player\">linked</string></map>";
+    fs::create_symlink(dir / "elsewhere.xml", xml);
+    EXPECT_EQ(prefs.getPreferences("player"), "");
+    EXPECT_TRUE(log.Contains("quillmere.xml: not a shared-preferences file (it is a symbolic link, not a file)"));
+    fs::remove(xml);
+    ASSERT_EQ(::mkfifo(xml.c_str(), 0600), 0);
+    EXPECT_EQ(prefs.getPreferences("player"), "");
+    EXPECT_TRUE(log.Contains("quillmere.xml: not a shared-preferences file (it is a FIFO, not a regular file)"));
 }
 
 TEST_F(HostAndroid, WithoutAndroidTheBridgesOnlyLog)
