@@ -45,45 +45,34 @@ const Stand stands[] = {
         "it is a symbolic link, not a file" },
 };
 
-TEST(DataFile, AppendingRefusesAnythingButARegularFileAtOnce)
+// A read first, then an append, of whatever stands at the name.
+TEST(DataFile, ReadingAndAppendingRefuseAnythingButARegularFileAtOnce)
 {
     for (const Stand& s : stands) {
         quilltest::TempFolder temp("quill-datafile");
         const fs::path file = temp / "log", victim = temp / "victim";
         std::ofstream(victim) << "keep\n";
         s.make(file, victim);
+        const std::string name = s.name;
         std::string why;
+        const std::optional<std::string> text = DataFile::Read(file, 1000, why);
+        if (name == "regular") {
+            EXPECT_EQ(text, "old\n");
+        } else {
+            EXPECT_FALSE(text) << name;
+            EXPECT_NE(why.find(name == "absent" ? "No such file or directory" : s.reason), std::string::npos)
+                << name << ": " << why;
+        }
         const int fd = DataFile::OpenAppend(file, why); // a FIFO without a reader would block here
         if (*s.reason == '\0') {
-            ASSERT_GE(fd, 0) << s.name << ": " << why;
+            ASSERT_GE(fd, 0) << name << ": " << why;
             ASSERT_EQ(::write(fd, "x\n", 2), 2);
             ::close(fd);
         } else {
-            EXPECT_LT(fd, 0) << s.name;
-            EXPECT_NE(why.find(s.reason), std::string::npos) << s.name << ": " << why;
+            EXPECT_LT(fd, 0) << name;
+            EXPECT_NE(why.find(s.reason), std::string::npos) << name << ": " << why;
         }
-        EXPECT_EQ(Contents(victim), "keep\n") << s.name << ": written through a link";
-    }
-}
-
-TEST(DataFile, ReadingRefusesAnythingButARegularFileAtOnce)
-{
-    for (const Stand& s : stands) {
-        quilltest::TempFolder temp("quill-datafile");
-        const fs::path file = temp / "record", victim = temp / "victim";
-        std::ofstream(victim) << "keep\n";
-        s.make(file, victim);
-        std::string why;
-        const std::optional<std::string> text = DataFile::Read(file, 1000, why);
-        if (std::string(s.name) == "regular") {
-            EXPECT_EQ(text, "old\n");
-        } else if (std::string(s.name) == "absent") {
-            EXPECT_FALSE(text);
-            EXPECT_EQ(why, "No such file or directory");
-        } else {
-            EXPECT_FALSE(text) << s.name;
-            EXPECT_NE(why.find(s.reason), std::string::npos) << s.name << ": " << why;
-        }
+        EXPECT_EQ(Contents(victim), "keep\n") << name << ": written through a link";
     }
 }
 
