@@ -1,6 +1,6 @@
 // Scripts are outside input: any bytes must either be refused with a message that names the
 // script and a line, or split into lines every one of which the runner accepts or refuses the
-// same way; nothing may crash, hang or throw.
+// same way; nothing may crash, hang or throw. Every word read, quoted again, reads back as itself.
 #include "host/script/ScriptParser.h"
 #include "host/script/ScriptRunner.h"
 
@@ -38,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const quill::ScriptLine& line : parsed.script.lines) {
         if (line.words.empty() || line.number < 1) std::abort();
+        for (const std::string& word : line.words) {
+            const std::optional<std::string> quoted = quill::ScriptParser::Quote(word);
+            if (!quoted) std::abort(); // a word never holds a line feed
+            const quill::ScriptParseResult again = quill::ScriptParser::Parse("w " + *quoted, "again.script");
+            if (!again.ok || again.script.lines.size() != 1 || again.script.lines[0].words.size() != 2
+                || again.script.lines[0].words[1] != word)
+                std::abort();
+        }
     }
     const std::string problem = runner.Validate(parsed.script);
     if (!problem.empty() && !problem.starts_with("fuzz.script:")) std::abort();

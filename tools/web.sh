@@ -35,6 +35,7 @@ export CCACHE_DIR="${QUILL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-
 export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
 make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. CLANGXX="ccache clang++-14" -j"${QUILL_JOBS:-$(nproc)}"
 cp tools/web/page/index.html tools/web/page/quillmere-page.js assets/icon.png build-web/
+rm -rf build-web/e2e # the browser checks' scripts, served only by the checks (an older run left them here)
 
 # The download, as a browser fetches it (gzip).
 size() { gzip -9 -c "$1" | wc -c; }

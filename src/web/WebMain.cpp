@@ -9,6 +9,7 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsBackend.h"
+#include "policy/PolicyManager.h"
 #include "web/WebAndroid.h"
 #include "web/WebBrowser.h"
 #include "web/WebPermissions.h"
@@ -162,8 +163,24 @@ int main(int argc, char** argv)
         return quill::WebBrowser::OpenLink(link);
     });
 
+    // A script runs on a storage of its own: it never reads or changes the visitor's.
+    const bool scripted = !options.script.empty();
+    // The address may not start past the policy popup (its scenes start analytics and ads) until
+    // the visitor has accepted the policy in this browser.
+    if (!scripted && !options.startScene.empty()) {
+        quill::WebStore visitor;
+        const quill::PrefsValue* accepted = visitor.Find(PolicyPopup::PolicyManager::PREFS_KEY);
+        if (!accepted || *accepted != quill::PrefsValue(std::int32_t(1))) {
+            std::cerr << "page: the policy is not accepted here yet; starting at its popup, not at scene '"
+                      << options.startScene << "'\n";
+            options.startScene.clear();
+        }
+    }
+
     quill::HostServices services;
-    services.prefs = [] { return std::make_unique<quill::WebStore>(); };
+    services.prefs = [scripted] {
+        return std::make_unique<quill::WebStore>(scripted ? quill::WebStore::ScriptPrefix : quill::WebStore::Prefix);
+    };
     // A script drives the desktop's own permission dialog and share sheet (its "permission" and
     // share commands), so the desktop's scripts run here unchanged; a person gets the browser's
     // microphone prompt and share sheet.

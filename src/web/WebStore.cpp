@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace quill {
 
@@ -17,14 +18,15 @@ constexpr size_t MaxKey = 1024;
 constexpr size_t MaxText = 1 << 20; // a value the page keeps: a megabyte at most
 } // namespace
 
-WebStore::WebStore()
+WebStore::WebStore(std::string prefix)
+    : _prefix(std::move(prefix))
 {
     if (!WebBrowser::StorageAvailable())
         Log::Error("Prefs: the browser's local storage is not available: values last until the page closes");
-    for (auto& [key, text] : WebBrowser::StoredEntries(Prefix)) {
+    for (auto& [key, text] : WebBrowser::StoredEntries(_prefix)) {
         PrefsValue value;
         if (key.empty() || key.size() > MaxKey || !Decode(text, value)) {
-            Log::Error("Prefs: local storage entry '" + std::string(Prefix) + key + "' is not a stored value; skipped");
+            Log::Error("Prefs: local storage entry '" + _prefix + key + "' is not a stored value; skipped");
             continue;
         }
         _values.emplace(std::move(key), std::move(value));
@@ -86,7 +88,7 @@ bool WebStore::Set(std::string_view key, const PrefsValue& value)
         Log::Error("Prefs: '" + name.substr(0, 64) + "' not stored: key or value too long");
         return false;
     }
-    if (!WebBrowser::Store(Prefix + name, text)) {
+    if (!WebBrowser::Store(_prefix + name, text)) {
         Log::Error("Prefs: '" + name + "' not stored: the browser refused it (storage full or off)");
         return false;
     }
@@ -98,7 +100,7 @@ bool WebStore::Delete(std::string_view key)
 {
     auto it = _values.find(key);
     if (it == _values.end()) return true;
-    if (!WebBrowser::Unstore(Prefix + it->first)) {
+    if (!WebBrowser::Unstore(_prefix + it->first)) {
         Log::Error("Prefs: '" + it->first + "' not deleted: the browser refused it");
         return false;
     }

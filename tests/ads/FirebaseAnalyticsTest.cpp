@@ -28,9 +28,10 @@ protected:
     std::vector<std::string> Events()
     {
         std::string error;
-        auto lines = Analytics::ReadLog(Analytics::LogFile(), error);
+        EventLog events = Analytics::ReadLog(Analytics::LogFile(), error);
         EXPECT_EQ(error, "");
-        return lines;
+        EXPECT_EQ(events.malformed, 0);
+        return events.events;
     }
     quilltest::TempFolder temp { "quill-analytics" };
     std::filesystem::path folder = temp / "data"; // made by the first write

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The browser checks of the web build (tools/web.sh --test runs this after building build-web/):
-# serves build-web/ on 127.0.0.1, installs playwright-core as package-lock.json pins it, and drives
-# Debian's headless chromium through tools/web/test/checks.js. With --node it only checks that
-# this machine's Node.js is new enough (tools/test.sh asks before its builds).
+# serves the built page on 127.0.0.1, installs playwright-core as package-lock.json pins it, and
+# drives Debian's headless chromium through tools/web/test/checks.js. With --node it only checks
+# that this machine's Node.js is new enough (tools/test.sh asks before its builds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 port="${1:-8080}"
@@ -29,20 +29,27 @@ em++ -std=c++20 -O1 -fexceptions -Wall -Wextra -Werror -Wno-deprecated-experimen
 echo "web: the toolchain's stand-ins (tools/web/compat)"
 node --no-experimental-fetch build-web/compat_check.js
 
-# What the end-to-end scripts read beside them: the scripts, a recorded voice and silence
-# (1.5 s of 16-bit mono zeros at 22050 Hz, as tests/e2e/run.sh makes it).
-mkdir -p build-web/e2e
-cp tests/e2e/*.script build-web/e2e/
-cp assets/sound/phrase_3.wav build-web/e2e/voice.wav
+# The checks serve a site of their own: the built page (linked, not copied) and what the
+# end-to-end scripts read beside them, the scripts, a recorded voice and silence (1.5 s of
+# 16-bit mono zeros at 22050 Hz, as tests/e2e/run.sh makes it). build-web/, which tools/web.sh
+# serves to people, never holds the test scripts.
+site=build-web-checks
+rm -rf "$site" build-web/e2e
+mkdir -p "$site/e2e"
+for f in build-web/*; do
+    [ -f "$f" ] && ln -s "$PWD/$f" "$site/"
+done
+cp tests/e2e/*.script "$site/e2e/"
+cp assets/sound/phrase_3.wav "$site/e2e/voice.wav"
 python3 - <<'PY'
 import struct
 frames = 33075
-with open("build-web/e2e/silence.wav", "wb") as f:
+with open("build-web-checks/e2e/silence.wav", "wb") as f:
     f.write(b"RIFF" + struct.pack("<I", 36 + frames * 2) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 1, 22050, 44100, 2, 16))
     f.write(b"data" + struct.pack("<I", frames * 2) + bytes(frames * 2))
 PY
 
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web >build-web/server.log 2>&1 &
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$site.log" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 for _ in $(seq 50); do

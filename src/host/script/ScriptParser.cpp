@@ -95,10 +95,22 @@ ScriptParseResult ScriptParser::Parse(std::string_view text, std::string name)
     return result;
 }
 
+std::optional<std::string> ScriptParser::Quote(std::string_view text)
+{
+    if (text.find('\n') != std::string_view::npos) return std::nullopt;
+    std::string word = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') word += '\\';
+        word += c;
+    }
+    return word + "\"";
+}
+
 ScriptParseResult ScriptParser::ParseFile(const std::filesystem::path& file)
 {
     std::string why;
-    std::optional<std::string> text = Resources::ReadFile(file, MaxScriptBytes, &why);
+    // A regular file only: a FIFO or a device would have no end, or none that came in time.
+    std::optional<std::string> text = Resources::ReadFile(file, MaxScriptBytes, &why, { .regularOnly = true });
     if (!text) {
         ScriptParseResult result;
         result.error = file.string() + ": cannot read the script: " + why;

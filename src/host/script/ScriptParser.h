@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ class ScriptParser {
 public:
     static ScriptParseResult Parse(std::string_view text, std::string name);
     static ScriptParseResult ParseFile(const std::filesystem::path& file);
+    // The text as one quoted word that Parse reads back exactly ("\"" and "\\" escaped); none
+    // for a text with a line feed, which no word can hold.
+    static std::optional<std::string> Quote(std::string_view text);
     static constexpr std::size_t MaxScriptBytes = 4u << 20; // larger scripts are not read
 
     // Strict number reading for command arguments: the whole word must be the number.

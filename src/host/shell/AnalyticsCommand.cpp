@@ -16,14 +16,20 @@ int RunAnalyticsCommand(
     if (!dataDir.empty()) Device::SetDataFolder(dataDir);
     const auto file = Analytics::LogFile();
     std::string error;
-    std::vector<std::string> lines = Analytics::ReadLog(file, error);
+    const EventLog log = Analytics::ReadLog(file, error);
     if (!error.empty()) {
         err << error << "\n";
         return 1;
     }
-    for (const std::string& line : lines)
+    for (const std::string& line : log.events)
         out << line << "\n";
-    out << lines.size() << (lines.size() == 1 ? " event" : " events") << " in " << file.string() << "\n";
+    out << log.events.size() << (log.events.size() == 1 ? " event" : " events") << " in " << file.string() << "\n";
+    if (log.malformed > 0) {
+        // Lines the app did not write: said, not counted, not printed (they may hold anything).
+        err << "analytics: " << log.malformed << (log.malformed == 1 ? " line" : " lines") << " of " << file.string()
+            << (log.malformed == 1 ? " is" : " are") << " not an event line\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "localization/DTextSource.h"
 #include "platform/ads/LocalAdNetwork.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/prefs/PrefsText.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -76,6 +77,7 @@ struct Tool {
     const char* name;
     const char* summary;
     std::string (*help)();
+    std::vector<std::string> own = {}; // global options' names that the tool takes itself after its name
 };
 
 std::string PrefsHelp()
@@ -148,7 +150,10 @@ std::string AnalyticsHelp()
         + " unless --data-dir names\n"
           "another folder), then how many there are. The app records \"INIT_FIREBASE\" once per start\n"
           "when the analytics check reports Available (see --analytics-status).\n"
-          "Exit code: 0 printed (also when nothing was logged yet), 1 the log cannot be read.\n"
+          "Only lines as the app writes them are printed and counted; how many others there are\n"
+          "is said on standard error.\n"
+          "Exit code: 0 printed (also when nothing was logged yet), 1 the log cannot be read (not a\n"
+          "regular file, a link, a data folder that is not a folder) or holds other lines.\n"
           "\n"
           "Examples:\n"
           "  quillmere analytics\n"
@@ -162,7 +167,7 @@ const Tool Tools[] = {
     { "dict", "Load a dictionary resource for a language and print its entries as JSON: dict FILE --lang CODE [KEY...]",
         DictHelp },
     { "screens", "Render every screen and popup, headless, to PNG files: screens --out DIR [--lang CODE...]",
-        ScreensHelp },
+        ScreensHelp, { "--lang" } },
     { "analytics", "Print the local analytics event log of the data folder: analytics", AnalyticsHelp },
 };
 
@@ -215,8 +220,9 @@ const Tool* MoveGlobalOptions(CLI::App& app, std::vector<std::string>& args)
         }
         bool known = false;
         const bool value = TakesValue(app, a, known);
-        if (!known) {
-            own.push_back(a);
+        const std::string name = a.substr(0, a.find('='));
+        if (!known || std::find(tool->own.begin(), tool->own.end(), name) != tool->own.end()) {
+            own.push_back(a); // the tool's own: its value, the next word, goes with it as any other
             continue;
         }
         global.push_back(a);
@@ -327,7 +333,10 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         std::ostringstream o, e2;
         const int code = app.exit(e, o, e2);
         out += o.str();
-        err += e2.str();
+        // The message repeats what was typed: control characters in it are escaped, line by line.
+        std::istringstream lines(e2.str());
+        for (std::string line; std::getline(lines, line);)
+            err += PrefsText::Escape(line) + "\n";
         return code == 0 ? 0 : 2; // --help is not an error; every usage error exits 2
     }
     for (CLI::App* sub : toolCommands) {
@@ -336,13 +345,13 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         subcommandArgs = sub->remaining();
     }
     if (!screen.empty() && !ParseScreen(screen, screenWidth, screenHeight)) {
-        err += "--screen: expected WxH in pixels, like 1080x1920, not '" + screen + "'\n";
+        err += "--screen: expected WxH in pixels, like 1080x1920, not '" + PrefsText::Escape(screen) + "'\n";
         return 2;
     }
     if (!safe.empty()) {
         Rect r;
         if (!ParseRect(safe, r)) {
-            err += "--safe-area: expected x,y,w,h in screen pixels, not '" + safe + "'\n";
+            err += "--safe-area: expected x,y,w,h in screen pixels, not '" + PrefsText::Escape(safe) + "'\n";
             return 2;
         }
         safeArea = r;
@@ -350,7 +359,7 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     if (!lang.empty()) {
         language = ParseLanguage(lang);
         if (!language) {
-            err += "--lang: unknown language code '" + lang + "'\n";
+            err += "--lang: unknown language code '" + PrefsText::Escape(lang) + "'\n";
             return 2;
         }
     }

@@ -4,6 +4,7 @@
 #include "host/shell/OverlayWidgets.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/resources/DataFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
@@ -13,8 +14,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 
-#include <fstream>
+#include <cstdio>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace quill {
@@ -66,48 +68,68 @@ bool HostPermissions::ParseState(const std::string& word, State& state)
 
 void HostPermissions::Load()
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(_file, ec)) return;
-    if (std::filesystem::file_size(_file, ec) > MaxFileSize) {
-        Log::Error("Permissions: '" + _file.string() + "' is larger than a permission record; nothing remembered");
+    struct stat there { };
+    if (::lstat(_file.c_str(), &there) != 0) return; // nothing asked yet
+    std::string why;
+    std::optional<std::string> text = DataFile::Read(_file, MaxFileSize, why);
+    if (!text) {
+        KeepAside("cannot be read (" + why + ")");
         return;
     }
-    std::ifstream in(_file);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
+    int bad = 0, firstBad = 0, number = 0;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
         ++number;
         std::istringstream words(line);
         std::string name, state, extra;
         words >> name >> state;
         if (name.empty()) continue;
         if ((state != "granted" && state != "denied") || (words >> extra)) {
-            Log::Error("Permissions: '" + _file.string() + "' line " + std::to_string(number)
-                + ": expected a permission and granted or denied");
+            if (bad++ == 0) firstBad = number;
             continue;
         }
         _states[name] = state == "granted" ? State::Granted : State::Denied;
     }
+    if (bad == 0) return;
+    // One line for the whole record, however much of it is broken; its good lines are kept.
+    KeepAside("line " + std::to_string(firstBad) + (bad > 1 ? " and " + std::to_string(bad - 1) + " more" : "")
+        + ": expected a permission and granted or denied");
+    if (!_states.empty()) Save();
+}
+
+// A record that is not what Save writes is moved to the first free "permissions.corrupt-N", so
+// nothing of it is lost, and the next answer starts a new one.
+void HostPermissions::KeepAside(const std::string& what)
+{
+    std::error_code ec;
+    for (int n = 1; n <= 1000; ++n) {
+        std::filesystem::path aside = _file;
+        aside += ".corrupt-" + std::to_string(n);
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+        if (::rename(_file.c_str(), aside.c_str()) == 0) {
+            Log::Error("Permissions: '" + _file.string() + "' " + what + "; kept aside as '" + aside.string() + "'");
+            return;
+        }
+        break;
+    }
+    Log::Error("Permissions: '" + _file.string() + "' " + what
+        + " and could not be kept aside; the answers last this run only");
+    _unsaved = true;
 }
 
 void HostPermissions::Save() const
 {
-    // Written whole under a temporary name, then renamed: an interrupted write leaves the old record.
+    // Written whole under a partial name made new (never through a link), then renamed: an
+    // interrupted write leaves the old record.
+    if (_unsaved) return;
     std::error_code ec;
     std::filesystem::create_directories(_file.parent_path(), ec);
-    const std::filesystem::path temporary = _file.string() + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [name, state] : _states)
-            out << name << ' ' << (state == State::Granted ? "granted" : "denied") << '\n';
-        out.flush();
-        if (!out) {
-            Log::Error("Permissions: cannot write '" + temporary.string() + "'; the answer lasts this run only");
-            return;
-        }
-    }
-    std::filesystem::rename(temporary, _file, ec);
-    if (ec) Log::Error("Permissions: cannot replace '" + _file.string() + "': " + ec.message());
+    std::string record;
+    for (const auto& [name, state] : _states)
+        record += name + (state == State::Granted ? " granted\n" : " denied\n");
+    std::string why;
+    if (!DataFile::WriteReplacing(_file, record, why))
+        Log::Error("Permissions: cannot write '" + _file.string() + "': " + why + "; the answer lasts this run only");
 }
 
 HostPermissions::State HostPermissions::Get(const std::string& permission) const

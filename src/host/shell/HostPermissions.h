@@ -38,6 +38,7 @@ public:
 
 private:
     void Load();
+    void KeepAside(const std::string& what); // one error line saying what is wrong and where it went
     void Save() const;
     void ShowDialog(const std::string& permission);
     void Close(bool granted);
@@ -47,6 +48,7 @@ private:
     std::map<std::string, State> _states;
     Handle<SceneObject> _dialog;
     std::string _asking; // the permission the open dialog asks for
+    bool _unsaved = false; // a record not ours could not be moved: it is left as it is
 };
 
 } // namespace quill

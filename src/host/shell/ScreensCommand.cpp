@@ -1,6 +1,7 @@
 // The screens command: the states, their runs, the report.
 #include "host/shell/ScreensCommand.h"
 
+#include "host/script/ScriptParser.h"
 #include "host/script/ScriptRunner.h"
 #include "host/script/ScriptWorld.h"
 #include "host/shell/HostApp.h"
@@ -8,6 +9,7 @@
 #include "platform/capture/PngWorker.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/prefs/PrefsText.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
@@ -36,10 +38,10 @@ const std::vector<ScreensCommand::State>& ScreensCommand::States()
         { "voice-scan-text", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton1\nwait 1\nexpect visible RecordButton\n" },
         { "scanning", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic {assets}/sound/phrase_0.wav\n"
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic \"{assets}/sound/phrase_0.wav\"\n"
             "hold RecordButton 1.5\nwait 0.8\nexpect visible LoadIndicator\n" },
         { "result", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton1\nwait 1\nmic {assets}/sound/phrase_0.wav\n"
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton1\nwait 1\nmic \"{assets}/sound/phrase_0.wav\"\n"
             "hold RecordButton 1.5\nwait 3\nexpect visible ResultPanel\n" },
         { "result-sound", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic {assets}/sound/phrase_0.wav\n"
@@ -125,10 +127,21 @@ void ScreensCommand::AddScriptCommands(ScriptRunner& runner)
 }
 
 int ScreensCommand::Run(
-    const std::vector<std::string>& args, const HostOptions& globals, std::ostream& out, std::ostream& err)
+    const std::vector<std::string>& given, const HostOptions& globals, std::ostream& out, std::ostream& err)
 {
     std::string outDir;
     std::vector<std::string> langs, only;
+    std::vector<std::string> args; // "--lang=ja" as "--lang ja"
+    for (const std::string& a : given) {
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        if (eq != std::string::npos && (name == "--out" || name == "--lang" || name == "--only")) {
+            args.push_back(name);
+            args.push_back(a.substr(eq + 1));
+        } else {
+            args.push_back(a);
+        }
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
             out << Help();
@@ -158,9 +171,25 @@ int ScreensCommand::Run(
     }
     if (langs.empty() && !globals.lang.empty()) langs.push_back(globals.lang);
     if (langs.empty()) langs = { "en", "ru" };
+    for (const std::string& lang : langs) {
+        if (!HostOptions::ParseLanguage(lang)) {
+            err << "screens: unknown language code " << PrefsText::Quote(lang) << "\n";
+            return 2;
+        }
+    }
     if (outDir.empty()) {
         err << "screens: --out DIR is required\n" << Help();
         return 2;
+    }
+    const std::string assets = globals.assets.empty() ? std::string(QUILL_SOURCE_ASSETS) : globals.assets;
+    // Paths go into the generated scripts as quoted words; a line feed cannot be one.
+    const std::optional<std::string> quotedAssets = ScriptParser::Quote(assets);
+    for (const std::string* path : std::initializer_list<const std::string*> { &outDir, &assets }) {
+        if (!ScriptParser::Quote(*path) || !ScriptParser::Quote(fs::absolute(*path).string())) {
+            err << "screens: " << (path == &outDir ? "--out" : "the assets folder") << " " << PrefsText::Quote(*path)
+                << " holds a line feed, which no script word can hold\n";
+            return 2;
+        }
     }
     std::error_code ec;
     fs::create_directories(outDir, ec);
@@ -169,8 +198,13 @@ int ScreensCommand::Run(
         return 1;
     }
     const fs::path outPath = fs::absolute(outDir);
-    const fs::path work = fs::temp_directory_path() / ("quillmere-screens-" + std::to_string(::getpid()));
-    const std::string assets = globals.assets.empty() ? std::string(QUILL_SOURCE_ASSETS) : globals.assets;
+    // The runs' data folders, in a folder made new for this command (no name another could hold).
+    std::string pattern = (fs::temp_directory_path() / "quillmere-screens-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        err << "screens: cannot make a work folder like " << pattern << "\n";
+        return 1;
+    }
+    const fs::path work = pattern;
     // Gallery saves go to a folder of the run, never into the user's own pictures.
     ::setenv("XDG_PICTURES_DIR", (work / "pictures").c_str(), 1);
 
@@ -189,9 +223,11 @@ int ScreensCommand::Run(
             }
             const fs::path shot = outPath / (state.name + "-" + lang + ".png");
             std::string script = state.script;
-            for (size_t at; (at = script.find("{assets}")) != std::string::npos;)
-                script.replace(at, 8, assets);
-            script += "screenshot \"" + shot.string() + "\"\n";
+            // Inside a quoted word of the template: the folder's text with the word's escapes.
+            const std::string inWord = quotedAssets->substr(1, quotedAssets->size() - 2);
+            for (size_t at = 0; (at = script.find("{assets}", at)) != std::string::npos; at += inWord.size())
+                script.replace(at, 8, inWord);
+            script += "screenshot " + ScriptParser::Quote(shot.string()).value() + "\n";
             const fs::path scriptFile = data / "state.script";
             std::ofstream(scriptFile) << script;
 
@@ -201,7 +237,7 @@ int ScreensCommand::Run(
             options.dataDir = data.string();
             options.script = scriptFile.string();
             options.lang = lang;
-            options.language = Device::LanguageFromLocale(lang);
+            options.language = HostOptions::ParseLanguage(lang);
             options.permission = "grant";
             if (options.ads.empty()) options.ads = state.ads;
             options.subcommand.clear();

@@ -3,14 +3,16 @@
 #include "platform/device/Device.h"
 #include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
+#include "platform/resources/DataFile.h"
 
 #include <array>
-#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,20 +36,18 @@ constexpr size_t MaxEventName = 100;
 
 struct SdkState {
     std::mutex mutex;
+    std::condition_variable idle;
     DependencyStatus status = DependencyStatus::Available;
     std::filesystem::path logFile;
     std::vector<std::thread> workers;
+    int running = 0; // workers that have not finished their continuations yet
     int nextTask = 1;
-    ~SdkState()
-    {
-        for (auto& w : workers)
-            if (w.joinable()) w.join();
-    }
 };
+// Never destroyed: a worker that outlives its bounded wait at exit may still touch it.
 SdkState& S()
 {
-    static SdkState state;
-    return state;
+    static SdkState* state = new SdkState;
+    return *state;
 }
 
 std::string JsonString(std::string_view text)
@@ -128,7 +128,13 @@ std::shared_ptr<DependencyTask> Analytics::CheckAndFixDependenciesAsync()
     // The check completes on its own worker thread, as the real one does (at once where there are
     // no threads).
     if constexpr (WorkerThreads::Available) {
-        s.workers.emplace_back([task, status] { task->Complete(status); });
+        ++s.running;
+        s.workers.emplace_back([task, status] {
+            task->Complete(status);
+            std::lock_guard done(S().mutex);
+            --S().running;
+            S().idle.notify_all();
+        });
     } else {
         task->Complete(status);
     }
@@ -155,10 +161,12 @@ void Analytics::LogEvent(std::string_view name)
     const std::string line = "{\"event\":" + JsonString(name) + ",\"params\":{}}\n";
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    // One write of the whole line on a file opened for appending: a line is never torn.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // One write of the whole line on a file opened for appending: a line is never torn. The
+    // open neither waits on a FIFO nor follows a link put in the log's place.
+    std::string why;
+    const int fd = DataFile::OpenAppend(file, why);
     if (fd < 0) {
-        Log::Error("Analytics: cannot open '" + file.string() + "': " + std::strerror(errno));
+        Log::Error("Analytics: cannot open '" + file.string() + "': " + why);
         return;
     }
     ssize_t written = ::write(fd, line.data(), line.size());
@@ -188,40 +196,101 @@ std::vector<std::string> Analytics::StatusNames() { return { Names.begin(), Name
 
 std::filesystem::path Analytics::LogFile() { return Device::DataFolder() / "analytics.jsonl"; }
 
-std::vector<std::string> Analytics::ReadLog(const std::filesystem::path& file, std::string& error)
+namespace {
+// A JSON string as the log writes one: escapes of quote, backslash and \u00XX only.
+bool ReadJsonString(std::string_view line, size_t& at, size_t& length)
 {
-    std::vector<std::string> lines;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return lines;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "analytics: cannot read '" + file.string() + "': " + ec.message();
-        return lines;
+    if (at >= line.size() || line[at] != '"') return false;
+    length = 0;
+    for (++at; at < line.size(); ++at, ++length) {
+        const unsigned char c = static_cast<unsigned char>(line[at]);
+        if (c == '"') {
+            ++at;
+            return true;
+        }
+        if (c < 0x20) return false;
+        if (c != '\\') continue;
+        if (++at >= line.size()) return false;
+        if (line[at] == 'u') {
+            if (line.size() - at < 5) return false;
+            for (size_t i = 1; i <= 4; ++i)
+                if (!std::isxdigit(static_cast<unsigned char>(line[at + i]))) return false;
+            at += 4;
+        } else if (line[at] != '"' && line[at] != '\\') {
+            return false;
+        }
     }
-    if (size > MaxLogBytes) {
-        error = "analytics: '" + file.string() + "' is larger than " + std::to_string(MaxLogBytes >> 20) + " MB";
-        return lines;
-    }
-    std::ifstream in(file);
-    if (!in) {
-        error = "analytics: cannot open '" + file.string() + "'";
-        return lines;
-    }
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) lines.push_back(line);
-    return lines;
+    return false;
+}
+} // namespace
+
+bool Analytics::IsEventLine(std::string_view line)
+{
+    constexpr std::string_view head = "{\"event\":", tail = ",\"params\":{}}";
+    if (!line.starts_with(head) || !line.ends_with(tail)) return false;
+    size_t at = head.size(), length = 0;
+    if (!ReadJsonString(line, at, length) || length == 0 || length > MaxEventName) return false;
+    return at == line.size() - tail.size();
 }
 
-void Analytics::WaitIdle()
+EventLog Analytics::ReadLog(const std::filesystem::path& file, std::string& error)
+{
+    EventLog log;
+    const std::string shown = "'" + file.string() + "'";
+    // Absent (no event yet, or no data folder yet) is an empty log; anything else in its place,
+    // or a folder that is no folder, is refused with its reason.
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    struct stat st { };
+    if (::lstat(file.c_str(), &st) != 0) {
+        const int why = errno;
+        struct stat f { };
+        if (why == ENOTDIR || (::stat(folder.c_str(), &f) == 0 && !S_ISDIR(f.st_mode)))
+            error = "analytics: the data folder '" + folder.string() + "' is not a folder";
+        else if (why == ENOENT && ::stat(folder.c_str(), &f) != 0 && ::lstat(folder.c_str(), &f) == 0)
+            error = "analytics: the data folder '" + folder.string() + "' is a link to nothing";
+        else if (why != ENOENT)
+            error = "analytics: cannot read " + shown + ": " + std::strerror(why);
+        return log;
+    }
+    std::string why;
+    std::optional<std::string> text = DataFile::Read(file, MaxLogBytes, why);
+    if (!text) {
+        error = "analytics: cannot read " + shown + ": " + why;
+        return log;
+    }
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.empty()) continue;
+        if (IsEventLine(line))
+            log.events.emplace_back(line);
+        else
+            ++log.malformed;
+    }
+    return log;
+}
+
+bool Analytics::WaitIdle(std::chrono::milliseconds bound)
 {
     std::vector<std::thread> workers;
+    bool idle = false;
     {
-        std::lock_guard lock(S().mutex);
+        std::unique_lock lock(S().mutex);
+        idle = S().idle.wait_for(lock, bound, [] { return S().running == 0; });
         workers.swap(S().workers);
     }
-    for (auto& w : workers)
-        w.join();
+    for (auto& w : workers) {
+        if (idle) {
+            w.join();
+        } else {
+            w.detach(); // still busy past the bound: left to finish, or to end with the process
+        }
+    }
+    if (!idle)
+        Log::Error("Analytics: a worker is still busy after " + std::to_string(bound.count()) + " ms; not waited for");
+    return idle;
 }
 
 void Analytics::Reset()

@@ -6,6 +6,7 @@
 // reading the log back. Does not: send anything anywhere, parameters, user properties.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +63,11 @@ struct AnalyticsApp {
     std::string ToString() const { return "AnalyticsApp(" + name + ")"; }
 };
 
+struct EventLog {
+    std::vector<std::string> events; // the well-formed event lines, in order
+    int malformed = 0; // other lines, not counted as events
+};
+
 class Analytics {
 public:
     // Main thread: starts the check on a worker thread. The log file is fixed here, from the
@@ -76,9 +82,14 @@ public:
     static std::vector<std::string> StatusNames();
 
     static std::filesystem::path LogFile(); // the current data folder's event log
-    static std::vector<std::string> ReadLog(const std::filesystem::path& file, std::string& error); // bounded
-    static void WaitIdle(); // every started check has completed and run its continuations
-    static void Reset(); // status Available; waits for running checks
+    // Bounded; an absent log is empty. A log that is not a regular file (or is reached through a
+    // link), or a data folder that is not a folder, sets error.
+    static EventLog ReadLog(const std::filesystem::path& file, std::string& error);
+    static bool IsEventLine(std::string_view line); // a line as LogEvent writes it
+    // Every started check has completed and run its continuations, or the bound passed (false,
+    // one error line; the busy workers are then not waited for).
+    static bool WaitIdle(std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
+    static void Reset(); // status Available; waits, within WaitIdle's bound, for running checks
 };
 
 } // namespace quill

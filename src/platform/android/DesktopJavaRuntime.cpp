@@ -3,6 +3,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/resources/DataFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -23,8 +25,10 @@ constexpr size_t MaxTitleBytes = 120;
 bool WriteNew(const std::filesystem::path& folder, const std::string& title, const std::vector<std::uint8_t>& bytes,
     std::filesystem::path& written, std::string& error)
 {
+    // Made new, never through a link: one this process left is removed first (unlink never follows).
     std::filesystem::path partial = folder / ("." + std::to_string(::getpid()) + ".insert.partial");
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(partial.c_str());
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -42,7 +46,7 @@ bool WriteNew(const std::filesystem::path& folder, const std::string& title, con
     }
     if (!ok) error = std::strerror(errno);
     std::error_code ec;
-    std::filesystem::remove(partial, ec);
+    if (fd >= 0) std::filesystem::remove(partial, ec);
     return ok;
 }
 } // namespace
@@ -62,11 +66,21 @@ std::filesystem::path DesktopJavaRuntime::SharedPreferencesFile()
 
 std::filesystem::path DesktopJavaRuntime::FreeName(const std::filesystem::path& folder, const std::string& title)
 {
-    // No folder parts, no hidden or empty names, no control characters; at most 120 bytes.
+    // No folder parts, no hidden or empty names, no control characters; at most 120 bytes, cut
+    // between characters: a UTF-8 sequence goes in whole or not at all.
     std::string name;
-    for (unsigned char c : title) {
-        if (name.size() >= MaxTitleBytes) break;
-        name += (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
+    for (size_t i = 0; i < title.size();) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > 1 && (length > 4 || i + length > title.size())) length = 1;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(title[i + k]) & 0xC0) != 0x80) length = 1;
+        if (name.size() + length > MaxTitleBytes) break;
+        if (length == 1)
+            name += (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
+        else
+            name.append(title, i, length);
+        i += length;
     }
     // A title that already names a picture file (the app's "img_... .png") keeps one extension.
     if (name.size() >= 4) {
@@ -133,15 +147,16 @@ void DesktopJavaRuntime::CancelVibration()
 std::string DesktopJavaRuntime::SharedPreference(const std::string& key)
 {
     const std::filesystem::path file = SharedPreferencesFile();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return "";
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > MaxPreferencesSize) {
-        Log::Error("Android: " + file.string() + ": not a shared-preferences file (larger than 1 MB)");
+    struct stat there { };
+    if (::lstat(file.c_str(), &there) != 0) return ""; // nothing stored yet
+    std::string why;
+    const std::optional<std::string> text = DataFile::Read(file, MaxPreferencesSize, why);
+    if (!text) {
+        Log::Error("Android: " + file.string() + ": not a shared-preferences file (" + why + ")");
         return "";
     }
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_file(file.c_str());
+    pugi::xml_parse_result parsed = doc.load_buffer(text->data(), text->size());
     if (!parsed) {
         Log::Error(
             "Android: " + file.string() + ": at byte " + std::to_string(parsed.offset) + ": " + parsed.description());

@@ -33,6 +33,10 @@ public:
     static PngResult EncodeToFile(const RgbaImage& image, const std::filesystem::path& file);
     static PngDecodeResult Decode(const std::vector<std::uint8_t>& bytes, const std::string& name = "PNG data");
     static PngDecodeResult DecodeFile(const std::filesystem::path& file);
+    // Whether a PNG file of this many bytes can hold the rows its header claims: deflate packs
+    // at most 1032 bytes into one, so a smaller file is refused before its pixels are made.
+    // Checks only a well-formed header (false otherwise, with the reason).
+    static bool HoldsItsRows(const std::uint8_t* bytes, std::size_t size, std::string& reason);
     static constexpr unsigned MaxSide = 8192; // larger pictures are refused before their pixels are made
 };
 

@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -45,25 +46,39 @@ std::string Lower(std::string_view s)
     return out;
 }
 
+// At most this many openers run at once: a burst of taps on a link with a slow opener starts
+// no more, and the taps past them are refused with a line.
+constexpr int MaxRunningOpeners = 8;
+std::atomic<int> runningOpeners { 0 };
+
 bool DesktopOpen(const std::string& url)
 {
+    if (runningOpeners.fetch_add(1) >= MaxRunningOpeners) {
+        runningOpeners.fetch_sub(1);
+        Log::Error("Device: " + std::to_string(MaxRunningOpeners) + " links are still being opened; '" + url
+            + "' is not opened");
+        return false;
+    }
     // xdg-open with the link as its one argument, no shell. A thread of its own waits for the
     // child, however long it runs, so no zombie stays and no SIGCHLD handler is needed.
     const char* argv[] = { "xdg-open", url.c_str(), nullptr };
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        runningOpeners.fetch_sub(1);
         Log::Error("Device: cannot start xdg-open for '" + url + "'");
         return false;
     }
     auto reap = [pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        runningOpeners.fetch_sub(1);
     };
     try {
         std::thread(reap).detach();
     } catch (const std::system_error&) {
         int status = 0;
         waitpid(pid, &status, WNOHANG); // no thread to be had: reaped now if it is done already
+        runningOpeners.fetch_sub(1);
     }
     return true;
 }

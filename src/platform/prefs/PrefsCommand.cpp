@@ -132,7 +132,7 @@ int RunPrefsCommand(
             err << "prefs: no key " << PrefsText::Quote(key) << "\n";
             return 1;
         }
-        out << PrefsText::Format(*value) << '\n';
+        out << PrefsText::Escape(PrefsText::Format(*value)) << '\n'; // as list shows it: one line, no controls
         return 0;
     }
     if (verb == "set") {

@@ -260,10 +260,11 @@ bool SqlitePrefs::Set(std::string_view key, const PrefsValue& value)
     return true;
 }
 
+// Deletes go to the store even for a key the cache lacks: another process may have stored it
+// since, and a store that cannot be written says so whatever the cache holds.
 bool SqlitePrefs::Delete(std::string_view key)
 {
     WaitOpen();
-    if (!_cache.Find(key)) return true;
     if (!_delete) {
         Log::Error(
             "Prefs: cannot delete " + PrefsText::Quote(key) + " in " + Shown(_file) + ": " + WhyNotWritable(_status));
@@ -278,7 +279,6 @@ bool SqlitePrefs::Delete(std::string_view key)
 bool SqlitePrefs::DeleteAll()
 {
     WaitOpen();
-    if (_cache.Empty()) return true;
     if (!_deleteAll) {
         Log::Error("Prefs: cannot delete every key in " + Shown(_file) + ": " + WhyNotWritable(_status));
         return false;

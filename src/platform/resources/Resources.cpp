@@ -35,6 +35,17 @@ bool IsSafe(std::string_view path)
 }
 } // namespace
 
+std::string Resources::KindOf(unsigned mode)
+{
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a file";
+}
+
 void Resources::SetRoot(std::filesystem::path root) { RootRef() = std::move(root); }
 const std::filesystem::path& Resources::Root() { return RootRef(); }
 
@@ -64,22 +75,25 @@ std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file
 // Read with read(2) to its end: a device or a pipe has no size to trust, so the limit is checked
 // on what arrives, and a read that stops on an error or on memory is a failure, never a short text.
 std::optional<std::string> Resources::ReadFile(
-    const std::filesystem::path& file, std::size_t maxBytes, std::string* error)
+    const std::filesystem::path& file, std::size_t maxBytes, std::string* error, ReadRules rules)
 {
     std::string text;
-    if (!ReadFileInto(file, text, maxBytes, error)) return std::nullopt;
+    if (!ReadFileInto(file, text, maxBytes, error, rules)) return std::nullopt;
     return text;
 }
 
 bool Resources::ReadFileInto(
-    const std::filesystem::path& file, std::string& text, std::size_t maxBytes, std::string* error)
+    const std::filesystem::path& file, std::string& text, std::size_t maxBytes, std::string* error, ReadRules rules)
 {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
     const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes, the limit for this kind of file";
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW);
+    int fd = ::open(file.c_str(), flags);
+    if (fd < 0 && errno == ELOOP && !rules.followLinks) return fail("it is a symbolic link, not a file");
     if (fd < 0) return fail(std::strerror(errno));
     struct FdCloser {
         int fd;
@@ -88,7 +102,10 @@ bool Resources::ReadFileInto(
     struct stat st { };
     if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return fail("it is a directory, not a file");
+    if (!S_ISREG(st.st_mode) && (rules.regularOnly || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return fail("it is " + KindOf(st.st_mode) + ", not a regular file");
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
+    if (S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, O_RDONLY); // a regular file's reads never wait anyway
     text.clear();
     try {
         if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));

@@ -2,6 +2,7 @@
 // queue. Jobs are queued weakly: a job nobody waits for any more is skipped.
 #include "platform/ui/TextureDecoder.h"
 
+#include "platform/capture/PngCodec.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Trace.h"
@@ -211,7 +212,8 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& reason)
         return nullptr;
     }
     image.format = PNG_FORMAT_RGBA;
-    if (!TextureDecoder::WithinLimits(image.width, image.height, reason)) {
+    if (!TextureDecoder::WithinLimits(image.width, image.height, reason)
+        || !PngCodec::HoldsItsRows(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), reason)) {
         png_image_free(&image);
         return nullptr;
     }

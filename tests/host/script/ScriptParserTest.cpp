@@ -61,3 +61,23 @@ TEST(ScriptParser, ReadsOnlyWholePlainNumbers)
     for (const char* bad : { "", "1.0", "12a", "+", "99999999999999999999" })
         EXPECT_FALSE(ScriptParser::ReadInt(bad, n)) << bad;
 }
+
+// A generated script's paths go in as quoted words: each reads back as exactly the text, and a
+// text no word can hold (a line feed) is refused rather than split into commands.
+TEST(ScriptParser, AQuotedWordReadsBackExactly)
+{
+    for (const std::string text :
+        { "plain", "with blanks", "a\\b", "end\\", "say \"hi\"", "\"\nx", "#hash", "", "\\\"", "tab\tand\rreturn" }) {
+        const std::optional<std::string> word = ScriptParser::Quote(text);
+        if (text.find('\n') != std::string::npos) {
+            EXPECT_FALSE(word) << text;
+            continue;
+        }
+        ASSERT_TRUE(word) << text;
+        const ScriptParseResult parsed = ScriptParser::Parse("screenshot " + *word + " # note\n", "gen.script");
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        ASSERT_EQ(parsed.script.lines.size(), 1u) << text;
+        ASSERT_EQ(parsed.script.lines[0].words.size(), 2u) << text;
+        EXPECT_EQ(parsed.script.lines[0].words[1], text);
+    }
+}

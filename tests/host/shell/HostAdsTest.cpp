@@ -11,15 +11,21 @@
 #include "host/shell/HostScriptWorld.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/device/Device.h"
+#include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/RectTransform.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -190,6 +196,92 @@ TEST(AnalyticsCommand, PrintsTheEventLogOfTheDataFolder)
     EXPECT_EQ(out.str().substr(0, out.str().find('\n')), R"({"event":"INIT_FIREBASE","params":{}})");
     EXPECT_NE(out.str().find("1 event in"), std::string::npos);
     EXPECT_EQ(RunAnalyticsCommand({ "extra" }, dir.string(), out, err), 2);
+    Analytics::Reset();
+    Device::Reset();
+}
+
+// What is not the app's own log is refused with its reason, and only lines as the app writes
+// them are counted: never "0 events" and success for what is no log.
+TEST(AnalyticsCommand, RefusesWhatIsNotALogAndCountsOnlyEventLines)
+{
+    namespace fs = std::filesystem;
+    const std::string good = R"({"event":"INIT_FIREBASE","params":{}})";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& data)> make;
+        int code;
+        const char* out; // in standard output
+        const char* err; // in standard error
+    } cases[] = {
+        { "no data folder yet", [](const fs::path&) {}, 0, "0 events in", "" },
+        { "a data folder that is a file", [](const fs::path& d) { std::ofstream(d) << "x"; }, 1, "",
+            "is not a folder" },
+        { "a data folder that links to nothing",
+            [](const fs::path& d) { fs::create_directory_symlink(d.string() + "-gone", d); }, 1, "",
+            "is a link to nothing" },
+        { "a log that links to nothing",
+            [](const fs::path& d) {
+                fs::create_directories(d);
+                fs::create_symlink("gone", d / "analytics.jsonl");
+            },
+            1, "", "it is a symbolic link, not a file" },
+        { "a log that is a FIFO",
+            [](const fs::path& d) {
+                fs::create_directories(d);
+                ASSERT_EQ(::mkfifo((d / "analytics.jsonl").c_str(), 0600), 0);
+            },
+            1, "", "it is a FIFO, not a regular file" },
+        { "a log that is a folder", [](const fs::path& d) { fs::create_directories(d / "analytics.jsonl"); }, 1, "",
+            "it is a directory" },
+        { "random bytes",
+            [](const fs::path& d) {
+                fs::create_directories(d);
+                std::ofstream out(d / "analytics.jsonl", std::ios::binary);
+                std::uint32_t x = 12345;
+                for (int i = 0; i < 100000; ++i) {
+                    x = x * 1664525u + 1013904223u;
+                    out.put(static_cast<char>(x >> 24));
+                }
+            },
+            1, "0 events in", "not an event line" },
+        { "one event among other lines",
+            [&](const fs::path& d) {
+                fs::create_directories(d);
+                std::ofstream(d / "analytics.jsonl") << good << "\n{\"event\":\"\",\"params\":{}}\n"
+                                                     << "{\"event\":\"A\",\"params\":{}}x\n\n";
+            },
+            1, "1 event in", "2 lines of" },
+    };
+    for (const Case& c : cases) {
+        quilltest::TempFolder temp("quill-analytics-cmd");
+        const fs::path data = temp / "data";
+        c.make(data);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunAnalyticsCommand({}, data.string(), out, err), c.code) << c.name << ": " << err.str();
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << c.name << ": " << out.str();
+        EXPECT_NE(err.str().find(c.err), std::string::npos) << c.name << ": " << err.str();
+        Device::Reset();
+    }
+}
+
+// A FIFO in the log's place (nothing reads it) fails the event with one line; the worker that
+// logs it never blocks, so the run's exit has nothing to wait for.
+TEST(Analytics, AFifoInTheLogsPlaceFailsTheEventAtOnce)
+{
+    quilltest::TempFolder temp("quill-analytics-fifo");
+    Device::SetDataFolder(temp.Path());
+    ASSERT_EQ(::mkfifo((temp / "analytics.jsonl").c_str(), 0600), 0);
+    Analytics::CheckAndFixDependenciesAsync();
+    ASSERT_TRUE(Analytics::WaitIdle());
+    LogCapture log;
+    auto logged = std::async(std::launch::async, [] { Analytics::LogEvent("INIT_FIREBASE"); });
+    if (logged.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int reader = ::open((temp / "analytics.jsonl").c_str(), O_RDONLY | O_NONBLOCK); // lets it go on
+        logged.wait();
+        ::close(reader);
+        FAIL() << "the event's open waited for a reader of the FIFO";
+    }
+    EXPECT_TRUE(log.Contains("it is a FIFO, not a regular file"));
     Analytics::Reset();
     Device::Reset();
 }

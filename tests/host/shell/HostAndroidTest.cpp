@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -204,10 +205,18 @@ TEST_F(HostAndroid, SavingWritesIntoThePicturesFolderAndNeverOverwrites)
 TEST_F(HostAndroid, FileNamesFromTitlesStayInsideTheFolder)
 {
     fs::create_directories(dir / "p");
+    // 119 ASCII bytes then a two-byte letter: the letter would end at byte 121, so it is left out
+    // whole; a three-byte one after 118 bytes ends at 121 too.
+    const std::string a119(119, 'a'), a118(118, 'a'), a117(117, 'a');
     struct Case {
-        const char* title;
-        const char* file;
+        std::string title;
+        std::string file;
     } cases[] = {
+        { a119 + "\xD0\xB6zz", a119 + ".png" },
+        { a118 + "\xD0\xB6zz", a118 + "\xD0\xB6.png" },
+        { a118 + "\xE2\x82\xAC", a118 + ".png" },
+        { a117 + "\xE2\x82\xAC", a117 + "\xE2\x82\xAC.png" },
+        { a117 + "\xF0\x9F\x98\x80", a117 + ".png" },
         { "plain", "plain.png" },
         { "../../etc/passwd", "_.._etc_passwd.png" },
         { ".hidden", "hidden.png" },
@@ -242,6 +251,18 @@ TEST_F(HostAndroid, TheVibratorLogsAndSharedPreferencesComeFromTheDataFolder)
     std::ofstream(dir / "data" / "shared_prefs" / "quillmere.xml") << "<map><string name=";
     EXPECT_EQ(prefs.getPreferences("player"), "");
     EXPECT_TRUE(log.Contains("quillmere.xml: at byte"));
+
+    // Not a file the app reads through: a link or a FIFO in its place is refused at once.
+    const fs::path xml = dir / "data" / "shared_prefs" / "quillmere.xml";
+    fs::remove(xml);
+    std::ofstream(dir / "elsewhere.xml") << "<map><string name=\"player\">linked</string></map>";
+    fs::create_symlink(dir / "elsewhere.xml", xml);
+    EXPECT_EQ(prefs.getPreferences("player"), "");
+    EXPECT_TRUE(log.Contains("quillmere.xml: not a shared-preferences file (it is a symbolic link, not a file)"));
+    fs::remove(xml);
+    ASSERT_EQ(::mkfifo(xml.c_str(), 0600), 0);
+    EXPECT_EQ(prefs.getPreferences("player"), "");
+    EXPECT_TRUE(log.Contains("quillmere.xml: not a shared-preferences file (it is a FIFO, not a regular file)"));
 }
 
 TEST_F(HostAndroid, WithoutAndroidTheBridgesOnlyLog)

@@ -63,12 +63,17 @@ TEST(HostOptions, RejectsBadValuesWithOneMessage)
         { { "--dpi", "0" }, "--dpi: expected a number above 0, not '0'" },
         { { "--dpi", "nan" }, "--dpi: expected a number above 0, not 'nan'" },
         { { "--bogus" }, "--bogus" },
+        // What was typed comes back with its control characters escaped, never as they are.
+        { { "--lang", "x\x1b[2Jy" }, "--lang: unknown language code 'x\\x1b[2Jy'" },
+        { { "--screen", "1\r2" }, "not '1\\r2'" },
+        { { "--bogus\x1b]0;t\a" }, "--bogus\\x1b]0;t\\x07" },
     };
     for (const Case& c : cases) {
         HostOptions o;
         std::string out, err;
         EXPECT_EQ(Parse(o, c.args, out, err), 2) << c.message;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find_first_of("\x1b\r\a"), std::string::npos) << err;
     }
     HostOptions o;
     std::string out, err;
@@ -95,6 +100,11 @@ TEST(HostOptions, TakesGlobalOptionsOnEitherSideOfASubCommand)
             "", "ja" },
         { { "--lang", "JP", "dict", "Localization.xml" }, "dict", { "Localization.xml" }, "", "JP" },
         { { "policy", "page.html", "--assets", "/a" }, "policy", { "page.html" }, "", "" },
+        // The screens command takes several languages of its own, as its help shows.
+        { { "screens", "--out", "/tmp/s", "--lang", "de", "--lang", "ja" }, "screens",
+            { "--out", "/tmp/s", "--lang", "de", "--lang", "ja" }, "", "" },
+        { { "--lang", "ru", "screens", "--lang=ja", "--data-dir", "/tmp/q" }, "screens", { "--lang=ja" }, "/tmp/q",
+            "ru" },
     };
     for (const Case& c : cases) {
         HostOptions o;

@@ -14,8 +14,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -158,4 +160,56 @@ TEST_F(PermissionRun, ABrokenRecordKeepsItsGoodLinesAndSaysWhichLineIsNot)
     for (const std::string& e : log.Errors())
         named |= e.find("permissions' line 1") != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+// Whatever stands at the record that is not one (a broken record of any size, a folder, a FIFO,
+// a link) gives one error line and is kept aside, its good lines kept; the next answer is saved
+// in a new record, never through a link.
+TEST_F(PermissionRun, WhatIsNotARecordIsOneLineAndKeptAside)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* said;
+        bool micKept;
+    } cases[] = {
+        { "60 KB of broken lines",
+            [](const fs::path& f) {
+                std::ofstream out(f);
+                out << Mic << " granted\n";
+                for (int i = 0; i < 30000; ++i)
+                    out << "x\n";
+            },
+            "line 2 and 29999 more: expected a permission and granted or denied", true },
+        { "a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "it is a directory", false },
+        { "a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+            "it is a FIFO, not a regular file", false },
+        { "a link", [this](const fs::path& f) { fs::create_symlink(dir / "victim", f); },
+            "it is a symbolic link, not a file", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir))
+            fs::remove_all(entry.path());
+        std::ofstream(dir / "victim") << Mic << " granted\n";
+        c.make(dir / "permissions");
+        // The partial name taken by a link as well: never written through.
+        fs::create_symlink(dir / "victim", dir / "permissions.partial");
+        LogCapture log;
+        Start();
+        EXPECT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(log.Count(c.said), 1);
+        EXPECT_EQ(log.Count("kept aside as '" + (dir / "permissions.corrupt-1").string() + "'"), 1);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "permissions.corrupt-1")));
+        EXPECT_EQ(Permissions::IsGranted(Mic), c.micKept);
+        ASSERT_EQ(Run("permission deny\n").exitCode, 0);
+        Stop();
+        EXPECT_EQ(Record(), Mic + " denied\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "permissions")));
+        std::ifstream victim(dir / "victim");
+        std::string kept;
+        std::getline(victim, kept);
+        EXPECT_EQ(kept, Mic + " granted");
+    }
 }

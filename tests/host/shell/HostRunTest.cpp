@@ -24,6 +24,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -415,8 +416,11 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
         { (dir / "broken.script").string(), 2, "broken.script:1: unknown command 'tapp'" },
         { (dir / "missing.script").string(), 2, "missing.script: cannot read the script: No such file or directory" },
         { dir.string(), 2, "cannot read the script: it is a directory, not a file" },
-        { "/dev/zero", 2, "/dev/zero: cannot read the script: larger than 4194304 bytes" },
+        { "/dev/zero", 2, "/dev/zero: cannot read the script: it is a device, not a regular file" },
+        // A FIFO with no writer: refused at once, not waited on.
+        { (dir / "fifo.script").string(), 2, "fifo.script: cannot read the script: it is a FIFO, not a regular file" },
     };
+    ASSERT_EQ(::mkfifo((dir / "fifo.script").c_str(), 0600), 0);
     std::ofstream(dir / "fails.script") << "tap CounterButton\nexpect text CounterLabel \"Taps: 9\"\nframes 5\n";
     std::ofstream(dir / "broken.script") << "tapp CounterButton\n";
     for (const Case& c : cases) {

@@ -47,3 +47,28 @@ TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
     }
     Device::Reset();
 }
+
+// The output folder goes into the generated script quoted: a backslash or a quote in it puts the
+// picture exactly there, and a line feed (which could add commands) is refused before any run.
+TEST(ScreensCommand, TheOutputFolderIsNeverReadAsScriptText)
+{
+    quilltest::TempFolder temp("quill-screens-quote");
+    HostOptions globals;
+    const fs::path odd = temp / "a\\b \"c\" #d";
+    std::ostringstream out, err;
+    EXPECT_EQ(ScreensCommand::Run({ "--out", odd.string(), "--lang", "en", "--only", "policy" }, globals, out, err), 0)
+        << err.str();
+    EXPECT_TRUE(fs::is_regular_file(odd / "policy-en.png")) << out.str();
+
+    const fs::path injecting = temp / "x\"\nscreenshot INJECTED.png\n#";
+    std::ostringstream o, e;
+    EXPECT_EQ(ScreensCommand::Run({ "--out", injecting.string(), "--only", "policy" }, globals, o, e), 2);
+    EXPECT_NE(e.str().find("holds a line feed"), std::string::npos) << e.str();
+    EXPECT_FALSE(fs::exists("INJECTED.png"));
+    EXPECT_FALSE(fs::exists(temp / "INJECTED.png"));
+
+    std::ostringstream o2, e2;
+    EXPECT_EQ(ScreensCommand::Run({ "--out", odd.string(), "--lang", "xx" }, globals, o2, e2), 2);
+    EXPECT_NE(e2.str().find("unknown language code \"xx\""), std::string::npos) << e2.str();
+    Device::Reset();
+}

@@ -8,11 +8,14 @@
 #include "support/TempFolder.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -133,6 +136,91 @@ TEST(PngCodec, RoundTripsEveryPixelAndNamesBrokenInput)
     PngDecodeResult refused = PngCodec::Decode(huge, "'huge.png'");
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.error.find("larger than"), std::string::npos) << refused.error;
+}
+
+// A header may claim more rows than its file can hold: refused before the pixels are made. The
+// bound is deflate's best packing, so a real picture of one colour still decodes.
+TEST(PngCodec, AFileTooSmallForItsHeaderIsRefusedBeforeItsPixelsAreMade)
+{
+    std::vector<std::uint8_t> small = PngCodec::Encode(Gradient(2, 2)).bytes;
+    for (int k = 0; k < 4; ++k) {
+        small[16 + std::size_t(k)] = std::uint8_t(8192u >> (24 - 8 * k));
+        small[20 + std::size_t(k)] = std::uint8_t(8192u >> (24 - 8 * k));
+    }
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), small.data() + 12, 17);
+    for (int k = 0; k < 4; ++k)
+        small[29 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
+    PngDecodeResult refused = PngCodec::Decode(small, "'claims.png'");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("cannot hold the 8192x8192 pixels its header claims"), std::string::npos)
+        << refused.error;
+
+    RgbaImage flat(4096, 2048);
+    for (int y = 0; y < flat.Height(); ++y)
+        for (int x = 0; x < flat.Width(); ++x)
+            flat.SetPixel(x, y, { 0, 0, 0, 255 });
+    PngResult packed = PngCodec::Encode(flat);
+    ASSERT_TRUE(packed.ok);
+    PngDecodeResult decoded = PngCodec::Decode(packed.bytes);
+    EXPECT_TRUE(decoded.ok) << packed.bytes.size() << " bytes: " << decoded.error;
+}
+
+// A screenshot's target that is there and is no regular file is refused and left as it was; a
+// link is replaced by the picture (its target untouched).
+TEST(PngCodec, ATargetThatIsNoRegularFileIsRefusedAndKept)
+{
+    quilltest::TempFolder temp("quill-png-target");
+    ASSERT_EQ(::mkfifo((temp / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(temp / "folder.png");
+    std::ofstream(temp / "victim") << "keep";
+    std::filesystem::create_symlink(temp / "victim", temp / "link.png");
+    const struct {
+        const char* name;
+        const char* error; // empty: written
+    } cases[] = {
+        { "fifo.png", "it is a FIFO, not a regular file" },
+        { "folder.png", "it is a directory, not a regular file" },
+        { "link.png", "" },
+        { "new.png", "" },
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path file = temp / c.name;
+        PngResult r = PngCodec::EncodeToFile(Gradient(3, 3), file);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(r.ok) << c.name << ": " << r.error;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << c.name;
+        } else {
+            EXPECT_FALSE(r.ok) << c.name;
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(temp / "fifo.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "folder.png"));
+    std::ifstream victim(temp / "victim");
+    std::string kept;
+    victim >> kept;
+    EXPECT_EQ(kept, "keep");
+}
+
+// Partial files of the same target: a live writer's is left alone, whoever it is; one whose
+// writer is gone, or one older than the bound, is cleared.
+TEST(PngCodec, OnlyStalePartialFilesAreCleared)
+{
+    quilltest::TempFolder temp("quill-png-partials");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::filesystem::path live = temp / "shot.png.1.3.partial"; // the first process never ends
+    const std::filesystem::path dead = temp / ("shot.png." + std::to_string(gone) + ".0.partial");
+    const std::filesystem::path old = temp / "shot.png.1.4.partial";
+    for (const auto& p : { live, dead, old })
+        std::ofstream(p) << "half";
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(PngCodec::EncodeToFile(Gradient(3, 3), temp / "shot.png").ok);
+    EXPECT_TRUE(std::filesystem::exists(live)) << "a live writer's partial file was removed";
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(old));
 }
 
 TEST(PngWorker, EncodesOffTheCallerAndHandsResultsBackOnlyWhenDelivered)

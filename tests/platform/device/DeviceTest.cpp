@@ -83,17 +83,24 @@ TEST(Device, OpensOnlyWebAndMailLinksThroughTheOpener)
     Device::Reset();
 }
 
+// Puts a stand-in xdg-open running the shell line first on PATH; returns the PATH before.
+std::string StandInOpener(const char* folder, const char* line)
+{
+    const std::filesystem::path bin = std::filesystem::path(testing::TempDir()) / folder;
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << line << "\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    return oldPath;
+}
+
 // The desktop opener's child (here a stand-in xdg-open that ends at once) is reaped: no zombie
 // stays behind however many links are opened.
 TEST(Device, TheDesktopOpenerLeavesNoZombie)
 {
     Device::Reset();
-    const std::filesystem::path bin = std::filesystem::path(testing::TempDir()) / "opener-bin";
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 0\n";
-    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    const std::string oldPath = StandInOpener("opener-bin", "exit 0");
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(Device::OpenUrl("https://example.org/" + std::to_string(i)));
     setenv("PATH", oldPath.c_str(), 1);
@@ -120,6 +127,29 @@ TEST(Device, TheDesktopOpenerLeavesNoZombie)
     while (zombies() > 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(zombies(), 0);
+}
+
+// A burst of taps with a slow opener starts a few openers, not one per tap; once they end, a
+// link opens again.
+TEST(Device, OnlyAFewOpenersRunAtOnce)
+{
+    Device::Reset();
+    const std::string oldPath = StandInOpener("slow-opener-bin", "sleep 1");
+    LogCapture log;
+    int opened = 0;
+    for (int i = 0; i < 200; ++i)
+        opened += Device::OpenUrl("https://example.org/policy");
+    EXPECT_GE(opened, 1);
+    EXPECT_LE(opened, 8);
+    EXPECT_EQ(log.Count("links are still being opened"), 200 - opened);
+    bool again = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!again && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        again = Device::OpenUrl("https://example.org/policy");
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(again) << "the openers that ended are still counted";
 }
 
 TEST(Device, ScreenDefaultsAndSettings)

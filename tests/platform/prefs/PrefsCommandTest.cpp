@@ -103,11 +103,14 @@ TEST_F(PrefsCommand, ListIsSortedAndOneLinePerKey)
         "a\\tb\ttext\tline one\\nline two\\\\\n"
         "sound_3_1\tint\t1\n"
         "soundvolume\tfloat\t0.75\n");
-    EXPECT_EQ(Prefs({ "get", "a\tb" }).out, "line one\nline two\\\n"); // get prints the value as is
+    // get escapes as list does: a stored value never writes control characters to the terminal.
+    EXPECT_EQ(Prefs({ "get", "a\tb" }).out, "line one\\nline two\\\\\n");
 
     // The command wrote the app's own file.
     SqlitePrefs store(_dir.Path() / "data" / "prefs.sqlite3");
     EXPECT_EQ(store.Entries().size(), 4u);
+    Prefs({ "set", "title", "\x1b]0;owned\a\x1b[2J" });
+    EXPECT_EQ(Prefs({ "get", "title" }).out, "\\x1b]0;owned\\x07\\x1b[2J\n");
 }
 
 TEST_F(PrefsCommand, GetAndDeleteOfAnAbsentKeyFail)

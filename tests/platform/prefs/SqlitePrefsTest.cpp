@@ -78,6 +78,30 @@ TEST(SqlitePrefs, ValuesAndTheirTypesSurviveReopening)
     EXPECT_TRUE(prefs.Entries().empty());
 }
 
+// A delete is the store's answer: a key another process stored after this one read the file is
+// deleted from the file too, not only from what this one holds.
+TEST(SqlitePrefs, DeletesReachTheStoreWhateverTheCacheHolds)
+{
+    TempFolder dir;
+    fs::path file = dir / "prefs.sqlite3";
+    SqlitePrefs first(file);
+    ASSERT_EQ(first.Status(), SqlitePrefs::OpenStatus::Created);
+    {
+        SqlitePrefs other(file);
+        ASSERT_TRUE(other.Set("a", std::int32_t(1)));
+        ASSERT_TRUE(other.Set("b", std::int32_t(2)));
+        ASSERT_TRUE(other.Set("c", std::int32_t(3)));
+    }
+    EXPECT_TRUE(first.Delete("a"));
+    {
+        SqlitePrefs again(file);
+        EXPECT_EQ(Get(again, "a"), nullptr) << "the delete stopped at the cache";
+    }
+    EXPECT_TRUE(first.DeleteAll());
+    SqlitePrefs last(file);
+    EXPECT_TRUE(last.Entries().empty()) << "delete-all stopped at the cache";
+}
+
 TEST(SqlitePrefs, DefaultFileIsInTheDataFolderWhichIsCreated)
 {
     TempFolder dir;
@@ -122,11 +146,12 @@ std::string CheckWritesFail(SqlitePrefs& prefs, const std::string& file)
     if (prefs.Set("new", std::string("x"))) problems += "a text write succeeded; ";
     if (prefs.Delete("sound_3_1")) problems += "a delete succeeded; ";
     if (prefs.DeleteAll()) problems += "delete-all succeeded; ";
+    if (prefs.Delete("never-stored")) problems += "a delete of an absent key succeeded; ";
     const PrefsValue* v = prefs.Find("sound_3_1");
     if (!v || *v != PrefsValue(std::int32_t(1))) problems += "memory changed; ";
     if (prefs.Find("new")) problems += "an unstored key reads as stored; ";
     std::vector<std::string> errors = log.Errors();
-    if (errors.size() != 4) problems += std::to_string(errors.size()) + " error lines instead of 4; ";
+    if (errors.size() != 5) problems += std::to_string(errors.size()) + " error lines instead of 5; ";
     for (const std::string& e : errors) {
         if (e.rfind("Prefs: cannot ", 0) != 0 || e.find(file) == std::string::npos
             || e.find("readonly") == std::string::npos) {

@@ -196,6 +196,11 @@ TEST_F(DecodedLater, APictureLargerThanTheLimitIsRefusedFromItsHeader)
         EXPECT_EQ(TextureDecoder::Decode(sized(c.w, c.h), reason), nullptr);
         EXPECT_EQ(reason, c.reason);
     }
+    // Within the sides, but more rows than so small a file can hold: refused before the pixels
+    // are made (a 69-byte file would otherwise take 256 MB before its data ran out).
+    std::string reason;
+    EXPECT_EQ(TextureDecoder::Decode(sized(8192, 8192), reason), nullptr);
+    EXPECT_NE(reason.find("bytes cannot hold the 8192x8192 pixels its header claims"), std::string::npos) << reason;
     const fs::path dir = fs::path(testing::TempDir()) / "huge-picture";
     fs::create_directories(dir / "ui");
     std::ofstream(dir / "ui" / "huge.png", std::ios::binary) << sized(16384, 16384);

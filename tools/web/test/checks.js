@@ -157,7 +157,7 @@ async function runScript(browser, name) {
     for (const line of setup.split("\n").map((l) => l.trim()).filter((l) => l && !l.startsWith("#"))) {
       const m = /^prefs set (\S+) (-?\d+)$/.exec(line);
       if (!m) throw new Error("set-up line not run in the browser: " + line);
-      await page.evaluate(([k, v]) => localStorage.setItem("quillmere:" + k, "i:" + v), [m[1], m[2]]);
+      await page.evaluate(([k, v]) => localStorage.setItem("quillmere-script:" + k, "i:" + v), [m[1], m[2]]); // a script's own storage
     }
     const args = fs.existsSync(path.join(e2e, name + ".args")) ? fs.readFileSync(path.join(e2e, name + ".args"), "utf8").trim() : "";
     const query = new URLSearchParams();
@@ -331,6 +331,21 @@ async function runScript(browser, name) {
 
   for (const name of ["fresh_install", "unlock_restart", "voice_pass", "back_key", "share_sheet"])
     await check("the desktop's end-to-end script " + name + " runs in the page", () => runScript(browser, name));
+
+  await check("the address cannot skip the policy popup, and a script leaves the visitor's storage alone", async () => {
+    const { context, page } = await newPhone(browser);
+    try {
+      await page.goto(base + "?lang=en&scene=screens");
+      await started(page);
+      await visible(page, "PolicyOk");
+      await page.goto(base + "?lang=en&seed=1&ads=interstitial%3Dnofill&with=voice.wav,silence.wav&script=e2e/fresh_install.script");
+      await page.waitForFunction(() => window.quillScriptResult !== undefined, null, { timeout: 60000 });
+      const visitor = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("quillmere:")));
+      if (visitor.length) throw new Error("the script wrote the visitor's storage: " + visitor.join(", "));
+    } finally {
+      await context.close();
+    }
+  });
 
   await browser.close();
   for (const [what, value] of figures) console.log("figure: " + what + ": " + value);
