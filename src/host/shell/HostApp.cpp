@@ -121,6 +121,7 @@ bool HostApp::Start(const HostOptions& options)
     }
     StartAndroid(options);
     _ads = std::make_unique<HostAds>(*_engine, options);
+    AddOverlays();
 
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
@@ -159,6 +160,7 @@ void HostApp::Stop()
     // Pictures still queued for decoding are not needed any more: the workers stop after the
     // ones they hold, and an exit does not wait for the rest.
     TextureDecoder::DropQueued();
+    _overlays.reset();
     _ads.reset();
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);
@@ -273,6 +275,21 @@ void HostApp::Draw()
             { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
         _renderer->DrawText(fps, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
     }
+}
+
+void HostApp::AddOverlays()
+{
+    // Above each other as their canvases sort: the permission dialog, the share sheet, the ads.
+    _overlays = std::make_unique<HostOverlays>(*_engine);
+    if (_permissions) {
+        HostPermissions* permissions = _permissions;
+        _overlays->Add({ "permission dialog", [permissions] { return permissions->Dialog(); },
+            [permissions] { permissions->Dismiss(); } });
+    }
+    if (HostShareSheet* sheet = _shareSheet.get())
+        _overlays->Add({ "share sheet", [sheet] { return sheet->Sheet(); }, [sheet] { sheet->Close(); } });
+    HostAds* ads = _ads.get();
+    _overlays->Add({ "full-screen ad", [ads] { return ads->FullScreenAd(); }, [ads] { ads->Back(); } });
 }
 
 void HostApp::StartAndroid(const HostOptions& options)

@@ -9,6 +9,7 @@
 #include "host/render/SceneRenderer.h"
 #include "host/shell/HostAds.h"
 #include "host/shell/HostOptions.h"
+#include "host/shell/HostOverlays.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
@@ -84,6 +85,7 @@ public:
     HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
     HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
     HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
+    HostOverlays* Overlays() const { return _overlays.get(); } // what covers the app while started
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -107,6 +109,8 @@ private:
     int _shakeFrames = 0;
     int _shakeX = 0, _shakeY = 0; // where the window was before it shook
     std::unique_ptr<HostAds> _ads;
+    std::unique_ptr<HostOverlays> _overlays;
+    void AddOverlays();
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;
