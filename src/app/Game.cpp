@@ -112,6 +112,7 @@ void Game::LoadOpenModes()
 void Game::CheckOldPlayer()
 {
     isOldPlayer2 = false;
+    if (GameMode::MarkedNewPlayer()) return;
     GameMode* mode = gameMode.Get();
     const size_t tabs = mode ? mode->groupBtnL.size() : 0;
     const size_t squeaks = mode ? mode->squeakGroupContent.spriteL.size() : 0;

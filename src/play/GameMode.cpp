@@ -229,10 +229,13 @@ void GameMode::OnFirstFrame()
     if (!_started) FirstStart();
 }
 
+bool GameMode::MarkedNewPlayer() { return PrefsStore::GetInt("version", 0) == 2; }
+
 void GameMode::CheckOldPlayer()
 {
     isOldPlayer = false;
     isOldPlayer2 = false;
+    if (MarkedNewPlayer()) return;
     for (size_t g = 0; g < groupContentL.size(); ++g) {
         for (size_t i = 0; i < groupContentL[g].clipL.size(); ++i) {
             if (StoredAsOne(ItemKey(int(g), int(i)))) {

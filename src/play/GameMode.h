@@ -100,6 +100,9 @@ public:
     void btnGroup(int ii); // shows category ii; its tab reads as selected
     void BtnClickAndLock(quill::Button* btn2, int jj, int ii);
     void CheckOldPlayer();
+    // "version" = 2: this app's first start found a new player and marked the store so; that
+    // player stays new in both old-player checks, whatever was opened with videos since.
+    static bool MarkedNewPlayer();
 
     // Voice scan
     void btnDown();
