@@ -227,7 +227,7 @@ void Game::btnChoose(int num)
         .SubscribeFirst([this, num](const Ads::ShowResult& result) {
             if (result != Ads::ShowResult::Finished) return;
             HidePopup();
-            PrefsStore::SetInt("item" + std::to_string(num), 1);
+            if (!GameMode::StoreUnlock("item" + std::to_string(num))) return;
             openItemL.at(static_cast<size_t>(num)) = true;
             showChoose();
         })

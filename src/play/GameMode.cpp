@@ -229,6 +229,14 @@ void GameMode::OnFirstFrame()
     if (!_started) FirstStart();
 }
 
+bool GameMode::StoreUnlock(const std::string& key)
+{
+    if (PrefsStore::SetInt(key, 1)) return true;
+    quill::Log::Error("GameMode: the store did not take '" + key + "'; it stays locked");
+    VToast::showEvent.OnNext(LanguageController::GetString("unlock_not_saved"));
+    return false;
+}
+
 bool GameMode::MarkedNewPlayer() { return PrefsStore::GetInt("version", 0) == 2; }
 
 void GameMode::CheckOldPlayer()
@@ -406,8 +414,7 @@ void GameMode::Offer(const std::string& key, std::function<void()> opened)
         .SubscribeFirst([shown, key, opened = std::move(opened)](const Ads::ShowResult& result) {
             if (result != Ads::ShowResult::Finished) return;
             if (RxPopup* p = shown.Get()) p->Hide();
-            PrefsStore::SetInt(key, 1);
-            opened();
+            if (StoreUnlock(key)) opened();
         })
         .AddTo(adsDisposible);
 }

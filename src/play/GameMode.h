@@ -103,6 +103,9 @@ public:
     // "version" = 2: this app's first start found a new player and marked the store so; that
     // player stays new in both old-player checks, whatever was opened with videos since.
     static bool MarkedNewPlayer();
+    // Stores 1 under an unlock key after a watched video. False when the store did not take it:
+    // then one error line and the toast "unlock_not_saved", and the thing stays locked.
+    static bool StoreUnlock(const std::string& key);
 
     // Voice scan
     void btnDown();
