@@ -200,7 +200,10 @@ void GameMode::OnEnable()
 
     if (quill::Image* toggle = ButtonImage(squeakBtn.Get()); toggle && !squeakBtnSprites.empty())
         toggle->SetSprite(squeakBtnSprites[0]);
+    // The slider's own binding may not listen yet (its object is enabled after this one), so
+    // the squeak's pitch is read from it here as well.
     if (quill::Slider* slider = squeakSlider.Get()) slider->SetValue(1.0f);
+    SqueakSliderChange();
 }
 
 void GameMode::OnDisable()
