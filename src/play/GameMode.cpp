@@ -210,7 +210,7 @@ void GameMode::OnDisable()
 {
     isSqueak = false;
     if (quill::AudioSource* effect = squeak2Sound.Get()) effect->Stop();
-    if (MicrophoneInput* mic = microphone.Get()) mic->isRecord = false;
+    if (MicrophoneInput* mic = microphone.Get()) mic->StopRecord();
 
     dis.Clear();
     disBtn.Clear();
@@ -511,7 +511,7 @@ void GameMode::btnUp()
     disBtn.Clear();
     tween.Kill();
     if (quill::Image* record = recordBtnImage.Get(); record && !spr.empty()) record->SetSprite(spr[0]);
-    if (MicrophoneInput* mic = microphone.Get()) mic->isRecord = false;
+    if (MicrophoneInput* mic = microphone.Get()) mic->StopRecord();
     if (timer > 0.5f && max > 0.5f) {
         if (quill::Image* record = recordBtnImage.Get()) {
             record->acceptsInput = false;
