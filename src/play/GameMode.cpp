@@ -14,6 +14,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Timers.h"
+#include "platform/ui/LineRenderer.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SpriteField.h"
@@ -23,7 +24,9 @@
 #include "play/RxPopup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using quill::Handle;
 using quill::PrefsStore;
@@ -138,16 +141,30 @@ quill::Button* MakeButton(const Handle<quill::Button>& tmpl, SceneObject* parent
     return copy.GetComponent<quill::Button>();
 }
 
-// A pen with a rectangle is placed by the layout from its anchored position, so that moves too.
-void SetPenHeight(SceneObject* pen, quill::Vec3 p)
+// Moves the pen up or down only: its place along the graph is the scene's, and the line is
+// drawn from it. A pen with a rectangle is placed by the layout from its anchored position, so
+// that moves too.
+void SetPenHeight(SceneObject* pen, float height)
 {
     if (!pen) return;
+    quill::Vec3 local = pen->LocalPosition();
     if (auto* rect = pen->GetComponent<quill::RectTransform>()) {
         const quill::Vec2 anchored = rect->AnchoredPosition();
-        const quill::Vec3 local = pen->LocalPosition();
-        rect->SetAnchoredPosition({ anchored.x + (p.x - local.x), anchored.y + (p.y - local.y) });
+        rect->SetAnchoredPosition({ anchored.x, anchored.y + (height - local.y) });
     }
-    pen->SetLocalPosition(p);
+    local.y = height;
+    pen->SetLocalPosition(local);
+}
+
+// How far the line may go up or down from its middle in its own units and stay inside the
+// graph's box (the line's parent) with its width; unbounded without a box.
+float LineReach(const quill::LineRenderer& line)
+{
+    const SceneObject* box = line.Object().Parent();
+    const auto* rect = box ? box->GetComponent<quill::RectTransform>() : nullptr;
+    const float scale = std::fabs(line.Object().LocalScale().y);
+    if (!rect || scale <= 0) return std::numeric_limits<float>::infinity();
+    return std::max(0.0f, (rect->Size().y / 2 - line.Width()) / scale);
 }
 
 quill::Label* FirstLabel(SceneObject& o) { return o.GetComponentInChildren<quill::Label>(true); }
@@ -459,7 +476,7 @@ void GameMode::ResetVoiceScan()
 {
     pathLine.v3List.clear();
     if (quill::LineRenderer* line = lineRend.Get()) line->SetPositionCount(1);
-    SetPenHeight(pointTrans.Get(), { 0, 0, 0 });
+    SetPenHeight(pointTrans.Get(), 0);
 }
 
 void GameMode::btnDown()
@@ -491,7 +508,8 @@ void GameMode::SamplerTick()
         const float sign = _altCounter == 1 ? -1.0f : 1.0f;
         quill::Vec3 p = pen ? pen->LocalPosition() : quill::Vec3 {};
         p.y = level * r * (1.0f + float(a) / (GRAPH_POINTS * -0.5f)) * sign;
-        SetPenHeight(pen, p);
+        if (line) p.y = std::clamp(p.y, -LineReach(*line), LineReach(*line));
+        SetPenHeight(pen, p.y);
         list.push_back(p);
         if (list.size() == 1) list.push_back(p);
         if (list.size() > size_t(GRAPH_POINTS)) list.erase(list.begin());

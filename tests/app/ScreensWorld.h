@@ -203,6 +203,7 @@ protected:
         mode = &playObj.AddComponent<GameMode>();
 
         quill::SceneObject& record = Obj("RecordPanel", &playObj);
+        record.GetComponent<quill::RectTransform>()->SetSizeDelta({ 980, 500 }); // the graph's box
         mode->recordObj = H(record);
         mode->recordBtnImage = H(Obj("RecordButton", &record).AddComponent<quill::Image>());
         mode->tutorText = H(Obj("Hint", &record));
