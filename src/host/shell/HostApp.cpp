@@ -11,6 +11,7 @@
 #include "host/shell/ScreensCommand.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/Microphone.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -107,6 +108,14 @@ bool HostApp::Start(const HostOptions& options)
         AudioSystem::StartDevice();
     }
 
+    if (options.mic == "silence") {
+        Microphone::FeedSilence();
+    } else if (!options.mic.empty()) {
+        std::string why;
+        if (!Microphone::FeedFile(options.mic, &why)) return fail("--mic: cannot feed '" + options.mic + "': " + why);
+    }
+    _micFed = !options.mic.empty();
+
     _engine = std::make_unique<Engine>();
     _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
     _started = true;
@@ -162,6 +171,8 @@ void HostApp::Stop()
     TextureDecoder::DropQueued();
     _overlays.reset();
     _ads.reset();
+    if (_micFed) Microphone::FeedOff(); // the next start chooses its microphone afresh
+    _micFed = false;
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);
         _engine.reset();

@@ -112,6 +112,7 @@ private:
     std::unique_ptr<HostOverlays> _overlays;
     void AddOverlays();
     bool _screenSaverOff = false;
+    bool _micFed = false; // --mic: a file or silence in place of the device
     int _renderCallback = -1;
     int _frames = 0;
     int _framesDrawn = 0;

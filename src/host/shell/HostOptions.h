@@ -27,6 +27,7 @@ public:
     float dpi = 420;
     std::optional<Rect> safeArea; // screen pixels, origin bottom left
     bool fpsOverlay = false;
+    std::string mic; // --mic: a WAV file, or "silence", fed to the microphone in place of the device; empty: the device
     std::string permission; // the microphone permission to start with: grant, deny or ask; empty: as remembered
     int dumpScene = -1; // build index of the scene to print; -1: none
     bool noAndroid = false; // --no-android: the app's Android bridges only log, as off Android
