@@ -178,6 +178,12 @@ void HostAds::BuildOverlay()
     _rewarded = Handle<SceneObject>(&rewarded);
 }
 
+SceneObject* HostAds::ShownBanner() const
+{
+    SceneObject* banner = _banner.Get();
+    return banner && banner->ActiveInHierarchy() ? banner : nullptr;
+}
+
 SceneObject* HostAds::FullScreenAd() const
 {
     // What the network shows this frame, though its objects switch on only at the tweens phase.

@@ -81,6 +81,7 @@ bool HostApp::Start(const HostOptions& options)
     config.keepSdlRenderer = options.keepSdlRenderer;
     if (!_display.Open(config)) return false;
     ScreenCapture::SetScreenRenderer(_display.Renderer());
+    ScreenCapture::SetScreenReader([this](Rect area) { return ReadAppFrame(area); });
     if (!_display.Headless()) {
         Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen "
             + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight));
@@ -180,6 +181,7 @@ void HostApp::Stop()
     AudioSystem::StopDevice();
     _renderer.reset();
     ScreenCapture::SetScreenRenderer(nullptr);
+    ScreenCapture::SetScreenReader(nullptr);
     _display.Close();
     _startLog.reset();
     if (_eventsStarted) SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -286,6 +288,23 @@ void HostApp::Draw()
             { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
         _renderer->DrawText(fps, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
     }
+}
+
+RgbaImage HostApp::ReadAppFrame(Rect area)
+{
+    // On a phone the ad network's banner is a view of its own, not part of the app's frame: the
+    // capture reads the frame drawn without the desktop's stand-in, which is drawn again after.
+    SceneObject* banner = _ads && _engine ? _ads->ShownBanner() : nullptr;
+    if (!banner || _engine->SceneLoadPending()) return ScreenCapture::Read(_display.Renderer(), area);
+    const bool everyFrame = _redrawEveryFrame;
+    _redrawEveryFrame = true;
+    banner->SetActive(false);
+    Draw();
+    RgbaImage image = ScreenCapture::Read(_display.Renderer(), area);
+    banner->SetActive(true);
+    Draw();
+    _redrawEveryFrame = everyFrame;
+    return image;
 }
 
 void HostApp::AddOverlays()

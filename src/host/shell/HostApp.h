@@ -10,6 +10,7 @@
 #include "host/shell/HostAds.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostOverlays.h"
+#include "platform/capture/RgbaImage.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
@@ -92,6 +93,7 @@ private:
     void PumpEvents();
     void HandleEvent(const SDL_Event& e);
     void Draw();
+    RgbaImage ReadAppFrame(Rect area); // what the app's screen captures read
     int RunLoop(const HostOptions& options);
     int StopAfterSignal(); // the exit code: 0, or the one a pending signal asks for
     int RunScript(const HostOptions& options);
