@@ -15,9 +15,8 @@
 #include "platform/device/Input.h"
 #include "platform/device/Permissions.h"
 #include "platform/device/Random.h"
-#include "platform/log/Log.h"
-#include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/ReadOnlyPrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Time.h"
@@ -39,29 +38,6 @@
 #include <vector>
 
 namespace quilltest {
-
-// A store that keeps what it held and refuses every change, as a read-only file does.
-class ReadOnlyPrefs final : public quill::PrefsBackend {
-public:
-    explicit ReadOnlyPrefs(const std::vector<std::pair<std::string, quill::PrefsValue>>& entries)
-    {
-        for (const auto& [key, value] : entries)
-            _held.Set(key, value);
-    }
-    const quill::PrefsValue* Find(std::string_view key) const override { return _held.Find(key); }
-    bool Set(std::string_view key, const quill::PrefsValue&) override { return Refuse(key); }
-    bool Delete(std::string_view key) override { return Refuse(key); }
-    bool DeleteAll() override { return Refuse("every key"); }
-    std::vector<std::pair<std::string, quill::PrefsValue>> Entries() const override { return _held.Entries(); }
-
-private:
-    static bool Refuse(std::string_view key)
-    {
-        quill::Log::Error("Prefs: the store is read-only; '" + std::string(key) + "' not written");
-        return false;
-    }
-    quill::MemoryPrefs _held;
-};
 
 class ScreensWorld : public ::testing::Test {
 protected:
@@ -311,10 +287,7 @@ protected:
         EXPECT_TRUE(play->IsActive()) << "mode " << m << " was not entered";
     }
     // From now on the store keeps what it holds and refuses every write.
-    static void MakeStoreReadOnly()
-    {
-        quill::PrefsStore::Use(std::make_unique<ReadOnlyPrefs>(quill::PrefsStore::Backend().Entries()));
-    }
+    static void MakeStoreReadOnly() { quill::ReadOnlyPrefs::FreezeCurrent(); }
     void Finish() { popup->getResult.OnNext(Ads::ShowResult::Finished); } // a video watched to the end
 
     quill::Engine engine;

@@ -12,6 +12,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/ReadOnlyPrefs.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
 
@@ -149,6 +150,15 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
                 HostPermissions::ParseState(l.words[1], state);
                 permissions->Set(HostPermissions::Microphone, state);
                 return {};
+            } });
+    runner.AddCommand("store",
+        { 1, 1, "store read-only",
+            [](const ScriptLine& l) {
+                return l.words[1] == "read-only" ? std::string() : "'" + l.words[1] + "' is not read-only";
+            },
+            [](const ScriptLine&, ScriptWorld&) {
+                ReadOnlyPrefs::FreezeCurrent();
+                return std::string();
             } });
     runner.AddCommand("expect microphone",
         { 1, 1, "expect microphone open|closed",
