@@ -157,13 +157,13 @@ void SetPenHeight(SceneObject* pen, float height)
 }
 
 // How far the line may go up or down from its middle in its own units and stay inside the
-// graph's box (the line's parent) with its width; unbounded without a box.
+// graph's box (the line's parent) with its width; unbounded without a sized box.
 float LineReach(const quill::LineRenderer& line)
 {
     const SceneObject* box = line.Object().Parent();
     const auto* rect = box ? box->GetComponent<quill::RectTransform>() : nullptr;
     const float scale = std::fabs(line.Object().LocalScale().y);
-    if (!rect || scale <= 0) return std::numeric_limits<float>::infinity();
+    if (!rect || rect->Size().y <= 0 || scale <= 0) return std::numeric_limits<float>::infinity();
     return std::max(0.0f, (rect->Size().y / 2 - line.Width()) / scale);
 }
 
