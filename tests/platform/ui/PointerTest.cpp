@@ -125,6 +125,36 @@ TEST_F(UiWorld, DownDragUpAndClickRules)
     EXPECT_EQ(j.Take(), (std::vector<std::string> { "b.down" }));
 }
 
+// While an owner covers the screen, presses outside it reach nobody, those on it go on as ever;
+// the back key can be taken by one reader for the frame.
+TEST_F(UiWorld, AnInputOwnerTakesThePointerAndTheBackKeyCanBeTaken)
+{
+    Image& below = ImageAt("Below", { -200, 0 }, { 200, 200 });
+    Image& cover = ImageAt("Cover", { 200, 0 }, { 200, 200 });
+    SubscriptionBag bag;
+    Journal j;
+    j.Watch(below.Object(), "below", bag);
+    j.Watch(cover.Object(), "cover", bag);
+    SceneObject* owner = &cover.Object();
+    PointerDispatcher::SetInputOwner([&] { return owner; });
+    struct Release {
+        ~Release() { PointerDispatcher::SetInputOwner(nullptr); } // also when a check fails
+    } release;
+    Tap({ -200, 0 });
+    Tap({ 200, 0 });
+    EXPECT_EQ(j.Take(), (std::vector<std::string> { "cover.down", "cover.up", "cover.click" }));
+    owner = nullptr; // it went down
+    Tap({ -200, 0 });
+    EXPECT_EQ(j.Take(), (std::vector<std::string> { "below.down", "below.up", "below.click" }));
+
+    Input::QueueBack();
+    Frame();
+    EXPECT_TRUE(Input::BackPressed());
+    EXPECT_TRUE(Input::TakeBack());
+    EXPECT_FALSE(Input::BackPressed());
+    EXPECT_FALSE(Input::TakeBack());
+}
+
 TEST_F(UiWorld, EventsGoToTheNearestObjectWithAHandlerAndPointerStateIsReadable)
 {
     Image& parent = ImageAt("Parent", { 0, 0 }, { 400, 400 });
