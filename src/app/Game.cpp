@@ -112,6 +112,7 @@ void Game::LoadOpenModes()
 void Game::CheckOldPlayer()
 {
     isOldPlayer2 = false;
+    if (GameMode::MarkedNewPlayer()) return;
     GameMode* mode = gameMode.Get();
     const size_t tabs = mode ? mode->groupBtnL.size() : 0;
     const size_t squeaks = mode ? mode->squeakGroupContent.spriteL.size() : 0;
@@ -226,7 +227,7 @@ void Game::btnChoose(int num)
         .SubscribeFirst([this, num](const Ads::ShowResult& result) {
             if (result != Ads::ShowResult::Finished) return;
             HidePopup();
-            PrefsStore::SetInt("item" + std::to_string(num), 1);
+            if (!GameMode::StoreUnlock("item" + std::to_string(num))) return;
             openItemL.at(static_cast<size_t>(num)) = true;
             showChoose();
         })

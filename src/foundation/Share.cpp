@@ -149,7 +149,12 @@ Routine Share::SaveAndShare(std::string text, RgbaImage texture, std::string fil
     Encoded png = StartEncoding(std::move(texture), file);
     WaitUntil encoded { [done = png.done] { return *done; } }; // named: a temporary awaiter with a lambda trips g++ 12
     co_await encoded;
-    if (!png.result->ok) Log::Error("Share: " + png.result->error);
+    if (!png.result->ok) {
+        // Whatever lies under that name is not this picture: nothing is shared.
+        Log::Error("Share: " + png.result->error + "; nothing is shared");
+        VToast::showEvent.OnNext(LanguageController::GetString("share_failed"));
+        co_return;
+    }
     try {
         JavaType intentClass = JavaType::Find(IntentClass);
         JavaInstance intent = SendIntent(intentClass, "image/*", text);
@@ -168,17 +173,19 @@ Routine Share::Save(std::string path, RgbaImage texture, std::string filename)
     Encoded png = StartEncoding(std::move(texture), {});
     WaitUntil encoded { [done = png.done] { return *done; } }; // named: a temporary awaiter with a lambda trips g++ 12
     co_await encoded;
-    if (!png.result->ok) {
-        Log::Error("Share: " + png.result->error);
-        co_return;
-    }
+    bool saved = png.result->ok;
+    if (!saved) Log::Error("Share: " + png.result->error);
     try {
-        SaveImageToGallery(png.result->bytes, filename, path);
+        // The media store answers an insert it could not make with null, not an exception.
+        if (saved && SaveImageToGallery(png.result->bytes, filename, path).empty()) {
+            Log::Error("Share: the gallery did not take the picture");
+            saved = false;
+        }
     } catch (const JavaError& e) {
         Log::Error(std::string("Share: ") + e.what());
-        co_return;
+        saved = false;
     }
-    VToast::showEvent.OnNext(LanguageController::GetString("saved"));
+    VToast::showEvent.OnNext(LanguageController::GetString(saved ? "saved" : "save_failed"));
 }
 
 Routine Share::ShareAndroidText(std::string text)

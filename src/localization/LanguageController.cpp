@@ -3,9 +3,9 @@
 
 #include "platform/device/Device.h"
 
-const std::array<LanguageController::Trans, 10>& LanguageController::Translations()
+const std::array<LanguageController::Trans, 13>& LanguageController::Translations()
 {
-    static const std::array<Trans, 10> translations = { {
+    static const std::array<Trans, 13> translations = { {
         { "vendor_failed",
             { "Не удалось загрузить видео. Проверьте соединение с интернетом",
                 "Failed to load the video. Check internet connection" } },
@@ -19,6 +19,13 @@ const std::array<LanguageController::Trans, 10>& LanguageController::Translation
         { "ios_alert_title", { "Ошибка", "Error" } },
         { "video_skipped",
             { "Чтобы получить награду, не пропускайте видео.", "To win the award, don't miss the video." } },
+        { "unlock_not_saved",
+            { "Не удалось сохранить открытие на устройстве. Попробуйте ещё раз",
+                "Could not save the unlock on this device. Please try again" } },
+        { "share_failed",
+            { "Не удалось подготовить картинку. Проверьте свободное место",
+                "Could not prepare the picture. Check the free space" } },
+        { "save_failed", { "Не удалось сохранить картинку в галерею", "Could not save the picture to the gallery" } },
     } };
     return translations;
 }

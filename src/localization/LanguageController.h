@@ -17,5 +17,5 @@ public:
     // on every other); a text that is no key comes back unchanged, so callers may pass any text.
     static std::string GetString(std::string_view s);
 
-    static const std::array<Trans, 10>& Translations();
+    static const std::array<Trans, 13>& Translations();
 };

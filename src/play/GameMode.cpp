@@ -16,6 +16,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Timers.h"
+#include "platform/ui/LineRenderer.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SpriteField.h"
@@ -25,7 +26,9 @@
 #include "play/RxPopup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using quill::Handle;
 using quill::PrefsStore;
@@ -149,16 +152,30 @@ quill::Button* MakeButton(const Handle<quill::Button>& tmpl, SceneObject* parent
     return copy.GetComponent<quill::Button>();
 }
 
-// A pen with a rectangle is placed by the layout from its anchored position, so that moves too.
-void SetPenHeight(SceneObject* pen, quill::Vec3 p)
+// Moves the pen up or down only: its place along the graph is the scene's, and the line is
+// drawn from it. A pen with a rectangle is placed by the layout from its anchored position, so
+// that moves too.
+void SetPenHeight(SceneObject* pen, float height)
 {
     if (!pen) return;
+    quill::Vec3 local = pen->LocalPosition();
     if (auto* rect = pen->GetComponent<quill::RectTransform>()) {
         const quill::Vec2 anchored = rect->AnchoredPosition();
-        const quill::Vec3 local = pen->LocalPosition();
-        rect->SetAnchoredPosition({ anchored.x + (p.x - local.x), anchored.y + (p.y - local.y) });
+        rect->SetAnchoredPosition({ anchored.x, anchored.y + (height - local.y) });
     }
-    pen->SetLocalPosition(p);
+    local.y = height;
+    pen->SetLocalPosition(local);
+}
+
+// How far the line may go up or down from its middle in its own units and stay inside the
+// graph's box (the line's parent) with its width; unbounded without a sized box.
+float LineReach(const quill::LineRenderer& line)
+{
+    const SceneObject* box = line.Object().Parent();
+    const auto* rect = box ? box->GetComponent<quill::RectTransform>() : nullptr;
+    const float scale = std::fabs(line.Object().LocalScale().y);
+    if (!rect || rect->Size().y <= 0 || scale <= 0) return std::numeric_limits<float>::infinity();
+    return std::max(0.0f, (rect->Size().y / 2 - line.Width()) / scale);
 }
 
 quill::Label* FirstLabel(SceneObject& o) { return o.GetComponentInChildren<quill::Label>(true); }
@@ -212,14 +229,17 @@ void GameMode::OnEnable()
 
     if (quill::Image* toggle = ButtonImage(squeakBtn.Get()); toggle && !squeakBtnSprites.empty())
         toggle->SetSprite(squeakBtnSprites[0]);
+    // The slider's own binding may not listen yet (its object is enabled after this one), so
+    // the squeak's pitch is read from it here as well.
     if (quill::Slider* slider = squeakSlider.Get()) slider->SetValue(1.0f);
+    SqueakSliderChange();
 }
 
 void GameMode::OnDisable()
 {
     isSqueak = false;
     if (quill::AudioSource* effect = squeak2Sound.Get()) effect->Stop();
-    if (MicrophoneInput* mic = microphone.Get()) mic->isRecord = false;
+    if (MicrophoneInput* mic = microphone.Get()) mic->StopRecord();
 
     dis.Clear();
     disBtn.Clear();
@@ -241,10 +261,21 @@ void GameMode::OnFirstFrame()
     if (!_started) FirstStart();
 }
 
+bool GameMode::StoreUnlock(const std::string& key)
+{
+    if (PrefsStore::SetInt(key, 1)) return true;
+    quill::Log::Error("GameMode: the store did not take '" + key + "'; it stays locked");
+    VToast::showEvent.OnNext(LanguageController::GetString("unlock_not_saved"));
+    return false;
+}
+
+bool GameMode::MarkedNewPlayer() { return PrefsStore::GetInt("version", 0) == 2; }
+
 void GameMode::CheckOldPlayer()
 {
     isOldPlayer = false;
     isOldPlayer2 = false;
+    if (MarkedNewPlayer()) return;
     for (size_t g = 0; g < groupContentL.size(); ++g) {
         for (size_t i = 0; i < groupContentL[g].clipL.size(); ++i) {
             if (StoredAsOne(ItemKey(int(g), int(i)))) {
@@ -453,8 +484,7 @@ void GameMode::Offer(const std::string& key, std::function<void()> opened)
         .SubscribeFirst([shown, key, opened = std::move(opened)](const Ads::ShowResult& result) {
             if (result != Ads::ShowResult::Finished) return;
             if (RxPopup* p = shown.Get()) p->Hide();
-            PrefsStore::SetInt(key, 1);
-            opened();
+            if (StoreUnlock(key)) opened();
         })
         .AddTo(adsDisposible);
 }
@@ -525,7 +555,7 @@ void GameMode::ResetVoiceScan()
 {
     pathLine.v3List.clear();
     if (quill::LineRenderer* line = lineRend.Get()) line->SetPositionCount(1);
-    SetPenHeight(pointTrans.Get(), { 0, 0, 0 });
+    SetPenHeight(pointTrans.Get(), 0);
 }
 
 void GameMode::btnDown()
@@ -557,7 +587,8 @@ void GameMode::SamplerTick()
         const float sign = _altCounter == 1 ? -1.0f : 1.0f;
         quill::Vec3 p = pen ? pen->LocalPosition() : quill::Vec3 {};
         p.y = level * r * (1.0f + float(a) / (GRAPH_POINTS * -0.5f)) * sign;
-        SetPenHeight(pen, p);
+        if (line) p.y = std::clamp(p.y, -LineReach(*line), LineReach(*line));
+        SetPenHeight(pen, p.y);
         list.push_back(p);
         if (list.size() == 1) list.push_back(p);
         if (list.size() > size_t(GRAPH_POINTS)) list.erase(list.begin());
@@ -577,7 +608,7 @@ void GameMode::btnUp()
     disBtn.Clear();
     tween.Kill();
     if (quill::Image* record = recordBtnImage.Get(); record && !spr.empty()) record->SetSprite(spr[0]);
-    if (MicrophoneInput* mic = microphone.Get()) mic->isRecord = false;
+    if (MicrophoneInput* mic = microphone.Get()) mic->StopRecord();
     if (timer > 0.5f && max > 0.5f) {
         if (quill::Image* record = recordBtnImage.Get()) {
             record->acceptsInput = false;

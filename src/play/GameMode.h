@@ -114,6 +114,12 @@ public:
     void btnGroup(int ii); // shows category ii; its tab reads as selected
     void BtnClickAndLock(quill::Button* btn2, int jj, int ii);
     void CheckOldPlayer();
+    // "version" = 2: this app's first start found a new player and marked the store so; that
+    // player stays new in both old-player checks, whatever was opened with videos since.
+    static bool MarkedNewPlayer();
+    // Stores 1 under an unlock key after a watched video. False when the store did not take it:
+    // then one error line and the toast "unlock_not_saved", and the thing stays locked.
+    static bool StoreUnlock(const std::string& key);
 
     // Voice scan
     void btnDown();

@@ -37,6 +37,8 @@ void MicrophoneInput::Record()
     }
     audio->SetClip(clip);
     audio->SetLoop(true);
+    // The capture is only measured: played into the mixer's silent output, never heard.
+    audio->SetOutput(quill::AudioOutput::Silent);
     isRecord = true;
     if (quill::Microphone::GetPosition("") > 0) {
         StartPlaying();
@@ -65,9 +67,15 @@ void MicrophoneInput::GiveUp(const char* why)
 
 void MicrophoneInput::StopRecord()
 {
+    const bool capturing = isRecord || _waitingForSample;
     isRecord = false;
     _waitingForSample = false;
+    if (quill::AudioSource* source = audio.Get()) source->Stop();
+    // The microphone is closed as soon as the scan ends; the next press opens a fresh capture.
+    if (capturing || quill::Microphone::IsRecording("")) quill::Microphone::End("");
 }
+
+void MicrophoneInput::OnDisable() { StopRecord(); }
 
 float MicrophoneInput::GetAveragedVolume()
 {

@@ -1,6 +1,7 @@
 // The voice scan's microphone meter: Record starts a looping 1 s capture at 44100 Hz played by
-// the audio source on the same object; while recording, every frame sets loudness to the
-// averaged level of what that source puts out, times sensitivity.
+// the audio source on the same object into the mixer's silent output (measured, never heard);
+// while recording, every frame sets loudness to the averaged level of what that source puts
+// out, times sensitivity. StopRecord, and switching the meter off, close the microphone.
 #pragma once
 
 #include "platform/audio/AudioSource.h"
@@ -27,12 +28,13 @@ public:
     // comes within RECORD_WAIT_SECONDS of real time, one error line, isRecord goes false and
     // loudness reads 0. Clearing isRecord while waiting drops the wait.
     void Record();
-    void StopRecord();
+    void StopRecord(); // stops the source and ends the capture; loudness keeps its last value
     float GetAveragedVolume(); // mean absolute value of the source's latest 256 output samples
 
 protected:
     void OnCreate() override;
     void OnFrame() override;
+    void OnDisable() override;
 
 private:
     void StartPlaying();

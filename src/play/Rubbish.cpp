@@ -68,7 +68,8 @@ void Rubbish::Click()
         .SubscribeFirst([shown, self](const Ads::ShowResult& result) {
             if (result != Ads::ShowResult::Finished) return;
             if (RxPopup* p = shown.Get()) p->Hide();
-            if (Rubbish* r = self.Get()) r->isOpen = true;
+            Rubbish* r = self.Get();
+            if (r && GameMode::StoreUnlock(r->prefsName)) r->isOpen = true;
         })
         .AddTo(mode->adsDisposible);
 }

@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(Game, ModeLocks,
         ModeLockCase {
             "a tab beyond the tabs", { { "category_5", 1 } }, false, std::nullopt, { false, false, false, false } },
         ModeLockCase { "2 is not 1", { { "category_1", 2 } }, false, std::nullopt, { false, false, false, false } },
+        ModeLockCase { "marked new, a squeak item opened since", { { "sound_squeak_5", 1 }, { "version", 2 } }, false,
+            2, { false, false, false, false } },
+        ModeLockCase { "marked new, a tab and mode 3 opened since",
+            { { "category_1", 1 }, { "item3", 1 }, { "version", 2 } }, false, 2, { false, false, false, false } },
+        ModeLockCase { "marked 1, a squeak item", { { "sound_squeak_5", 1 }, { "version", 1 } }, true, 1,
+            { false, false, false, true } },
         ModeLockCase {
             "version kept", { { "category_0", 1 }, { "version", 7 } }, true, 7, { false, false, false, true } }),
     [](const auto& p) {

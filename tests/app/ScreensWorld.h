@@ -17,6 +17,7 @@
 #include "platform/device/Permissions.h"
 #include "platform/device/Random.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/ReadOnlyPrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/time/Time.h"
@@ -181,6 +182,7 @@ protected:
         mode = &playObj.AddComponent<GameMode>();
 
         quill::SceneObject& record = Obj("RecordPanel", &playObj);
+        record.GetComponent<quill::RectTransform>()->SetSizeDelta({ 980, 500 }); // the graph's box
         mode->recordObj = H(record);
         mode->recordBtnImage = H(Obj("RecordButton", &record).AddComponent<quill::Image>());
         mode->tutorText = H(Obj("Hint", &record));
@@ -300,6 +302,8 @@ protected:
         Advance(0.5f);
         EXPECT_TRUE(play->IsActive()) << "mode " << m << " was not entered";
     }
+    // From now on the store keeps what it holds and refuses every write.
+    static void MakeStoreReadOnly() { quill::ReadOnlyPrefs::FreezeCurrent(); }
     void Finish() { popup->getResult.OnNext(Ads::ShowResult::Finished); } // a video watched to the end
 
     quill::Engine engine;

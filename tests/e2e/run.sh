@@ -7,6 +7,8 @@
 #   NAME.args          more options for the run ("--lang ru"); without --ads or --no-ads there,
 #                      the ad network shows no interstitials (they would cover the screens)
 #   NAME.after.script  a second run on the same data folder (what survives a restart)
+#   NAME.prepare       shell lines run in OUTDIR before anything else, to put the disk in a
+#                      state the app must cope with (a folder where it is to write a file)
 # voice.wav (a recorded voice) and silence.wav are made in OUTDIR for the microphone.
 set -eu
 bin=$1
@@ -33,6 +35,9 @@ le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)
     printf 'data'; le32 $bytes
     head -c $bytes /dev/zero
 } > silence.wav
+
+# shellcheck disable=SC1090 # the check's own preparation
+[ -f "$base.prepare" ] && . "$base.prepare"
 
 set --
 [ -n "$assets" ] && set -- --assets "$assets"

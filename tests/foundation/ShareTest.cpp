@@ -229,21 +229,30 @@ TEST_F(Sharing, AFailingStepStopsTheShareThere)
     }
 }
 
-TEST_F(Sharing, AMissingFileIsLoggedAndTheTextGoesAlone)
+TEST_F(Sharing, AShareFileThatCannotBeWrittenStopsTheShareWithAToast)
 {
-    // The data folder cannot be made: a file stands where it should be.
+    // The data folder cannot be made (a file stands where it should be), or a folder stands
+    // under the picture's own name: nothing is shared, not even an older file of that name.
+    fs::create_directories(dir / "data" / "taken.png" / "inside");
     std::FILE* f = std::fopen((dir / "blocker").c_str(), "w");
     std::fclose(f);
-    Device::SetDataFolder(dir / "blocker" / "data");
-    LogCapture log;
-    share->OnShareTextWithImage("text only", "lost", &Area({ 0, 0 }, { 100, 100 }));
-    RunUntil([&] { return !bridge->started.empty(); });
-    EXPECT_TRUE(log.Contains("File exist : False"));
-    ASSERT_EQ(bridge->started.size(), 1u);
-    EXPECT_EQ(bridge->started[0].text, "text only");
-    EXPECT_EQ(bridge->started[0].stream, "");
-    for (const auto& c : bridge->Calls())
-        EXPECT_EQ(c.find("EXTRA_STREAM"), std::string::npos) << c;
+    struct Case {
+        fs::path folder;
+        const char* name;
+    };
+    for (const Case& c : { Case { dir / "blocker" / "data", "lost" }, Case { dir / "data", "taken" } }) {
+        SCOPED_TRACE(c.name);
+        Device::SetDataFolder(c.folder);
+        toasts.clear();
+        LogCapture log;
+        share->OnShareTextWithImage("text", c.name, &Area({ 0, 0 }, { 100, 100 }));
+        RunUntil([&] { return !toasts.empty(); });
+        Settle();
+        EXPECT_TRUE(bridge->started.empty());
+        EXPECT_TRUE(bridge->Calls().empty());
+        EXPECT_EQ(toasts, std::vector<std::string> { "Could not prepare the picture. Check the free space" });
+        EXPECT_TRUE(log.Contains("nothing is shared"));
+    }
 }
 
 TEST_F(Sharing, TwoSharesWithOneNameOverwriteTheFile)
@@ -299,7 +308,9 @@ TEST_F(Sharing, SaveImageCapturesTheControllersRectangleAndInsertsItIntoTheGalle
     EXPECT_EQ(bridge->Calls().front(), "android.app.Activity#2.getContentResolver()");
 }
 
-TEST_F(Sharing, AFailingGalleryStepShowsNoToastAndReleasesItsHandles)
+// A save that did not happen says so: a failing step of the gallery call, or the media store
+// answering null (the pictures folder cannot be written), gives the error toast, never "Saved".
+TEST_F(Sharing, AFailedSaveShowsTheErrorToastAndReleasesItsHandles)
 {
     RectTransform& rt = Area({ 0, 0 }, { 100, 100 });
     Share::shareRectSource = [&] { return &rt; };
@@ -309,17 +320,15 @@ TEST_F(Sharing, AFailingGalleryStepShowsNoToastAndReleasesItsHandles)
         bridge = std::make_shared<RecordingJavaBridge>();
         JavaBridge::SetCurrent(bridge);
         bridge->FailOn(step);
+        toasts.clear();
         share->OnSaveImage("Quillmere", "x");
         Settle();
-        EXPECT_TRUE(toasts.empty());
+        EXPECT_EQ(toasts, std::vector<std::string> { "Could not save the picture to the gallery" });
         EXPECT_TRUE(bridge->gallery.empty());
         EXPECT_NE(bridge->Calls().back().find(step), std::string::npos);
         EXPECT_EQ(bridge->LiveHandles(), 1); // the kept activity alone: resolver and classes went back
     }
-}
 
-TEST_F(Sharing, AnEmptyGalleryAddressStillShowsTheToast)
-{
     struct NoAddress : RecordingJavaBridge {
         std::string InsertImage(const std::vector<std::uint8_t>&, const std::string&, const std::string&) override
         {
@@ -327,11 +336,13 @@ TEST_F(Sharing, AnEmptyGalleryAddressStillShowsTheToast)
         }
     };
     JavaBridge::SetCurrent(std::make_shared<NoAddress>());
-    RectTransform& rt = Area({ 0, 0 }, { 100, 100 });
-    Share::shareRectSource = [&] { return &rt; };
+    Device::SetLanguage(SystemLanguage::Russian);
+    toasts.clear();
+    LogCapture log;
     share->OnSaveImage("Quillmere", "x");
     RunUntil([&] { return !toasts.empty(); });
-    EXPECT_EQ(toasts, std::vector<std::string> { "Saved" });
+    EXPECT_EQ(toasts, std::vector<std::string> { "Не удалось сохранить картинку в галерею" });
+    EXPECT_TRUE(log.Contains("the gallery did not take the picture"));
 }
 
 TEST_F(Sharing, TextAndAudioSharesStartTheActivityWithoutAChooser)

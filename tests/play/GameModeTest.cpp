@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(GameMode, PlayerKinds,
         KindCase { "mode 3 bought", { { "item3", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 6, 7, 8, 9 }, 1, true },
         KindCase {
             "a squeak item", { { "sound_squeak_6", 1 } }, false, true, {}, { 1, 2, 3, 4 }, { 5, 7, 8, 9 }, 1, true },
+        KindCase { "marked new, a squeak item opened since", { { "sound_squeak_5", 1 }, { "version", 2 } }, false,
+            false, {}, {}, { 6, 7, 8, 9 }, 2, false },
+        KindCase { "marked new, a board item and a tab opened since",
+            { { "sound_1_0", 1 }, { "category_2", 1 }, { "version", 2 } }, false, false, {}, {}, { 5, 6, 7, 8, 9 }, 2,
+            false },
+        KindCase { "marked 1, a squeak item", { { "sound_squeak_5", 1 }, { "version", 1 } }, false, true, {},
+            { 1, 2, 3, 4 }, { 6, 7, 8, 9 }, 1, true },
         KindCase { "a tab bought", { { "category_3", 1 } }, false, true, {}, { 1, 2, 4 }, { 5, 6, 7, 8, 9 }, 1, true }),
     [](const auto& p) {
         std::string n = p.param.name;

@@ -119,6 +119,34 @@ TEST_F(MeterFixture, ASineGivesTheSumOfAbsoluteValuesOver256TimesSensitivity)
     EXPECT_EQ(meter->loudness.Value(), held); // no updates once stopped
 }
 
+// The microphone is open only while a scan records: the release and switching the meter off
+// close it, each press opens a fresh capture, and what it hears is measured, never played.
+TEST_F(MeterFixture, TheCaptureIsMeasuredUnheardAndClosedOnReleaseAndSwitchOff)
+{
+    ASSERT_TRUE(Microphone::FeedFile(std::string(QUILL_TEST_DATA) + "/audio/voice.wav"));
+    meter->Record();
+    ASSERT_TRUE(meter->isRecord);
+    EXPECT_EQ(meter->audio->Output(), AudioOutput::Silent);
+    EXPECT_GT(Run(1.0f), 0.5f); // the level reads as before
+    EXPECT_TRUE(Microphone::IsRecording(""));
+    std::vector<float> heard(4096);
+    AudioSystem::Mixer().Render(heard.data(), 2048);
+    for (float s : heard)
+        ASSERT_EQ(s, 0.0f);
+
+    meter->StopRecord();
+    EXPECT_FALSE(Microphone::IsRecording(""));
+    EXPECT_FALSE(meter->audio->IsPlaying());
+    const AudioClipPtr first = meter->audio->Clip();
+    meter->Record();
+    EXPECT_TRUE(Microphone::IsRecording(""));
+    EXPECT_NE(meter->audio->Clip(), first);
+
+    meter->Object().SetActive(false);
+    EXPECT_FALSE(Microphone::IsRecording(""));
+    EXPECT_FALSE(meter->isRecord);
+}
+
 TEST_F(MeterFixture, ARecordedVoiceRisesAboveTheThresholdAndSilenceStaysBelow)
 {
     ASSERT_TRUE(Microphone::FeedFile(std::string(QUILL_TEST_DATA) + "/audio/voice.wav"));

@@ -141,6 +141,50 @@ TEST_F(Lockable, AWatchedVideoOpensItForGoodAndAnOpenOneStillOffersItself)
     EXPECT_TRUE(r.isOpen.Value()); // read back from the store
 }
 
+// A watched video whose unlock the store refuses: the mode, the lockable element and a tab keep
+// their locks, and a toast says the unlock was not kept.
+TEST_F(Lockable, AnUnlockTheStoreRefusesKeepsTheLockWithAToast)
+{
+    PrefsStore::SetInt("category_0", 1); // a category player: mode 3 and tabs 1 to 4 are locked
+    Start();
+    Rubbish& r = Element("bin_3");
+    MakeStoreReadOnly();
+    const std::string toast = "Could not save the unlock on this device. Please try again";
+
+    game->btnPlay();
+    Advance(0.5f);
+    game->btnChoose(3);
+    ASSERT_TRUE(popup->Object().ActiveSelf());
+    {
+        LogCapture log;
+        Finish();
+        EXPECT_EQ(log.Errors().size(), 2u); // the store's refusal and the app's line
+    }
+    EXPECT_FALSE(popup->Object().ActiveSelf());
+    EXPECT_TRUE(LockShown(modeButtons[3]));
+    EXPECT_FALSE(game->openItemL[3]);
+    EXPECT_FALSE(play->IsActive());
+    EXPECT_EQ(toasts, std::vector<std::string> { toast });
+
+    Click(r.btn.Get());
+    Finish();
+    EXPECT_FALSE(r.isOpen.Value());
+    EXPECT_TRUE(r.lockObj->ActiveSelf());
+
+    game->btnChoose(2);
+    Advance(0.5f);
+    Click(mode->groupBtnL[1].Get());
+    ASSERT_TRUE(popup->Object().ActiveSelf());
+    Finish();
+    EXPECT_TRUE(LockShown(mode->groupBtnL[1].Get()));
+    EXPECT_EQ(toasts, std::vector<std::string>(3, toast));
+
+    Device::SetLanguage(SystemLanguage::Russian);
+    Click(r.btn.Get());
+    Finish();
+    EXPECT_EQ(toasts.back(), "Не удалось сохранить открытие на устройстве. Попробуйте ещё раз");
+}
+
 TEST_F(Lockable, ANewChildOfTheRowPutsTheOverlayBackOnTopWithinAFrame)
 {
     Start();

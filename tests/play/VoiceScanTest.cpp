@@ -151,6 +151,41 @@ TEST_F(VoiceScan, ASecondPressAfterAFailureGoesOnFromTheLastDrawing)
     EXPECT_NE(mode->pathLine.v3List, before);
 }
 
+// The line stays in its box: the pen keeps its place along the graph on every visit (only its
+// height moves), and a loud voice on a line stretched upwards is held at the box's edges.
+TEST_F(VoiceScan, TheLineStaysInsideItsBoxOnEveryVisitAndAtAnyLevel)
+{
+    Enter(0);
+    auto* pen = mode->pointTrans->GetComponent<RectTransform>();
+    pen->SetAnchoredPosition({ -245, 0 });
+    mode->lineRend->Object().SetLocalScale({ 1.8f, 6, 1 });
+    const float reach = (250.0f - mode->lineRend->Width()) / 6;
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        Hold(visit == 2 ? 100.0f : 0.01f, 2);
+        mode->btnUp();
+        Frame();
+        EXPECT_FLOAT_EQ(pen->AnchoredPosition().x, -245);
+        ASSERT_EQ(mode->lineRend->PositionCount(), 50);
+        float highest = 0;
+        for (const Vec3& q : mode->lineRend->Points()) {
+            EXPECT_GE(q.x, -245.0f);
+            EXPECT_LE(q.x, -245.0f + 490.0f);
+            highest = std::max(highest, std::fabs(q.y));
+        }
+        EXPECT_LE(highest, reach + 1e-4f);
+        if (visit == 2) {
+            EXPECT_FLOAT_EQ(highest, reach); // clamped, not scaled down
+        }
+        game->btnBack();
+        Advance(0.5f);
+        game->btnPlay();
+        Advance(0.5f);
+        game->btnChoose(0);
+        Advance(0.5f);
+    }
+}
+
 TEST_F(VoiceScan, TheIndicatorFillsOneRingAndDrainsTheOtherInTheTwoSecondsBeforeTheResult)
 {
     Enter(0);

@@ -9,8 +9,10 @@
 #include "host/shell/HostScriptWorld.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/Microphone.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/prefs/ReadOnlyPrefs.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
 
@@ -148,6 +150,26 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
                 HostPermissions::ParseState(l.words[1], state);
                 permissions->Set(HostPermissions::Microphone, state);
                 return {};
+            } });
+    runner.AddCommand("store",
+        { 1, 1, "store read-only",
+            [](const ScriptLine& l) {
+                return l.words[1] == "read-only" ? std::string() : "'" + l.words[1] + "' is not read-only";
+            },
+            [](const ScriptLine&, ScriptWorld&) {
+                ReadOnlyPrefs::FreezeCurrent();
+                return std::string();
+            } });
+    runner.AddCommand("expect microphone",
+        { 1, 1, "expect microphone open|closed",
+            [](const ScriptLine& l) {
+                const std::string w = ExpectArgs(l)[0];
+                return w == "open" || w == "closed" ? std::string() : "'" + w + "' is neither open nor closed";
+            },
+            [](const ScriptLine& l, ScriptWorld&) -> std::string {
+                const bool open = Microphone::IsRecording("");
+                if (open == (ExpectArgs(l)[0] == "open")) return {};
+                return open ? "the microphone is open" : "the microphone is closed";
             } });
     runner.AddCommand("expect labels-fit",
         { 0, 0, "expect labels-fit", nullptr, [host](const ScriptLine&, ScriptWorld&) {

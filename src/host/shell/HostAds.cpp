@@ -184,6 +184,29 @@ void HostAds::BuildOverlay()
     _rewarded = Handle<SceneObject>(&rewarded);
 }
 
+SceneObject* HostAds::ShownBanner() const
+{
+    SceneObject* banner = _banner.Get();
+    return banner && banner->ActiveInHierarchy() ? banner : nullptr;
+}
+
+SceneObject* HostAds::FullScreenAd() const
+{
+    // What the network shows this frame, though its objects switch on only at the tweens phase.
+    const AdScreen screen = _network.Screen();
+    if (screen.rewarded) return _rewarded.Get();
+    if (screen.interstitial) return _interstitial.Get();
+    return nullptr;
+}
+
+void HostAds::Back()
+{
+    const AdScreen screen = _network.Screen();
+    if (screen.rewarded || !screen.interstitial) return;
+    SceneObject* close = _interstitialClose.Get();
+    if (close && close->ActiveInHierarchy()) _network.UserClose();
+}
+
 void HostAds::Update()
 {
     const AdScreen screen = _network.Screen();

@@ -29,6 +29,11 @@ public:
 
     LocalAdNetwork& Network() { return _network; }
     std::string ApplySettings(const std::string& settings) { return _network.ApplySettings(settings); }
+    SceneObject* ShownBanner() const; // the stand-in banner while it shows, else none
+    SceneObject* FullScreenAd() const; // the interstitial or rewarded video on screen, if any
+    // The back key on a full-screen ad: an interstitial closes once its close button shows and
+    // ignores it before; a rewarded video ignores it (its own close button ends it as a skip).
+    void Back();
 
 private:
     void BuildOverlay();

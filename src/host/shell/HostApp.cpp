@@ -11,6 +11,7 @@
 #include "host/shell/ScreensCommand.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/Microphone.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -85,6 +86,7 @@ bool HostApp::Start(const HostOptions& options)
     config.keepSdlRenderer = options.keepSdlRenderer;
     if (!_display.Open(config)) return false;
     ScreenCapture::SetScreenRenderer(_display.Renderer());
+    ScreenCapture::SetScreenReader([this](Rect area) { return ReadAppFrame(area); });
     if (!_display.Headless()) {
         Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen "
             + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight));
@@ -112,6 +114,14 @@ bool HostApp::Start(const HostOptions& options)
         AudioSystem::StartDevice();
     }
 
+    if (options.mic == "silence") {
+        Microphone::FeedSilence();
+    } else if (!options.mic.empty()) {
+        std::string why;
+        if (!Microphone::FeedFile(options.mic, &why)) return fail("--mic: cannot feed '" + options.mic + "': " + why);
+    }
+    _micFed = !options.mic.empty();
+
     _engine = std::make_unique<Engine>();
     _renderCallback = _engine->AddPhaseCallback(FramePhase::Render, [this] { Draw(); });
     _started = true;
@@ -126,6 +136,7 @@ bool HostApp::Start(const HostOptions& options)
     }
     StartAndroid(options);
     _ads = std::make_unique<HostAds>(*_engine, options);
+    AddOverlays();
 
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
@@ -165,7 +176,10 @@ void HostApp::Stop()
     // Pictures still queued for decoding are not needed any more: the workers stop after the
     // ones they hold, and an exit does not wait for the rest.
     TextureDecoder::DropQueued();
+    _overlays.reset();
     _ads.reset();
+    if (_micFed) Microphone::FeedOff(); // the next start chooses its microphone afresh
+    _micFed = false;
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);
         _engine.reset();
@@ -173,6 +187,7 @@ void HostApp::Stop()
     AudioSystem::StopDevice();
     _renderer.reset();
     ScreenCapture::SetScreenRenderer(nullptr);
+    ScreenCapture::SetScreenReader(nullptr);
     _display.Close();
     _startLog.reset();
     if (_eventsStarted) SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -279,6 +294,38 @@ void HostApp::Draw()
             { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
         _renderer->DrawText(fps, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
     }
+}
+
+RgbaImage HostApp::ReadAppFrame(Rect area)
+{
+    // On a phone the ad network's banner is a view of its own, not part of the app's frame: the
+    // capture reads the frame drawn without the desktop's stand-in, which is drawn again after.
+    SceneObject* banner = _ads && _engine ? _ads->ShownBanner() : nullptr;
+    if (!banner || _engine->SceneLoadPending()) return ScreenCapture::Read(_display.Renderer(), area);
+    const bool everyFrame = _redrawEveryFrame;
+    _redrawEveryFrame = true;
+    banner->SetActive(false);
+    Draw();
+    RgbaImage image = ScreenCapture::Read(_display.Renderer(), area);
+    banner->SetActive(true);
+    Draw();
+    _redrawEveryFrame = everyFrame;
+    return image;
+}
+
+void HostApp::AddOverlays()
+{
+    // Above each other as their canvases sort: the permission dialog, the share sheet, the ads.
+    _overlays = std::make_unique<HostOverlays>(*_engine);
+    if (_permissions) {
+        HostPermissions* permissions = _permissions;
+        _overlays->Add({ "permission dialog", [permissions] { return permissions->Dialog(); },
+            [permissions] { permissions->Dismiss(); } });
+    }
+    if (HostShareSheet* sheet = _shareSheet.get())
+        _overlays->Add({ "share sheet", [sheet] { return sheet->Sheet(); }, [sheet] { sheet->Close(); } });
+    HostAds* ads = _ads.get();
+    _overlays->Add({ "full-screen ad", [ads] { return ads->FullScreenAd(); }, [ads] { ads->Back(); } });
 }
 
 void HostApp::StartAndroid(const HostOptions& options)

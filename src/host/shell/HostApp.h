@@ -10,6 +10,8 @@
 #include "host/shell/FrameRecorder.h"
 #include "host/shell/HostAds.h"
 #include "host/shell/HostOptions.h"
+#include "host/shell/HostOverlays.h"
+#include "platform/capture/RgbaImage.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 
@@ -86,12 +88,14 @@ public:
     HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
     HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
     FrameRecorder& Frames() { return _recorder; } // --frame-stats and --trace
+    HostOverlays* Overlays() const { return _overlays.get(); } // what covers the app while started
 
 private:
     static void ApplyDevice(const HostOptions& options);
     void PumpEvents();
     void HandleEvent(const SDL_Event& e);
     void Draw();
+    RgbaImage ReadAppFrame(Rect area); // what the app's screen captures read
     int RunLoop(const HostOptions& options);
     int StopAfterSignal(); // the exit code: 0, or the one a pending signal asks for
     int RunScript(const HostOptions& options);
@@ -110,7 +114,10 @@ private:
     int _shakeX = 0, _shakeY = 0; // where the window was before it shook
     std::unique_ptr<HostAds> _ads;
     FrameRecorder _recorder;
+    std::unique_ptr<HostOverlays> _overlays;
+    void AddOverlays();
     bool _screenSaverOff = false;
+    bool _micFed = false; // --mic: a file or silence in place of the device
     int _renderCallback = -1;
     int _frames = 0;
     int _framesDrawn = 0;

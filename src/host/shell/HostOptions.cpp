@@ -300,6 +300,9 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
            "The microphone permission: grant, deny, or ask (forget the answer, so the app asks); remembered in the "
            "data folder")
         ->check(CLI::IsMember({ "grant", "deny", "ask" }));
+    app.add_option("--mic", mic,
+        "Feed this WAV file, or silence (--mic silence), to the microphone in place of the device, in a window or "
+        "headless: a voice scan without a microphone");
     app.add_flag("--no-android", noAndroid,
         "Run as where Android is not available: sharing, saving to the gallery and vibration only log");
     AddAdsOptions(app, *this);

@@ -29,6 +29,7 @@ public:
     bool fpsOverlay = false;
     std::string frameStats; // --frame-stats FILE: the frames' statistics, written at exit
     std::string trace; // --trace FILE: the frames' phases and the workers' jobs as Chrome trace-event JSON
+    std::string mic; // --mic: a WAV file, or "silence", fed to the microphone in place of the device; empty: the device
     std::string permission; // the microphone permission to start with: grant, deny or ask; empty: as remembered
     int dumpScene = -1; // build index of the scene to print; -1: none
     bool noAndroid = false; // --no-android: the app's Android bridges only log, as off Android

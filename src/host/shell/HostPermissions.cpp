@@ -161,6 +161,13 @@ void HostPermissions::Request(const std::string& permission)
     ShowDialog(permission);
 }
 
+void HostPermissions::Dismiss()
+{
+    if (!DialogOpen()) return;
+    Log::Info("Permissions: the dialog was dismissed; " + _asking + " denied this time");
+    Close(false);
+}
+
 void HostPermissions::Close(bool granted)
 {
     const std::string permission = _asking;

@@ -32,6 +32,10 @@ public:
     // Granted or Denied as if its button had been pressed.
     void Set(const std::string& permission, State state);
     bool DialogOpen() const { return _dialog.Get() != nullptr; }
+    SceneObject* Dialog() const { return _dialog.Get(); }
+    // The back key on the open dialog: a denial for this request, as the system's dialog takes
+    // it; nothing is remembered, so the next request asks again.
+    void Dismiss();
 
     static bool ParseState(const std::string& word, State& state); // grant|deny|ask|reset
     std::filesystem::path File() const { return _file; }

@@ -28,6 +28,7 @@ public:
     void Show(const StartedActivity& request);
     void Close();
     bool IsOpen() const { return _root.Get() != nullptr; }
+    SceneObject* Sheet() const { return _root.Get(); }
     const StartedActivity& Request() const { return _request; } // the one shown last
     const std::string& Copied() const { return _copied; } // the last text put on the clipboard
     bool PicturePending() const { return _picture != nullptr; } // its pixels are still decoding

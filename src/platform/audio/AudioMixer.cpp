@@ -189,6 +189,7 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _render(std::size_t(maxVoices))
     , _shared(new SharedVoice[std::size_t(maxVoices)])
     , _monoBus(MaxBlockFrames, 0.0f)
+    , _unheard(std::size_t(MaxBlockFrames) * Channels, 0.0f)
     , _voiceBlock(std::size_t(Channels) * MaxBlockFrames, 0.0f)
 {
     if (sampleRate <= 0 || maxVoices <= 0)
@@ -347,6 +348,20 @@ void AudioMixer::SetMute(VoiceId voice, bool mute)
     }
 }
 
+void AudioMixer::SetOutput(VoiceId voice, AudioOutput output)
+{
+    if (MainVoice* m = Main(voice)) {
+        m->silent = output == AudioOutput::Silent;
+        Push({ Op::Output, voice.index, m->silent ? 1.0f : 0.0f });
+    }
+}
+
+AudioOutput AudioMixer::Output(VoiceId voice) const
+{
+    const MainVoice* m = Main(voice);
+    return m && m->silent ? AudioOutput::Silent : AudioOutput::Device;
+}
+
 bool AudioMixer::Mute(VoiceId voice) const
 {
     const MainVoice* m = Main(voice);
@@ -482,6 +497,9 @@ void AudioMixer::Apply(const Command& c)
     case Op::Mute:
         v.mute = c.value != 0;
         break;
+    case Op::Output:
+        v.silent = c.value != 0;
+        break;
     case Op::Play:
         if (v.data && v.frames > 0) {
             v.playing = true;
@@ -547,10 +565,12 @@ void AudioMixer::RenderBlock(float* out, int frames)
         SharedVoice& shared = _shared[i];
         if (v.playing) {
             shared.mono.store(v.channels == 1, std::memory_order_relaxed);
+            float* unheard = v.silent ? _unheard.data() : nullptr; // its history is written all the same
+            if (unheard) std::fill(unheard, unheard + std::size_t(frames) * Channels, 0.0f);
             if (v.channels == 1)
-                MixVoice<1>(v, shared, bus, frames);
+                MixVoice<1>(v, shared, unheard ? unheard : bus, frames);
             else
-                MixVoice<2>(v, shared, out, frames);
+                MixVoice<2>(v, shared, unheard ? unheard : out, frames);
             v.silentHistory = 0;
         } else if (v.silentHistory < HistoryLength) { // the history catches up with the silence
             WriteSilence(shared, frames);

@@ -5,7 +5,8 @@
 // never locks, waits, allocates or frees.
 //
 // Supports: mono and stereo clips at any rate (the rate is folded into the resampling step),
-// pitch 0..8, per-voice output history for level meters, capture samples written into a looping
+// pitch 0..8, per-voice output history for level meters, a silent output (a voice that is
+// rendered and measured but never reaches the device), capture samples written into a looping
 // clip. Does not support: panning, effects, negative pitch (read as 0), more than 2 outputs.
 #pragma once
 
@@ -37,6 +38,10 @@ struct CaptureChunk {
     std::uint64_t start = 0;
     float samples[MaxFrames];
 };
+
+// Where a voice's samples go: into the mix the device plays, or only into its own output
+// history (a level meter's source, which must be measured and never heard).
+enum class AudioOutput : std::uint8_t { Device, Silent };
 
 // One call of Play, as the play log records it.
 struct PlayRecord {
@@ -76,6 +81,8 @@ public:
     bool Loop(VoiceId voice) const;
     void SetMute(VoiceId voice, bool mute);
     bool Mute(VoiceId voice) const;
+    void SetOutput(VoiceId voice, AudioOutput output); // a new voice plays to the device
+    AudioOutput Output(VoiceId voice) const;
     void Play(VoiceId voice); // from the beginning, also when already playing; nothing without a clip
     void Stop(VoiceId voice);
     bool IsPlaying(VoiceId voice) const;
@@ -107,7 +114,19 @@ public:
     void Render(float* out, int frames);
 
 private:
-    enum class Op : std::uint8_t { Reset, Clip, Volume, Pitch, Loop, Mute, Play, Stop, Listener, CaptureTarget };
+    enum class Op : std::uint8_t {
+        Reset,
+        Clip,
+        Volume,
+        Pitch,
+        Loop,
+        Mute,
+        Output,
+        Play,
+        Stop,
+        Listener,
+        CaptureTarget
+    };
     struct Command {
         Op op = Op::Reset;
         std::uint32_t voice = 0;
@@ -120,7 +139,7 @@ private:
         bool alive = false;
         AudioClipPtr clip;
         float volume = 1, pitch = 1;
-        bool loop = false, mute = false, playing = false;
+        bool loop = false, mute = false, playing = false, silent = false;
         std::uint32_t serial = 0;
         std::uint64_t resetSeq = 0; // the command that cleared the voice for this owner
     };
@@ -132,7 +151,7 @@ private:
         std::uint64_t pos = 0; // 32.32 fixed point, in clip frames
         std::uint64_t step = 0; // 32.32 fixed point per output frame
         float volume = 1, pitch = 1, gain = 1;
-        bool loop = false, mute = false, playing = false;
+        bool loop = false, mute = false, playing = false, silent = false;
         std::uint32_t serial = 0;
         int silentHistory = 0; // zeros written since the voice last sounded
     };
@@ -184,6 +203,7 @@ private:
     bool _captureLoop = true;
     std::vector<std::unique_ptr<SpscRing<CaptureChunk>>> _capture;
     std::vector<float> _monoBus; // MaxBlockFrames
+    std::vector<float> _unheard; // MaxBlockFrames x Channels: where silent voices mix; never read
     std::vector<float> _voiceBlock; // one voice's samples of a block, channel by channel
 };
 

@@ -44,6 +44,7 @@ VoiceId AudioSource::Voice()
         mixer.SetPitch(_voice, _pitch);
         mixer.SetLoop(_voice, _loop);
         mixer.SetMute(_voice, _mute);
+        mixer.SetOutput(_voice, _output);
     }
     return _voice;
 }
@@ -70,6 +71,12 @@ void AudioSource::SetPitch(float pitch)
 {
     _pitch = std::clamp(pitch, 0.0f, AudioMixer::MaxPitch);
     if (HasVoice()) AudioSystem::Mixer().SetPitch(_voice, _pitch);
+}
+
+void AudioSource::SetOutput(AudioOutput output)
+{
+    _output = output;
+    if (HasVoice()) AudioSystem::Mixer().SetOutput(_voice, _output);
 }
 
 void AudioSource::SetLoop(bool loop)

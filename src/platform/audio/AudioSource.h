@@ -25,6 +25,10 @@ public:
     bool Loop() const { return _loop; }
     void SetMute(bool mute);
     bool Mute() const { return _mute; }
+    // Silent: the source plays and its output data reads as ever, but nothing reaches the
+    // speaker (a level meter's source). Device by default.
+    void SetOutput(AudioOutput output);
+    AudioOutput Output() const { return _output; }
     void SetPlayOnAwake(bool on) { _playOnAwake = on; }
     bool PlayOnAwake() const { return _playOnAwake; }
 
@@ -52,6 +56,7 @@ private:
     float _pitch = 1.0f;
     bool _loop = false;
     bool _mute = false;
+    AudioOutput _output = AudioOutput::Device;
     bool _playOnAwake = true;
     VoiceId _voice;
     std::uint64_t _mixerId = 0;

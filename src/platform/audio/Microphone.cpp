@@ -139,6 +139,16 @@ bool Microphone::FeedFile(const std::filesystem::path& file, std::string* error)
     return true;
 }
 
+void Microphone::FeedSilence()
+{
+    // A file of one silent frame: what follows a file's end is silence too.
+    MicState& s = TheMic();
+    Release(s.file.get());
+    s.file = std::make_unique<FileCaptureSource>(AudioClip::Create("silence", 1, 44100, { 0.0f }), FilePort);
+    Log::Info("Microphone: feeding silence");
+    Rechoose();
+}
+
 void Microphone::FeedOff()
 {
     MicState& s = TheMic();

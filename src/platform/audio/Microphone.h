@@ -1,7 +1,8 @@
 // Microphone capture into a looping clip: list devices, start the default (or a named) device
 // into a clip of a given length and rate, read the write position, stop. The samples come from
 // SDL2's capture device, or from a WAV file fed in its place (FeedFile: the script command
-// "mic FILE"; FeedOff: "mic off"). Main thread only; nothing here waits on a device.
+// "mic FILE" and the option --mic FILE; FeedSilence: --mic silence; FeedOff: "mic off"). Main thread only; nothing here
+// waits on a device.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
@@ -31,6 +32,7 @@ public:
     // switches at once). False when the file cannot be read: with what is wrong in *error if
     // given, else in one error line.
     static bool FeedFile(const std::filesystem::path& file, std::string* error = nullptr);
+    static void FeedSilence(); // silence in place of the device from the next Start on, as FeedFile
     static void FeedOff(); // back to the device
     static bool FeedingFile();
 

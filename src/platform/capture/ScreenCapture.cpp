@@ -71,6 +71,19 @@ RgbaImage ScreenCapture::ReadAll(SDL_Renderer* renderer)
 
 void ScreenCapture::SetScreenRenderer(SDL_Renderer* renderer) { g_screenRenderer = renderer; }
 SDL_Renderer* ScreenCapture::ScreenRenderer() { return g_screenRenderer; }
-RgbaImage ScreenCapture::ReadScreen(Rect area) { return Read(g_screenRenderer, area); }
+namespace {
+std::function<RgbaImage(Rect)>& ScreenReader()
+{
+    static std::function<RgbaImage(Rect)> reader;
+    return reader;
+}
+} // namespace
+
+void ScreenCapture::SetScreenReader(std::function<RgbaImage(Rect)> reader) { ScreenReader() = std::move(reader); }
+
+RgbaImage ScreenCapture::ReadScreen(Rect area)
+{
+    return ScreenReader() ? ScreenReader()(area) : Read(g_screenRenderer, area);
+}
 
 } // namespace quill

@@ -5,6 +5,8 @@
 #include "platform/capture/RgbaImage.h"
 #include "platform/math/Vec.h"
 
+#include <functional>
+
 struct SDL_Renderer;
 
 namespace quill {
@@ -24,6 +26,9 @@ public:
     static void SetScreenRenderer(SDL_Renderer* renderer);
     static SDL_Renderer* ScreenRenderer();
     static RgbaImage ReadScreen(Rect area);
+    // A host whose screen shows more than the app's frame (a desktop stand-in for what the
+    // phone draws outside the app) reads the app's captures itself; empty: read the renderer.
+    static void SetScreenReader(std::function<RgbaImage(Rect)> reader);
 };
 
 } // namespace quill

@@ -1,6 +1,8 @@
 // This frame's pointer and key state, built from the host's queue at the engine's input phase.
 #include "platform/device/Input.h"
 
+#include <utility>
+
 namespace quill {
 
 namespace {
@@ -28,6 +30,7 @@ bool Input::PointerHeld() { return TheInput().held; }
 bool Input::PointerWentDown() { return TheInput().wentDown; }
 bool Input::PointerCameUp() { return TheInput().cameUp; }
 bool Input::BackPressed() { return TheInput().back; }
+bool Input::TakeBack() { return std::exchange(TheInput().back, false); }
 const std::vector<PointerEvent>& Input::FrameEvents() { return TheInput().frame; }
 
 void Input::BeginFrame()

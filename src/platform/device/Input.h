@@ -29,6 +29,9 @@ public:
     static bool PointerWentDown(); // the primary button went down this frame
     static bool PointerCameUp(); // the primary button came up this frame
     static bool BackPressed(); // the back key went down this frame
+    // The back key of this frame for the caller alone: true when it went down, and from then on
+    // BackPressed() reads false this frame (an overlay covering the screen owns it).
+    static bool TakeBack();
     static const std::vector<PointerEvent>& FrameEvents();
 
     // Engine side.

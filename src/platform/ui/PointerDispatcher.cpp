@@ -27,6 +27,19 @@ PressState& ThePresses()
     return state;
 }
 
+std::function<SceneObject*()>& TheOwner()
+{
+    static std::function<SceneObject*()> owner;
+    return owner;
+}
+
+bool Inside(const SceneObject* object, const SceneObject* root)
+{
+    for (; object; object = object->Parent())
+        if (object == root) return true;
+    return false;
+}
+
 std::vector<Handle<Component>> HandlersOf(SceneObject& object)
 {
     std::vector<Handle<Component>> out;
@@ -75,6 +88,7 @@ SceneObject* PointerDispatcher::ReceiverOf(Graphic* graphic)
 void PointerDispatcher::ProcessFrame(Engine& engine)
 {
     PressState& s = ThePresses();
+    SceneObject* owner = TheOwner() ? TheOwner()() : nullptr;
     for (const PointerEvent& e : Input::FrameEvents()) {
         if (e.kind != PointerEventKind::Down && !s.active) continue; // moves without a press go to nobody
         const Vec2 p = FromInput(e.position);
@@ -82,6 +96,10 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
         data.position = p;
         const Canvas* canvas = nullptr;
         Graphic* hit = HitTest(engine, p, &canvas);
+        if (owner && hit && !Inside(&hit->Object(), owner)) {
+            hit = nullptr;
+            canvas = nullptr;
+        }
         data.hit = Handle<Graphic>(hit);
         data.canvas = canvas;
         SceneObject* under = ReceiverOf(hit);
@@ -129,6 +147,8 @@ void PointerDispatcher::ProcessFrame(Engine& engine)
     }
 }
 
+void PointerDispatcher::SetInputOwner(std::function<SceneObject*()> owner) { TheOwner() = std::move(owner); }
+
 Vec2 PointerDispatcher::PointerPosition() { return FromInput(Input::PointerPosition()); }
 
 bool PointerDispatcher::PointerHeld() { return Input::PointerHeld(); }
@@ -143,6 +163,6 @@ Vec2 PointerDispatcher::FromInput(Vec2 p) { return { p.x, static_cast<float>(Dev
 
 Vec2 PointerDispatcher::ToInput(Vec2 p) { return { p.x, static_cast<float>(Device::ScreenHeight()) - p.y }; }
 
-void PointerDispatcher::Reset() { ThePresses() = PressState {}; }
+void PointerDispatcher::Reset() { ThePresses() = PressState {}; } // the owner stays: its host sets and clears it
 
 } // namespace quill

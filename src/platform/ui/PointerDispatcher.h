@@ -8,6 +8,8 @@
 #include "platform/math/Vec.h"
 #include "platform/scene/Handle.h"
 
+#include <functional>
+
 namespace quill {
 
 class Canvas;
@@ -29,6 +31,10 @@ public:
     static bool PointerWentDown(); // the primary button went down this frame
     static bool PointerCameUp(); // the primary button came up this frame
     static SceneObject* Pressed(); // the object holding the current press, if any
+
+    // While the query names an object (an overlay covering the screen), presses anywhere else go
+    // to nobody: what lies under it receives no pointer input. Empty: no owner.
+    static void SetInputOwner(std::function<SceneObject*()> owner);
 
     static Vec2 FromInput(Vec2 inputPosition); // input service coordinates (y down) to screen (y up)
     static Vec2 ToInput(Vec2 screenPosition);

@@ -10,6 +10,7 @@
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
@@ -104,6 +105,37 @@ TEST_F(AdsRun, AnInterstitialPausesTheGameAndClosesOnlyAfterItsDelay)
                             "frames 2\n"
                             "expect hidden AdInterstitial\n");
     EXPECT_EQ(out.exitCode, 0) << out.message;
+}
+
+// The app's screen captures (what a share or a save reads) are the app's frame alone: the
+// desktop's stand-in banner is drawn after the capture reads it, so the screen still shows it.
+TEST_F(AdsRun, CapturesLeaveTheStandInBannerOut)
+{
+    Start();
+    ASSERT_EQ(Run("wait 1\nexpect visible AdBanner\n").exitCode, 0);
+    SDL_Renderer* screen = ScreenCapture::ScreenRenderer();
+    const RgbaImage shown = ScreenCapture::ReadAll(screen);
+    const RgbaImage captured = ScreenCapture::ReadScreen({ 0, 0, float(shown.Width()), float(shown.Height()) });
+    ASSERT_EQ(captured.Width(), shown.Width());
+    ASSERT_EQ(captured.Height(), shown.Height());
+    const int bannerRows = 168 * shown.Height() / 1920; // the banner's height at this screen's scale
+    int differing = 0, differingAbove = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); x += 7) {
+            if (shown.Pixel(x, y) == captured.Pixel(x, y)) continue;
+            ++differing;
+            if (y < shown.Height() - bannerRows) ++differingAbove; // rows from the top
+        }
+    EXPECT_GT(differing, 1000); // the banner is not in the capture
+    EXPECT_EQ(differingAbove, 0); // and nothing else changed
+    EXPECT_NE(app.GetEngine().Find("AdsOverlay/AdBanner"), nullptr);
+    ASSERT_EQ(Run("expect visible AdBanner\n").exitCode, 0);
+    const RgbaImage after = ScreenCapture::ReadAll(screen);
+    int changed = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); x += 7)
+            changed += shown.Pixel(x, y) != after.Pixel(x, y);
+    EXPECT_EQ(changed, 0); // the screen shows the banner again
 }
 
 TEST_F(AdsRun, RewardedVideosEndAsTheViewerChose)

@@ -5,7 +5,9 @@
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostScriptWorld.h"
+#include "platform/audio/Microphone.h"
 #include "platform/device/Device.h"
+#include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
@@ -171,6 +173,33 @@ TEST_F(HostWindow, ClosingTheWindowOrEscapeStopsAScriptAndEscapeIsTheBackKeyOthe
     app.StepFrame(1.0f / 60.0f);
     EXPECT_TRUE(app.QuitRequested());
     EXPECT_EQ(app.StopCode(), 0);
+}
+
+// --mic feeds a file, or silence, to the microphone in a window as headless; a file that cannot
+// be read stops the start with one line naming it; the next start has the device again.
+TEST_F(HostWindow, TheMicOptionFeedsAFileOrSilenceInAWindow)
+{
+    for (const std::string& mic : { std::string(QUILL_TEST_DATA) + "/audio/voice.wav", std::string("silence") }) {
+        SCOPED_TRACE(mic);
+        options.mic = mic;
+        ASSERT_TRUE(app.Start(options));
+        ASSERT_NE(app.GetDisplay().Window(), nullptr);
+        EXPECT_TRUE(Microphone::FeedingFile());
+        ASSERT_TRUE(Microphone::Start("", true, 1, 44100));
+        for (int i = 0; i < 3 && Microphone::GetPosition("") == 0; ++i)
+            app.StepFrame(1.0f / 60.0f);
+        EXPECT_GT(Microphone::GetPosition(""), 0); // the feed delivers as a device would
+        Microphone::End("");
+        app.Stop();
+        EXPECT_FALSE(Microphone::FeedingFile());
+    }
+    options.mic = (dir / "missing.wav").string();
+    LogCapture log;
+    EXPECT_FALSE(app.Start(options));
+    int named = 0; // beside it, a machine without a sound card says so too
+    for (const std::string& line : log.Errors())
+        named += line.find("--mic: cannot feed '" + options.mic + "'") != std::string::npos;
+    EXPECT_EQ(named, 1);
 }
 
 TEST_F(HostWindow, TheWindowWearsTheAppIconOnceItsFirstFrameShows)

@@ -129,6 +129,37 @@ TEST_F(MixerFixture, ListenerVolumeScalesWhatIsHeardButNotTheSourceOutput)
     EXPECT_TRUE(mixer.IsPlaying(v));
 }
 
+// A voice on the silent output (a level meter's) is measured as any other and never heard; it
+// can go back to the device.
+TEST_F(MixerFixture, ASilentOutputIsMeasuredButNeverReachesTheDevice)
+{
+    for (int channels : { 1, 2 }) {
+        SCOPED_TRACE(channels);
+        const auto clip
+            = AudioClip::Create("tone", channels, 48000, std::vector<float>(std::size_t(48000 * channels), 0.5f));
+        VoiceId heard = Voice(clip, 1.0f, true), unheard = Voice(clip, 1.0f, true);
+        mixer.SetVolume(unheard, 0.5f);
+        mixer.SetOutput(unheard, AudioOutput::Silent);
+        EXPECT_EQ(mixer.Output(unheard), AudioOutput::Silent);
+        EXPECT_EQ(mixer.Output(heard), AudioOutput::Device);
+        mixer.Play(unheard);
+        for (float s : RenderFrames(mixer, 1200)) // more than one block
+            ASSERT_EQ(s, 0.0f);
+        EXPECT_FLOAT_EQ(Output(unheard, 256)[255], 0.25f);
+        EXPECT_TRUE(mixer.IsPlaying(unheard));
+
+        mixer.Play(heard);
+        auto out = RenderFrames(mixer, 16);
+        EXPECT_FLOAT_EQ(out[0], 0.5f); // the heard voice alone
+        EXPECT_FLOAT_EQ(out[1], 0.5f);
+        mixer.SetOutput(unheard, AudioOutput::Device);
+        EXPECT_FLOAT_EQ(RenderFrames(mixer, 16)[0], 0.75f);
+        mixer.DestroyVoice(heard);
+        mixer.DestroyVoice(unheard);
+        EXPECT_EQ(mixer.Output(mixer.CreateVoice()), AudioOutput::Device); // a new owner hears it again
+    }
+}
+
 TEST_F(MixerFixture, PlayingASoundingClipRestartsIt)
 {
     VoiceId v = Voice(MakeClip("ramp", 48000, 48000, [](int i) { return float(i) / 48000.0f; }));

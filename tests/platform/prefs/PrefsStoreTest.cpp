@@ -4,6 +4,7 @@
 #include "PrefsTestSupport.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/MemoryPrefs.h"
+#include "platform/prefs/ReadOnlyPrefs.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "support/TempFolder.h"
 
@@ -144,6 +145,24 @@ TEST(PrefsStore, StartsInMemoryAndUseOfNullGivesAFreshEmptyStore)
     PrefsStore::SetInt("a", 1);
     PrefsStore::Use(nullptr);
     EXPECT_FALSE(PrefsStore::HasKey("a"));
+}
+
+TEST(PrefsStore, AFrozenStoreKeepsItsValuesAndRefusesEveryChangeWithALine)
+{
+    PrefsStore::Use(nullptr);
+    PrefsStore::SetInt("item3", 0);
+    PrefsStore::SetString("name", "x");
+    ReadOnlyPrefs::FreezeCurrent();
+    LogCapture log;
+    EXPECT_FALSE(PrefsStore::SetInt("item3", 1));
+    EXPECT_FALSE(PrefsStore::SetInt("fresh", 1));
+    EXPECT_FALSE(PrefsStore::DeleteKey("name"));
+    EXPECT_FALSE(PrefsStore::DeleteAll());
+    EXPECT_EQ(log.Errors().size(), 4u);
+    EXPECT_EQ(PrefsStore::GetInt("item3", -1), 0);
+    EXPECT_EQ(PrefsStore::GetString("name"), "x");
+    EXPECT_FALSE(PrefsStore::HasKey("fresh"));
+    PrefsStore::Use(nullptr);
 }
 
 } // namespace

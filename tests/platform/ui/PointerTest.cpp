@@ -36,6 +36,22 @@ struct Journal {
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
 };
 
+// Two images side by side, left and right of the middle, each journalled under its own name.
+class PointerPair : public UiWorld {
+protected:
+    void Pair(const std::string& left, const std::string& right)
+    {
+        a = &ImageAt(left, { -200, 0 }, { 200, 200 });
+        b = &ImageAt(right, { 200, 0 }, { 200, 200 });
+        j.Watch(a->Object(), left, bag);
+        j.Watch(b->Object(), right, bag);
+    }
+    Image* a = nullptr;
+    Image* b = nullptr;
+    SubscriptionBag bag;
+    Journal j;
+};
+
 } // namespace
 
 TEST_F(UiWorld, HitTestingFollowsDrawingOrderSwitchesAndFilters)
@@ -79,14 +95,9 @@ TEST_F(UiWorld, HitTestingFollowsDrawingOrderSwitchesAndFilters)
     EXPECT_EQ(hit({ 50, 0 }), &front);
 }
 
-TEST_F(UiWorld, DownDragUpAndClickRules)
+TEST_F(PointerPair, DownDragUpAndClickRules)
 {
-    Image& a = ImageAt("A", { -200, 0 }, { 200, 200 });
-    Image& b = ImageAt("B", { 200, 0 }, { 200, 200 });
-    SubscriptionBag bag;
-    Journal j;
-    j.Watch(a.Object(), "a", bag);
-    j.Watch(b.Object(), "b", bag);
+    Pair("a", "b");
 
     Tap({ -200, 0 });
     EXPECT_EQ(j.Take(), (std::vector<std::string> { "a.down", "a.up", "a.click" }));
@@ -118,11 +129,36 @@ TEST_F(UiWorld, DownDragUpAndClickRules)
     // The pressed object is destroyed before the release: the release goes nowhere.
     Pointer(PointerEventKind::Down, { 200, 0 });
     Frame();
-    engine.Destroy(&b.Object());
+    engine.Destroy(&b->Object());
     Frame();
     Pointer(PointerEventKind::Up, { 200, 0 });
     Frame();
     EXPECT_EQ(j.Take(), (std::vector<std::string> { "b.down" }));
+}
+
+// While an owner covers the screen, presses outside it reach nobody, those on it go on as ever;
+// the back key can be taken by one reader for the frame.
+TEST_F(PointerPair, AnInputOwnerTakesThePointerAndTheBackKeyCanBeTaken)
+{
+    Pair("below", "cover");
+    SceneObject* owner = &b->Object();
+    PointerDispatcher::SetInputOwner([&] { return owner; });
+    struct Release {
+        ~Release() { PointerDispatcher::SetInputOwner(nullptr); } // also when a check fails
+    } release;
+    Tap({ -200, 0 });
+    Tap({ 200, 0 });
+    EXPECT_EQ(j.Take(), (std::vector<std::string> { "cover.down", "cover.up", "cover.click" }));
+    owner = nullptr; // it went down
+    Tap({ -200, 0 });
+    EXPECT_EQ(j.Take(), (std::vector<std::string> { "below.down", "below.up", "below.click" }));
+
+    Input::QueueBack();
+    Frame();
+    EXPECT_TRUE(Input::BackPressed());
+    EXPECT_TRUE(Input::TakeBack());
+    EXPECT_FALSE(Input::BackPressed());
+    EXPECT_FALSE(Input::TakeBack());
 }
 
 TEST_F(UiWorld, EventsGoToTheNearestObjectWithAHandlerAndPointerStateIsReadable)
