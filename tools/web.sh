@@ -22,7 +22,7 @@ export NODE_PATH=/usr/share/nodejs # emcc's JavaScript tools need Debian's acorn
 
 # Setup: the toolchain and browser from Debian, and the deb-src lines for the libraries' sources.
 PACKAGES=(emscripten node-acorn dpkg-dev tcl ccache fonts-dejavu-core fonts-dejavu-extra python3 libcli11-dev libtweeny-dev)
-[ "$mode" = --test ] && PACKAGES+=(chromium)
+[ "$mode" = --test ] && PACKAGES+=(chromium espeak-ng)
 # node and npm may come from elsewhere than Debian (then Debian's npm would not install beside them).
 [ "$mode" = --test ] && ! command -v npm >/dev/null && PACKAGES+=(npm)
 missing=()

@@ -150,7 +150,8 @@
   // The app quit (back on its menu) but the browser has nowhere to go back to: the tab's first page.
   const closed = () => {
     window.quillClosed = true;
-    status.style.display = "none";
+    document.body.classList.remove("running");
+    document.getElementById("loading").style.display = "none";
     panel(
       "quill-closed",
       "Quillmere",

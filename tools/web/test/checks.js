@@ -410,20 +410,29 @@ const ms = (v) => v.toFixed(1) + " ms";
     }
   });
 
-  await check("back on the menu of the tab's first page leaves a closed screen that reopens the app", async () => {
-    await pause(1000);
-    await read(page, "history.back()");
-    await visible(page, "MenuScreen");
-    await pause(1000); // the screen's fade
-    await read(page, "history.back()"); // the back key on the menu quits
-    await until(page, "window.quillClosed === true", 3000, "the closed screen");
-    await page.screenshot({ path: path.join(outDir, "closed.png") });
-    const box = await read(page, "(() => { const r = document.querySelector('#quill-closed button').getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()");
-    await touch(page, box);
-    await until(page, "window.quillFirstFrameMs !== undefined && !window.quillClosed", 15000, "the app to open again");
-    await visible(page, "btnPlay");
-  });
   await context.close();
+
+  await check("back on the menu of the tab's first page leaves a closed screen that reopens the app", async () => {
+    // A tab opened on the app: its first page (a tab of the checks keeps a blank page before it).
+    const phone = await newPhone(browser);
+    const opened = phone.context.waitForEvent("page");
+    await read(phone.page, "window.open(" + JSON.stringify(base + "?lang=en&ads=interstitial%3Dnofill") + ", '_blank', 'noopener')");
+    const p = await opened;
+    await started(p);
+    await tap(p, "PolicyOk");
+    await visible(p, "btnPlay");
+    await pause(1000);
+    const entries = (await (await cdpOf(p)).send("Page.getNavigationHistory")).entries.map((e) => e.url);
+    if ((await read(p, "history.length")) !== 2) throw new Error("the app is not the tab's first page: " + entries.join(", "));
+    await read(p, "history.back()"); // the back key on the menu quits
+    await until(p, "window.quillClosed === true", 3000, "the closed screen");
+    await p.screenshot({ path: path.join(outDir, "closed.png") });
+    const box = await read(p, "(() => { const r = document.querySelector('#quill-closed button').getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()");
+    await touch(p, box);
+    await until(p, "window.quillFirstFrameMs !== undefined && !window.quillClosed", 15000, "the app to open again");
+    await visible(p, "btnPlay");
+    await phone.context.close();
+  });
 
   await check("a denied microphone is explained, and the mode is not entered", async () => {
     const phone = await newPhone(browser, { microphone: false });
