@@ -435,10 +435,21 @@ const ms = (v) => v.toFixed(1) + " ms";
   });
 
   await check("a denied microphone is explained, and the mode is not entered", async () => {
-    const phone = await newPhone(browser, { microphone: false });
+    // A browser of its own: the main one answers every prompt yes, whatever the site's setting.
+    const denying = await chromium.launch({
+      executablePath: process.env.QUILL_CHROMIUM || "/usr/bin/chromium",
+      args: ["--use-fake-device-for-media-stream"],
+    });
+    const phone = await newPhone(denying, { microphone: false });
     const p = phone.page;
     const cdp = await cdpOf(p);
-    await cdp.send("Browser.setPermission", { permission: { name: "microphone" }, setting: "denied", origin: base.replace(/\/$/, "") });
+    const { targetInfo } = await cdp.send("Target.getTargetInfo");
+    await cdp.send("Browser.setPermission", {
+      permission: { name: "microphone" },
+      setting: "denied",
+      origin: base.replace(/\/$/, ""),
+      browserContextId: targetInfo.browserContextId,
+    });
     await p.goto(base + "quillmere-page.js");
     await read(p, "localStorage.setItem('quillmere:PrivacyPolicyAccepted', 'i:1')");
     await p.goto(base + "?lang=en&ads=interstitial%3Dnofill");
@@ -450,7 +461,7 @@ const ms = (v) => v.toFixed(1) + " ms";
     if (!/site settings/.test(text)) throw new Error("the explanation says: " + text);
     await p.screenshot({ path: path.join(outDir, "microphone-denied.png") });
     await visible(p, "ChooseScreen", 100);
-    await phone.context.close();
+    await denying.close();
   });
 
   await check("a refused option is one line on the page and in the log", async () => {
