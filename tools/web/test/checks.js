@@ -78,11 +78,12 @@ const audioProbe = () => {
     }
     return connect.call(this, target, ...rest);
   };
-  // The page's frames: the time between animation frames, kept for the last 600.
+  // The page's frames: when each animation frame came and the time since the one before, kept
+  // for the last 600.
   window.quillFrameGaps = [];
   let last = 0;
   const step = (now) => {
-    if (last) window.quillFrameGaps.push(now - last);
+    if (last) window.quillFrameGaps.push([now, now - last]);
     if (window.quillFrameGaps.length > 600) window.quillFrameGaps.shift();
     last = now;
     requestAnimationFrame(step);
@@ -265,7 +266,8 @@ async function runScript(browser, name) {
   }
 }
 
-const frameGaps = (page) => read(page, "window.quillFrameGaps.slice()");
+// The times between the page's animation frames since a moment of the page's clock (all kept: 0).
+const frameGaps = (page, since = 0) => read(page, "window.quillFrameGaps.filter(([t]) => t > " + since + ").map(([, d]) => d)");
 const ms = (v) => v.toFixed(1) + " ms";
 
 (async () => {
@@ -337,26 +339,28 @@ const ms = (v) => v.toFixed(1) + " ms";
     if (!(peak > 0.02)) throw new Error("the output's peak is " + peak);
   });
 
-  await check("a tap on a sound with the CPU slowed 4x: the longest frame and audio gap", async () => {
+  await check("a tap on a sound, at full speed and with the CPU slowed 4x: the longest frame and audio gap", async () => {
     const cdp = await cdpOf(page);
     const item = await settled(page, "Item_0_1");
-    await read(page, "window.quillAudioReset()");
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
-    try {
-      await pause(500);
-      const before = (await frameGaps(page)).length;
-      await touch(page, item);
-      await pause(1500);
-      const gaps = await frameGaps(page);
-      const after = gaps.slice(Math.max(0, before - (600 - gaps.length)));
-      const longest = Math.max(...after);
-      const audioGap = await read(page, "window.quillAudioGapMs");
-      const peak = await read(page, "window.quillAudioPeak");
-      figures.push(["longest frame on a tap at 4x", ms(longest) + " (goal: under 33 ms): " + (longest <= 33 ? "met" : "NOT met")]);
-      figures.push(["longest audio gap on a tap at 4x", ms(audioGap) + " (goal: under 10 ms): " + (audioGap <= 10 ? "met" : "NOT met")]);
-      if (!(peak > 0.02)) throw new Error("the sound did not play at 4x (peak " + peak + ")");
-    } finally {
-      await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    for (const rate of [1, 4]) {
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+      try {
+        await pause(500);
+        await read(page, "window.quillAudioReset()");
+        const since = await read(page, "performance.now()");
+        await touch(page, item);
+        await pause(1500);
+        const longest = Math.max(...(await frameGaps(page, since)));
+        const audioGap = await read(page, "window.quillAudioGapMs");
+        const peak = await read(page, "window.quillAudioPeak");
+        const at = rate === 1 ? "at full speed" : "at 4x";
+        const goal = (v, limit) => (rate === 1 ? "" : " (goal: under " + limit + " ms): " + (v <= limit ? "met" : "NOT met"));
+        figures.push(["longest frame on a tap " + at, ms(longest) + goal(longest, 33)]);
+        figures.push(["longest audio gap on a tap " + at, ms(audioGap) + goal(audioGap, 10)]);
+        if (!(peak > 0.02)) throw new Error("the sound did not play " + at + " (peak " + peak + ")");
+      } finally {
+        await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+      }
     }
   });
 
