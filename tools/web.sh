@@ -66,7 +66,12 @@ ln -sfn /usr/include/tweeny build-web/sys/tweeny
 export CCACHE_DIR="${QUILL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-web}/ccache"
 export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
 make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. CLANGXX="ccache clang++-14" -j"${QUILL_JOBS:-$(nproc)}"
-cp tools/web/page/index.html tools/web/page/quillmere-page.js assets/icon.png build-web/
+cp tools/web/page/index.html tools/web/page/quillmere-page.js tools/web/page/manifest.webmanifest \
+    tools/web/page/icon-192.png tools/web/page/icon-512.png assets/icon.png build-web/
+# The service worker names the version it keeps: the hash of the files it keeps.
+version=$(cd build-web && cat index.html quillmere-page.js quillmere.js quillmere.wasm quillmere.data manifest.webmanifest \
+    icon.png icon-192.png icon-512.png | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" tools/web/page/sw.js >build-web/sw.js
 
 # The download, as a browser fetches it (gzip).
 size() { gzip -9 -c "$1" | wc -c; }

@@ -175,6 +175,18 @@
     if (bar) bar.style.width = Math.min(100, (100 * got) / all).toFixed(1) + "%";
   };
 
+  // The app's files kept for visits without a network (sw.js), registered once the app runs so
+  // a first visit's download has the line to itself.
+  const keepOffline = () => {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    setTimeout(() => {
+      navigator.serviceWorker.register("sw.js").then(
+        (r) => { window.quillServiceWorker = r; },
+        (e) => say("page: the app's files are not kept for offline visits: " + e.message)
+      );
+    }, 1000);
+  };
+
   // ---- the module ----------------------------------------------------------------------------
   const startFailed = (why) => {
     if (window.quillStartFailed) return;
@@ -193,6 +205,7 @@
     onFirstFrame: (at) => {
       document.body.classList.add("running");
       window.quillFirstFrameMs = at; // from the start of the page's load
+      keepOffline();
     },
     quillScriptDone: (code) => {
       window.quillScriptResult = code;

@@ -522,6 +522,46 @@ const ms = (v) => v.toFixed(1) + " ms";
     await phone.context.close();
   });
 
+  await check("a second visit without a network starts to the menu from the kept files; a new version replaces them", async () => {
+    const served = path.resolve(outDir, ".."); // the folder the server serves (outDir is inside it)
+    const phone = await newPhone(browser);
+    let p = phone.page;
+    await p.goto(base + "quillmere-page.js");
+    await read(p, "localStorage.setItem('quillmere:PrivacyPolicyAccepted', 'i:1')");
+    const url = base + "?lang=en&ads=interstitial%3Dnofill";
+    await p.goto(url);
+    await started(p);
+    const kept = "navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active && r.active.state === 'activated'))";
+    await until(p, kept, 20000, "the service worker to keep the files");
+    await phone.context.setOffline(true);
+    await p.reload();
+    await started(p);
+    await visible(p, "btnPlay", 3000);
+    const offline = await read(p, "window.quillFirstFrameMs");
+    figures.push(["second visit offline, load to first frame (the menu)", offline.toFixed(0) + " ms (goal: under 1000 ms): " + (offline < 1000 ? "met" : "NOT met")]);
+    await phone.context.setOffline(false);
+    // A new version on the server: the worker names another version, the page has a new line.
+    const files = ["sw.js", "index.html"].map((f) => [path.join(served, f), fs.readFileSync(path.join(served, f), "utf8")]);
+    try {
+      fs.writeFileSync(files[0][0], files[0][1].replace(/const VERSION = "([^"]*)"/, 'const VERSION = "$1-next"'));
+      fs.writeFileSync(files[1][0], files[1][1].replace("</body>", "<!-- the next version -->\n</body>"));
+      await p.reload(); // still the kept version; the browser finds the new worker
+      await started(p);
+      if (await read(p, "document.documentElement.outerHTML.includes('the next version')")) throw new Error("the new version served while the old one runs");
+      await until(p, "navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting))", 20000, "the new version to be kept beside the old");
+      await p.close(); // the old version's last page: the new one takes over
+      p = await phone.context.newPage();
+      await p.goto(url);
+      await started(p);
+      await until(p, "document.documentElement.outerHTML.includes('the next version')", 5000, "the new version's page");
+      const caches = await read(p, "caches.keys()");
+      if (caches.length !== 1 || !caches[0].endsWith("-next")) throw new Error("the caches after the update: " + caches.join(", "));
+    } finally {
+      for (const [file, text] of files) fs.writeFileSync(file, text);
+      await phone.context.close();
+    }
+  });
+
   await check("a first visit on a throttled line: the loading screen's paint, the first frame, the bytes", async () => {
     // The line page-speed audits simulate (1.6 Mbit/s, 150 ms), then Fast 3G (180 kB/s, 562 ms).
     for (const [line, down, latency, goal] of [
