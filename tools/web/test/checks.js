@@ -575,7 +575,13 @@ const ms = (v) => v.toFixed(1) + " ms";
       await cdp.send("Network.emulateNetworkConditions", { offline: false, latency, downloadThroughput: down, uploadThroughput: down });
       let bytes = 0;
       cdp.on("Network.loadingFinished", (e) => (bytes += e.encodedDataLength));
-      await p.goto(base + "?lang=en&ads=interstitial%3Dnofill");
+      await p.goto(base + "?lang=en&ads=interstitial%3Dnofill", { waitUntil: "commit" });
+      if (goal) {
+        await pause(4000);
+        await p.screenshot({ path: path.join(outDir, "loading.png") });
+        const shown = await read(p, "document.getElementById('status').textContent");
+        if (!/Loading… [0-9.]+ of [0-9.]+ MB/.test(shown)) throw new Error("the loading screen says '" + shown + "'");
+      }
       await started(p, 120000);
       const paint = await read(p, "(performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime || 0");
       const frame = await read(p, "window.quillFirstFrameMs");
