@@ -20,6 +20,13 @@ serve | --build | --test) ;;
 esac
 export NODE_PATH=/usr/share/nodejs # emcc's JavaScript tools need Debian's acorn
 
+# A port another server holds fails before the build: the checks would test that server's page.
+port="${QUILL_WEB_PORT:-8080}"
+if [ "$mode" != --build ] && python3 -c "import socket, sys; s = socket.socket(); s.settimeout(0.5); sys.exit(s.connect_ex(('127.0.0.1', $port)) != 0)"; then
+    echo "web: port $port is taken by another server (QUILL_WEB_PORT chooses another)" >&2
+    exit 1
+fi
+
 # Setup: the toolchain and browser from Debian, and the deb-src lines for the libraries' sources.
 PACKAGES=(emscripten node-acorn dpkg-dev tcl ccache fonts-dejavu-core fonts-dejavu-extra python3 libcli11-dev libtweeny-dev)
 [ "$mode" = --test ] && PACKAGES+=(chromium espeak-ng)
@@ -85,7 +92,6 @@ verdict=met
 [ $total -lt $((8 * 1048576)) ] || verdict="NOT met"
 echo "web: download size (gzip): $(mb $total) (wasm $(mb $wasm), js $(mb $js), assets and fonts $(mb $data), page $(mb $page)) (goal: under 8 MB): $verdict"
 
-port="${QUILL_WEB_PORT:-8080}"
 case "$mode" in
 --build) echo "web: the static files are in build-web/ (index.html, quillmere.js, quillmere.wasm, quillmere.data)" ;;
 --test) exec bash tools/web/test.sh "$port" ;;

@@ -19,11 +19,14 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-// The app's own files from the cache (the page's address whatever its options); anything else,
-// and a file the cache lacks, from the network.
+// The app's own files from the cache (the page at its address whatever its options); anything
+// else, and a file the cache lacks, from the network.
 self.addEventListener("fetch", (event) => {
   const request = event.request;
-  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
-  const kept = request.mode === "navigate" ? caches.match("./", { cacheName: CACHE }) : caches.match(request, { cacheName: CACHE, ignoreSearch: true });
+  const url = new URL(request.url);
+  if (request.method !== "GET" || url.origin !== self.location.origin) return;
+  const root = new URL("./", self.registration.scope).pathname;
+  const page = request.mode === "navigate" && (url.pathname === root || url.pathname === root + "index.html");
+  const kept = page ? caches.match("./", { cacheName: CACHE }) : caches.match(request, { cacheName: CACHE, ignoreSearch: true });
   event.respondWith(kept.then((hit) => hit || fetch(request)));
 });

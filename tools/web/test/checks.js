@@ -562,6 +562,44 @@ const ms = (v) => v.toFixed(1) + " ms";
     }
   });
 
+  await check("every screen on a phone, a small phone and a tablet: screenshots, and the buttons off the screen", async () => {
+    const screens = [
+      ["menu", ["btnPlay", "btnMoreGames", "btnPolicy", "btnSound", "btnVibro"]],
+      ["choose", ["ModeButton0", "ModeButton1", "ModeButton2", "ModeButton3", "btnBack2"]],
+      ["board", ["btnBack", "btnShare", "btnSaveImage", "Tab0", "Tab4", "Item_0_0"]],
+      ["voice", ["btnBack", "btnShare", "btnSaveImage", "RecordButton"]],
+    ];
+    for (const [shape, size] of Object.entries(phones)) {
+      const phone = await newPhone(browser, { size });
+      const p = phone.page;
+      await p.goto(base + "quillmere-page.js");
+      await read(p, "localStorage.setItem('quillmere:PrivacyPolicyAccepted', 'i:1')");
+      await p.goto(base + "?lang=en&ads=interstitial%3Dnofill");
+      await started(p);
+      const off = [];
+      for (const [name, buttons] of screens) {
+        if (name === "choose") await tap(p, "btnPlay");
+        if (name === "board") await tap(p, "ModeButton2");
+        if (name === "voice") {
+          await pause(600); // the back key waits for the screen's fade
+          await read(p, "history.back()"); // to the menu
+          await tap(p, "btnPlay");
+          await tap(p, "ModeButton0");
+        }
+        await settled(p, buttons[0]).catch(() => {});
+        await pause(800);
+        await p.screenshot({ path: path.join(outDir, `${shape}-${name}.png`) });
+        for (const b of buttons) {
+          const at = await locate(p, b);
+          const [, x, y] = at.split(" ").map(Number);
+          if (!at.startsWith("found ") || x < 0 || y < 0 || x > size.width || y > size.height) off.push(`${name} ${b} (${at.replace(/(\.\d)\d+/g, "$1")})`);
+        }
+      }
+      figures.push([`buttons off the screen, ${shape} ${size.width}x${size.height}`, off.length ? off.join(", ") : "none"]);
+      await phone.context.close();
+    }
+  });
+
   await check("a first visit on a throttled line: the loading screen's paint, the first frame, the bytes", async () => {
     // The line page-speed audits simulate (1.6 Mbit/s, 150 ms), then Fast 3G (180 kB/s, 562 ms).
     for (const [line, down, latency, goal] of [
