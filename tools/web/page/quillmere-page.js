@@ -241,7 +241,10 @@
       setTimeout(() => URL.revokeObjectURL(url), 10000);
     },
   };
-  window.addEventListener("error", (e) => { if (window.quillFirstFrameMs === undefined) startFailed(e.message); });
+  // An error thrown by the app's own scripts before its first frame: the page says so.
+  window.addEventListener("error", (e) => {
+    if (window.quillFirstFrameMs === undefined && /\/quillmere(-page)?\.js$/.test(e.filename || "")) startFailed(e.message);
+  });
   // Files the script reads beside it ("&with=voice.wav,silence.wav"), put where it runs.
   const folder = script !== null && script.includes("/") ? script.substring(0, script.lastIndexOf("/") + 1) : "";
   const companions = (params.get("with") || "").split(",").filter((n) => /^[A-Za-z0-9_\-][A-Za-z0-9_.\-]{0,100}$/.test(n));
