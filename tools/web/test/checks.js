@@ -3,14 +3,16 @@
 // touches: every tap and hold is a real touch (CDP Input.dispatchTouchEvent), and the page's
 // state is read over CDP with userGesture false, so nothing the checks do counts as a user
 // activation but the touches themselves. The microphone is chromium's fake one, fed a spoken
-// WAV. Checked: the policy popup accepted, the audio context running after that first touch, a
-// board sound reaching the output, the microphone granted at load, a voice scan held by a touch
-// passing and its track stopped, a denial explained, the back gesture, back out of the app on
-// the tab's first page, sharing and the gallery, an unlock surviving a reload, screenshots
-// against the desktop's renderings, bad options, and the desktop's end-to-end scripts in the
-// page. Prints the figures (first paint and first frame, on a throttled line too; the longest
-// frame and audio gap on a tap with the CPU slowed 4x) and one line per check, then "N passed,
-// N failed".
+// WAV. Checked: the policy popup accepted, the audio context running after that first touch (and
+// again when the page comes back), a board sound reaching the output, the microphone granted at
+// load, a voice scan held by a touch passing and its track stopped, a denial explained, the back
+// gesture, back out of the app on the tab's first page, sharing and the gallery, an unlock
+// surviving a reload, screenshots against the desktop's renderings and of every screen on three
+// shapes, bad options, an offline second visit and an update, and the desktop's end-to-end
+// scripts in the page. Prints the figures (first paint and first frame, on throttled lines too,
+// with the bytes sent; the longest frame and audio gap on a tap, at 4x too; the offline start;
+// the buttons off the screen) and one line per check, then "N passed, N failed".
+// QUILL_WEB_SKIP=REGEX leaves out the checks whose names match (a quicker run while working).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -326,7 +328,7 @@ const ms = (v) => v.toFixed(1) + " ms";
     await hidden(page, "ChooseScreen", 100);
   });
 
-  await check("a board sound reaches the output", async () => {
+  await check("a board sound reaches the output; the audio resumes when the page comes back", async () => {
     await tap(page, "btnPlay");
     await tap(page, "ModeButton2");
     await visible(page, "Item_0_0");
@@ -337,6 +339,11 @@ const ms = (v) => v.toFixed(1) + " ms";
     await pause(700);
     const peak = await read(page, "window.quillAudioPeak");
     if (!(peak > 0.02)) throw new Error("the output's peak is " + peak);
+    // A phone suspends the audio while the page is in the background; coming back resumes it
+    // (the page's visibilitychange, raised here as the browser raises it, with no touch).
+    await read(page, "window.quillAudioContext.suspend()");
+    await read(page, "document.dispatchEvent(new Event('visibilitychange'))");
+    await until(page, "window.quillAudioContext.state === 'running'", 2000, "the audio to resume when the page comes back");
   });
 
   await check("a tap on a sound, at full speed and with the CPU slowed 4x: the longest frame and audio gap", async () => {
