@@ -162,18 +162,48 @@
   };
   window.addEventListener("pageshow", (e) => { if (e.persisted && window.quillQuit) closed(); });
 
-  // The loading screen shows the bytes as they arrive ("Downloading data... (12/345)").
+  // The loading screen shows the bytes as they arrive: the packed assets as the module reports
+  // them ("Downloading data... (12/345)") and the wasm as its stream is read (still compiled
+  // while it streams).
   const bar = document.getElementById("bar");
   const mb = (b) => (b / 1048576).toFixed(1);
-  const setStatus = (text) => {
+  const loaded = { wasm: [0, 0], data: [0, 0] };
+  const showLoaded = () => {
     if (window.quillStartFailed || window.quillFirstFrameMs !== undefined) return;
-    const m = /\((\d+)\/(\d+)\)/.exec(text || "");
-    if (!m) return;
-    const got = +m[1], all = +m[2];
+    const got = loaded.wasm[0] + loaded.data[0], all = loaded.wasm[1] + loaded.data[1];
     if (!(all > 0)) return;
     status.textContent = (russian ? "Загрузка… " : "Loading… ") + mb(got) + (russian ? " из " : " of ") + mb(all) + " MB";
     if (bar) bar.style.width = Math.min(100, (100 * got) / all).toFixed(1) + "%";
   };
+  const setStatus = (text) => {
+    const m = /\((\d+)\/(\d+)\)/.exec(text || "");
+    if (!m) return;
+    loaded.data = [+m[1], +m[2]];
+    showLoaded();
+  };
+  const nativeFetch = window.fetch && window.fetch.bind(window);
+  if (nativeFetch && window.ReadableStream && window.Response) {
+    window.fetch = (input, init) => {
+      const wasm = typeof input === "string" && /(^|\/)quillmere\.wasm$/.test(input);
+      return nativeFetch(input, init).then((response) => {
+        const size = +response.headers.get("Content-Length");
+        if (!wasm || !response.ok || !response.body || !(size > 0)) return response;
+        loaded.wasm = [0, size];
+        const reader = response.body.getReader();
+        const counted = new ReadableStream({
+          pull: (controller) =>
+            reader.read().then(({ done, value }) => {
+              if (done) return controller.close();
+              loaded.wasm[0] += value.byteLength;
+              showLoaded();
+              controller.enqueue(value);
+            }),
+          cancel: (why) => reader.cancel(why),
+        });
+        return new Response(counted, { status: response.status, statusText: response.statusText, headers: response.headers });
+      });
+    };
+  }
 
   // The app's files kept for visits without a network (sw.js), registered once the app runs so
   // a first visit's download has the line to itself.
