@@ -43,7 +43,7 @@ WEB_PACKAGES=(
 )
 # The browser checks: Debian's chromium, and npm for their one dependency. A node and npm from
 # elsewhere than Debian are used as they are (Debian's npm would not install beside them).
-WEBTEST_PACKAGES=(chromium)
+WEBTEST_PACKAGES=(chromium espeak-ng)
 command -v npm >/dev/null || WEBTEST_PACKAGES+=(npm)
 # Only to redraw the pictures or remake the sounds (tools/make-app-images.py, tools/make-sounds.sh);
 # their outputs are committed, so the build and the tests never need these.

@@ -20,6 +20,13 @@ serve | --build | --test) ;;
 esac
 export NODE_PATH=/usr/share/nodejs # emcc's JavaScript tools need Debian's acorn
 
+# A port another server holds fails before the build: the checks would test that server's page.
+port="${QUILL_WEB_PORT:-8080}"
+if [ "$mode" != --build ] && python3 -c "import socket, sys; s = socket.socket(); s.settimeout(0.5); sys.exit(s.connect_ex(('127.0.0.1', $port)) != 0)"; then
+    echo "web: port $port is taken by another server (QUILL_WEB_PORT chooses another)" >&2
+    exit 1
+fi
+
 # Setup: the toolchain and browser from Debian, and the deb-src lines for the libraries' sources.
 if [ "$mode" = --test ]; then bash tools/setup.sh webtest; else bash tools/setup.sh web; fi
 . tools/as-owner.sh
@@ -34,7 +41,12 @@ ln -sfn /usr/include/tweeny build-web/sys/tweeny
 export CCACHE_DIR="${QUILL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-web}/ccache"
 export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
 make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. CLANGXX="ccache clang++-14" -j"${QUILL_JOBS:-$(nproc)}"
-cp tools/web/page/index.html tools/web/page/quillmere-page.js assets/icon.png build-web/
+cp tools/web/page/index.html tools/web/page/quillmere-page.js tools/web/page/manifest.webmanifest \
+    tools/web/page/icon-192.png tools/web/page/icon-512.png assets/icon.png build-web/
+# The service worker names the version it keeps: the hash of the files it keeps.
+version=$(cd build-web && cat index.html quillmere-page.js quillmere.js quillmere.wasm quillmere.data manifest.webmanifest \
+    icon.png icon-192.png icon-512.png | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" tools/web/page/sw.js >build-web/sw.js
 rm -rf build-web/e2e # the browser checks' scripts, served only by the checks (an older run left them here)
 
 # The download, as a browser fetches it (gzip).
@@ -49,7 +61,6 @@ verdict=met
 [ $total -lt $((8 * 1048576)) ] || verdict="NOT met"
 echo "web: download size (gzip): $(mb $total) (wasm $(mb $wasm), js $(mb $js), assets and fonts $(mb $data), page $(mb $page)) (goal: under 8 MB): $verdict"
 
-port="${QUILL_WEB_PORT:-8080}"
 case "$mode" in
 --build) echo "web: the static files are in build-web/ (index.html, quillmere.js, quillmere.wasm, quillmere.data)" ;;
 --test) exec bash tools/web/test.sh "$port" ;;

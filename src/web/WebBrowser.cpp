@@ -113,7 +113,24 @@ EM_JS(void, quill_js_ask_microphone, (), {
     navigator.mediaDevices.getUserMedia({ audio: true }).then((stream) => {
         stream.getTracks().forEach((t) => t.stop());
         answer(true);
-    }, () => answer(false));
+    }, (e) => {
+        // A refusal gets the page's explanation of how to allow it again; no device, its own line.
+        const name = e && e.name;
+        if (name === "NotFoundError" || name === "OverconstrainedError") Module.quillMicrophoneMissing();
+        else Module.quillMicrophoneDenied();
+        answer(false);
+    });
+});
+
+// 1: granted, 0: denied, 2: the browser would ask, -1: the browser does not say (no Permissions
+// API for the microphone).
+EM_JS(int, quill_js_microphone_state, (), {
+    const state = window.quillMicrophoneState;
+    return state === "granted" ? 1 : state === "denied" ? 0 : state === "prompt" ? 2 : -1;
+});
+
+EM_JS(void, quill_js_stop_microphone, (), {
+    if (Module.quillStopMicrophone) Module.quillStopMicrophone();
 });
 
 EM_JS(void, quill_js_catch_back, (), {
@@ -130,7 +147,10 @@ EM_JS(void, quill_js_catch_back, (), {
 EM_JS(void, quill_js_leave, (), {
     Module.quillLeaving = true;
     Module.quillQuit = true;
+    // Back past the page's own history entry; when the app is the tab's first page there is
+    // nowhere to go, and the page says the app is closed and reopens it on a tap.
     history.go(-2);
+    setTimeout(() => { if (document.visibilityState !== "hidden" && Module.quillClosed) Module.quillClosed(); }, 400);
 });
 
 EM_JS(void, quill_js_viewport, (int* width, int* height, double* density), {
@@ -288,7 +308,14 @@ void WebBrowser::AskMicrophone(const std::string& permission)
     quill_js_ask_microphone();
 }
 
-bool WebBrowser::MicrophoneGranted() { return g_microphoneGranted; }
+bool WebBrowser::MicrophoneGranted()
+{
+    // A grant for this visit only leaves the browser's state at "prompt": the answer counts then.
+    const int state = quill_js_microphone_state();
+    return state == 1 || (state != 0 && g_microphoneGranted);
+}
+
+void WebBrowser::StopMicrophone() { quill_js_stop_microphone(); }
 
 void WebBrowser::CatchBackGesture() { quill_js_catch_back(); }
 

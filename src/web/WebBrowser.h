@@ -35,11 +35,16 @@ public:
 
     // The browser's microphone prompt: the answer comes back through Permissions::Answer.
     static void AskMicrophone(const std::string& permission);
-    static bool MicrophoneGranted(); // granted to this page so far (asked and allowed)
+    // Granted as the browser holds it now (read at load, followed as it changes); where the
+    // browser does not say, asked and allowed in this visit.
+    static bool MicrophoneGranted();
+    static void StopMicrophone(); // stops every microphone track the page holds (the indicator goes off)
 
     // The back gesture (history) is the back key: each one queues a back press.
     static void CatchBackGesture();
-    static void LeavePage(); // the app quit: back to where the page was opened from
+    // The app quit: back to where the page was opened from, or, on the tab's first page, the
+    // page's closed screen, which reopens the app on a tap.
+    static void LeavePage();
 
     // The page's size in CSS pixels and its pixel density.
     static void Viewport(int& width, int& height, double& density);

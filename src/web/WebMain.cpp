@@ -6,10 +6,13 @@
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostScriptWorld.h"
+#include "platform/audio/Microphone.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsBackend.h"
 #include "policy/PolicyManager.h"
+#include "platform/scene/Engine.h"
+#include "play/MicrophoneInput.h"
 #include "web/WebAndroid.h"
 #include "web/WebBrowser.h"
 #include "web/WebPermissions.h"
@@ -62,6 +65,18 @@ void FitCanvas()
     }
 }
 
+// The microphone is held only while a scan records: when no meter records any more (the record
+// button released, the play screen left) the capture ends and the browser's tracks stop, so the
+// phone's recording indicator goes off. The next scan opens it again.
+void ReleaseIdleMicrophone()
+{
+    if (!quill::Microphone::IsRecording("")) return;
+    for (const MicrophoneInput* meter : g_app->GetEngine().FindObjectsOfType<MicrophoneInput>())
+        if (meter->isRecord) return;
+    quill::Microphone::End("");
+    quill::WebBrowser::StopMicrophone();
+}
+
 void Frame()
 {
     const double now = emscripten_get_now() / 1000.0;
@@ -71,7 +86,9 @@ void Frame()
     const double begin = emscripten_get_now();
     g_app->StepFrame(delta);
     g_frameWork[g_frameCount++ % 120] = emscripten_get_now() - begin;
-    quill::WebBrowser::FirstFrameDrawn();
+    ReleaseIdleMicrophone();
+    // Only a frame that reached the canvas counts (a first scene handing over at once draws nothing).
+    if (g_app->FramesDrawn() > 0) quill::WebBrowser::FirstFrameDrawn();
     if (g_app->QuitRequested()) {
         emscripten_cancel_main_loop();
         g_app->Stop();
@@ -147,6 +164,12 @@ int main(int argc, char** argv)
     const int parsed = options.Parse(static_cast<int>(args.size()), args.data(), out, err);
     std::cout << out;
     std::cerr << err;
+    if (parsed > 0) {
+        // A refused option: its first line is the page's reason (the rest is the desktop's hint
+        // to run with --help), not a loading screen that never goes.
+        const std::string line = err.substr(0, err.find('\n'));
+        EM_ASM({ Module.quillStartFailed(UTF8ToString($0)); }, line.c_str());
+    }
     if (parsed >= 0) return parsed;
     // A script runs as on the desktop's checks: headless at its fixed step, the mixer stepped by
     // the frames; a person gets the canvas, the speakers and the microphone.
