@@ -66,9 +66,14 @@ void EngineFrame(benchmark::State& state)
 }
 BENCHMARK(EngineFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// Kept a real indirect call: without this the compiler guesses the one implementation and inlines it.
-__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void PlainVirtualLoop(
-    benchmark::State& state)
+// Kept a real indirect call: without this GCC guesses the one implementation and inlines it (clang
+// guesses only with whole-program vtables, which this build does not use, and has no such switch).
+#if defined(__GNUC__) && !defined(__clang__)
+#define KEEP_VIRTUAL_CALLS __attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize")))
+#else
+#define KEEP_VIRTUAL_CALLS
+#endif
+KEEP_VIRTUAL_CALLS void PlainVirtualLoop(benchmark::State& state)
 {
     std::vector<std::unique_ptr<PlainBase>> items;
     for (int i = 0; i < kCount; ++i)
