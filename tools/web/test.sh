@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser checks of the web build (tools/web.sh --test runs this after building build-web/):
-# serves build-web/ on 127.0.0.1, installs playwright-core (package-lock.json) once, and drives
+# serves build-web/ on 127.0.0.1, installs playwright-core as package-lock.json pins it, and drives
 # Debian's headless chromium through tools/web/test/checks.js. With --node it only checks that
 # this machine's Node.js is new enough (tools/test.sh asks before its builds).
 set -euo pipefail
