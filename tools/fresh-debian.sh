@@ -57,16 +57,16 @@ export jobs
 # seconds SINCE: whole seconds from SINCE (date +%s) to now.
 seconds() { echo $(($(date +%s) - $1)); }
 
-# run_app ROOT USER LOG: `bash tools/run.sh` as USER until the app says it runs headless (the root
-# has no display), then Ctrl-C as a user would; prints the seconds to that line. Fails when the
-# command ends before it or does not stop on Ctrl-C.
+# run_app ROOT USER LOG [CLONE]: `bash tools/run.sh` as USER in CLONE (default ~/quillmere) until
+# the app says it runs headless (the root has no display), then Ctrl-C as a user would; prints the
+# seconds to that line. Fails when the command ends before it or does not stop on Ctrl-C.
 run_app() {
-    local root="$1" user="$2" log="$3" start
+    local root="$1" user="$2" log="$3" clone="${4:-quillmere}" start
     start=$(date +%s)
     # A session of its own, so that Ctrl-C goes to its process group and to nothing of ours; and
     # Ctrl-C as a terminal has it (a command put in the background starts with it ignored).
     setsid perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die "exec: $!"' \
-        bash -c 'in_root "$@"' _ "$root" "$user" 'cd quillmere && bash tools/run.sh' >"$log" 2>&1 &
+        bash -c 'in_root "$@"' _ "$root" "$user" "cd $clone && bash tools/run.sh" >"$log" 2>&1 &
     local pid=$! seen=0
     while kill -0 "$pid" 2>/dev/null; do
         if grep -q 'running headless' "$log"; then
@@ -157,11 +157,17 @@ for kind in $kinds; do
             say "user: set-up asked for root a second time; see $dir/user-run.log and $dir/user-test.log" >&2
             exit 1
         }
+        # Root's own run in the user's clone (the old advice was the whole command as root).
+        run_app "$root" root "$dir/user-run-as-root.log" /home/quill/quillmere >/dev/null
+        grep -q "the rest runs as quill" "$dir/user-run-as-root.log" || {
+            say "user: tools/run.sh as root in the user's clone did not hand over to the user" >&2
+            exit 1
+        }
         others="$(find "$home/quillmere" ! -user "$(stat -c %u "$home")" | head -5)"
         [ -z "$others" ] || {
             say "user: files in the clone that are not the user's: $others" >&2
             exit 1
         }
-        say "user: asked for root once; every file in the clone is the user's"
+        say "user: asked for root once; after a run as root too, every file in the clone is the user's"
     fi
 done
