@@ -48,11 +48,12 @@ in_root() {
         exec chroot "$root" "$@"' _ "$root" \
         /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin QUILL_JOBS="$jobs" \
+        ${extra_ca:+NODE_EXTRA_CA_CERTS="$extra_ca"} \
         runuser -u "$user" -- bash -c "cd ~ && $command"
 }
 
 export -f in_root
-export jobs
+export jobs extra_ca=""
 
 # seconds SINCE: whole seconds from SINCE (date +%s) to now.
 seconds() { echo $(($(date +%s) - $1)); }
@@ -111,7 +112,18 @@ for kind in $kinds; do
         say "debootstrap failed; see $dir/$kind-debootstrap.log" >&2
         exit 1
     }
+    # The network as this machine reaches it: its name servers, and the certificate authorities
+    # it adds to the system's (a network that inspects TLS has one; npm needs it, through Node's
+    # own variable when this machine sets that).
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+    if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+        mkdir -p "$root/usr/local/share/ca-certificates"
+        cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    fi
+    if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+        cp "$NODE_EXTRA_CA_CERTS" "$root/etc/quillmere-extra-ca.crt"
+        extra_ca=/etc/quillmere-extra-ca.crt
+    fi
     # No services start in a chroot (Debian's convention for one): a daemon that a package starts
     # would outlive the command.
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
