@@ -8,7 +8,8 @@
 #   bash tools/fresh-debian.sh [DIR]    the roots go in DIR/root and DIR/user (default /var/tmp/quillmere-fresh)
 #
 # QUILL_FRESH=root or user tries one of the two; QUILL_JOBS limits the build's parallelism (2 by
-# default, as CI's machine has). Each root is made anew; nothing is mounted once the script ends.
+# default, as CI's machine has); the browser checks serve on QUILL_FRESH_PORT (default 8180) as
+# root and the next port as the user. Each root is made anew; nothing stays mounted after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$PWD"
@@ -48,12 +49,12 @@ in_root() {
         exec chroot "$root" "$@"' _ "$root" \
         /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin QUILL_JOBS="$jobs" \
-        ${extra_ca:+NODE_EXTRA_CA_CERTS="$extra_ca"} \
+        ${extra_ca:+NODE_EXTRA_CA_CERTS="$extra_ca"} QUILL_WEB_PORT="$web_port" \
         runuser -u "$user" -- bash -c "cd ~ && $command"
 }
 
 export -f in_root
-export jobs extra_ca=""
+export jobs extra_ca="" web_port
 
 # seconds SINCE: whole seconds from SINCE (date +%s) to now.
 seconds() { echo $(($(date +%s) - $1)); }
@@ -105,6 +106,9 @@ test_all() {
 
 for kind in $kinds; do
     root="$dir/$kind"
+    # The roots share this machine's network: each serves its browser checks on a port of its
+    # own, so that two at once (or another checkout's checks) do not meet on one.
+    web_port=$((${QUILL_FRESH_PORT:-8180} + $([ "$kind" = root ] && echo 0 || echo 1)))
     mkdir -p "$dir"
     rm -rf --one-file-system "$root"
     start=$(date +%s)
