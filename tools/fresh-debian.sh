@@ -8,7 +8,8 @@
 #   bash tools/fresh-debian.sh [DIR]    the roots go in DIR/root and DIR/user (default /var/tmp/quillmere-fresh)
 #
 # QUILL_FRESH=root or user tries one of the two; QUILL_JOBS limits the build's parallelism (2 by
-# default, as CI's machine has). Each root is made anew; nothing is mounted once the script ends.
+# default, as CI's machine has); the browser checks serve on QUILL_FRESH_PORT (default 8180) as
+# root and the next port as the user. Each root is made anew; nothing stays mounted after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$PWD"
@@ -48,25 +49,26 @@ in_root() {
         exec chroot "$root" "$@"' _ "$root" \
         /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin QUILL_JOBS="$jobs" \
+        ${extra_ca:+NODE_EXTRA_CA_CERTS="$extra_ca"} QUILL_WEB_PORT="$web_port" \
         runuser -u "$user" -- bash -c "cd ~ && $command"
 }
 
 export -f in_root
-export jobs
+export jobs extra_ca="" web_port
 
 # seconds SINCE: whole seconds from SINCE (date +%s) to now.
 seconds() { echo $(($(date +%s) - $1)); }
 
-# run_app ROOT USER LOG: `bash tools/run.sh` as USER until the app says it runs headless (the root
-# has no display), then Ctrl-C as a user would; prints the seconds to that line. Fails when the
-# command ends before it or does not stop on Ctrl-C.
+# run_app ROOT USER LOG [CLONE]: `bash tools/run.sh` as USER in CLONE (default ~/quillmere) until
+# the app says it runs headless (the root has no display), then Ctrl-C as a user would; prints the
+# seconds to that line. Fails when the command ends before it or does not stop on Ctrl-C.
 run_app() {
-    local root="$1" user="$2" log="$3" start
+    local root="$1" user="$2" log="$3" clone="${4:-quillmere}" start
     start=$(date +%s)
     # A session of its own, so that Ctrl-C goes to its process group and to nothing of ours; and
     # Ctrl-C as a terminal has it (a command put in the background starts with it ignored).
     setsid perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die "exec: $!"' \
-        bash -c 'in_root "$@"' _ "$root" "$user" 'cd quillmere && bash tools/run.sh' >"$log" 2>&1 &
+        bash -c 'in_root "$@"' _ "$root" "$user" "cd $clone && bash tools/run.sh" >"$log" 2>&1 &
     local pid=$! seen=0
     while kill -0 "$pid" 2>/dev/null; do
         if grep -q 'running headless' "$log"; then
@@ -104,6 +106,9 @@ test_all() {
 
 for kind in $kinds; do
     root="$dir/$kind"
+    # The roots share this machine's network: each serves its browser checks on a port of its
+    # own, so that two at once (or another checkout's checks) do not meet on one.
+    web_port=$((${QUILL_FRESH_PORT:-8180} + $([ "$kind" = root ] && echo 0 || echo 1)))
     mkdir -p "$dir"
     rm -rf --one-file-system "$root"
     start=$(date +%s)
@@ -111,7 +116,18 @@ for kind in $kinds; do
         say "debootstrap failed; see $dir/$kind-debootstrap.log" >&2
         exit 1
     }
+    # The network as this machine reaches it: its name servers, and the certificate authorities
+    # it adds to the system's (a network that inspects TLS has one; npm needs it, through Node's
+    # own variable when this machine sets that).
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+    if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+        mkdir -p "$root/usr/local/share/ca-certificates"
+        cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    fi
+    if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+        cp "$NODE_EXTRA_CA_CERTS" "$root/etc/quillmere-extra-ca.crt"
+        extra_ca=/etc/quillmere-extra-ca.crt
+    fi
     # No services start in a chroot (Debian's convention for one): a daemon that a package starts
     # would outlive the command.
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
@@ -157,11 +173,17 @@ for kind in $kinds; do
             say "user: set-up asked for root a second time; see $dir/user-run.log and $dir/user-test.log" >&2
             exit 1
         }
+        # Root's own run in the user's clone (the old advice was the whole command as root).
+        run_app "$root" root "$dir/user-run-as-root.log" /home/quill/quillmere >/dev/null
+        grep -q "the rest runs as quill" "$dir/user-run-as-root.log" || {
+            say "user: tools/run.sh as root in the user's clone did not hand over to the user" >&2
+            exit 1
+        }
         others="$(find "$home/quillmere" ! -user "$(stat -c %u "$home")" | head -5)"
         [ -z "$others" ] || {
             say "user: files in the clone that are not the user's: $others" >&2
             exit 1
         }
-        say "user: asked for root once; every file in the clone is the user's"
+        say "user: asked for root once; after a run as root too, every file in the clone is the user's"
     fi
 done

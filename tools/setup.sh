@@ -85,9 +85,8 @@ sources_command() {
   fi
 }
 
-# plan PACKAGE...: the one line that installs the packages, with the deb-src lines first when
-# the web build needs them and they are not there, and an update (a fresh machine's lists may be
-# empty). Empty when nothing is to be done.
+# plan SOURCES PACKAGE...: the one line that adds the deb-src lines first (SOURCES is 1), updates
+# the package lists (a fresh machine's may be empty) and installs the packages.
 plan() {
   local web_sources="$1"
   shift
