@@ -8,6 +8,7 @@
 #include "host/shell/HostScriptWorld.h"
 #include "host/shell/HostShareSheet.h"
 #include "host/shell/HostSignals.h"
+#include "host/shell/PlayRecorder.h"
 #include "host/shell/ScreensCommand.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
@@ -55,6 +56,12 @@ bool HostApp::Start(const HostOptions& options)
     Stop();
     _startLog = std::make_unique<LogCapture>();
     ApplyDevice(options);
+    if (!options.record.empty()) {
+        // A play that cannot be written down is not started.
+        _recorder = PlayRecorder::Open(options.record);
+        if (!_recorder) return false;
+        if (!options.seed) Random::Seed(PlayRecorder::DefaultSeed);
+    }
     _fpsOverlay = options.fpsOverlay;
     _scripted = !options.script.empty();
     _startScene = options.startScene;
@@ -137,6 +144,12 @@ bool HostApp::Start(const HostOptions& options)
     _renderer->DecodeAhead(*_engine);
     _scenesDecoded = _engine->ScenesLoaded();
     PrefsStore::Backend().WaitOpen();
+    if (_recorder) {
+        // Seeded again where the replay's first line seeds it.
+        const std::uint64_t seed = options.seed.value_or(PlayRecorder::DefaultSeed);
+        Random::Seed(seed);
+        _recorder->Begin(*this, options, seed);
+    }
     _lastFrameTicks = SDL_GetPerformanceCounter();
     return true;
 }
@@ -144,6 +157,8 @@ bool HostApp::Start(const HostOptions& options)
 void HostApp::Stop()
 {
     if (!_started && !_eventsStarted) return;
+    if (_recorder && _engine) _recorder->Finish(_frames);
+    _recorder.reset();
     if (_permissions || _services.permissions) {
         Permissions::Reset();
         _permissions = nullptr;
@@ -222,7 +237,11 @@ void HostApp::HandleEvent(const SDL_Event& e)
             if (e.key.keysym.sym == SDLK_ESCAPE) _escapeStop = true;
         } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
             || e.key.keysym.sym == SDLK_BACKSPACE) {
-            Input::QueueBack();
+            if (_recorder) {
+                _recorder->Back();
+            } else {
+                Input::QueueBack();
+            }
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -237,7 +256,11 @@ void HostApp::HandleEvent(const SDL_Event& e)
         const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
             : e.type == SDL_MOUSEBUTTONUP                           ? PointerEventKind::Up
                                                                     : PointerEventKind::Move;
-        Input::QueuePointer(kind, inputPos);
+        if (_recorder) {
+            _recorder->Pointer(kind, inputPos);
+        } else {
+            Input::QueuePointer(kind, inputPos);
+        }
         break;
     }
     default:
@@ -319,6 +342,7 @@ void HostApp::StepFrame(float seconds)
 {
     _drewThisFrame = false;
     PumpEvents();
+    if (_recorder) _recorder->BeforeFrame(_frames);
     _engine->Frame(seconds);
     if (_engine->ScenesLoaded() != _scenesDecoded) {
         // A scene loaded at the end of this frame: its pictures decode while the next one runs.
@@ -337,6 +361,7 @@ void HostApp::StepFrame(float seconds)
         _screenSaverOff = awake;
     }
     AudioSystem::Step(seconds);
+    if (_recorder) _recorder->AfterFrame();
     // Before anything was drawn (the first frame handing its scene over) the window keeps its picture.
     if (_framesDrawn > 0) _display.Present(!_drewThisFrame || _renderer->GetPainter().LastBatchSkipped());
     ++_frames;
@@ -388,7 +413,9 @@ int HostApp::RunPaced(double seconds)
     while (!QuitRequested() && HostSignals::Pending() == 0) {
         const unsigned long long now = SDL_GetPerformanceCounter();
         if (seconds > 0 && (now - start) / frequency >= seconds) break;
-        const float delta = first ? step : static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
+        // A recorded play keeps the fixed step of the script that replays it.
+        const float delta
+            = first || _recorder ? step : static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
         previous = now;
         first = false;
         StepFrame(delta);
@@ -478,12 +505,14 @@ int HostApp::Run(const HostOptions& options)
     // Our handlers, not SDL's: SDL would only post a quit event, which a script does not read.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     HostSignals::Install();
-    if (!Start(options)) {
+    HostOptions start = options;
+    if (!options.script.empty()) PlayRecorder::ApplyStart(options.script, start);
+    if (!Start(start)) {
         Stop();
         HostSignals::Restore();
         return 1;
     }
-    const int code = options.script.empty() ? RunLoop(options) : RunScript(options);
+    const int code = options.script.empty() ? RunLoop(start) : RunScript(start);
     Stop();
     HostSignals::Restore();
     return code;

@@ -26,6 +26,7 @@ class HostPermissions;
 class HostShareSheet;
 class JavaBridge;
 class PermissionService;
+class PlayRecorder;
 class PrefsBackend;
 
 // The services a host puts behind the engine's interfaces. The desktop's (HostApp()) are the
@@ -84,6 +85,7 @@ public:
     HostPermissions* Permissions() const { return _permissions; } // the desktop's permission service while started
     HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
     HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
+    PlayRecorder* Recorder() const { return _recorder.get(); } // with --record, while started
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -107,6 +109,7 @@ private:
     int _shakeFrames = 0;
     int _shakeX = 0, _shakeY = 0; // where the window was before it shook
     std::unique_ptr<HostAds> _ads;
+    std::unique_ptr<PlayRecorder> _recorder; // --record: the window's input goes through it
     bool _screenSaverOff = false;
     int _renderCallback = -1;
     int _frames = 0;

@@ -127,6 +127,12 @@ int Microphone::GetPosition(std::string_view deviceName)
     return int(delivered % length);
 }
 
+AudioClipPtr Microphone::Clip(std::string_view deviceName)
+{
+    MicState& s = TheMic();
+    return s.active ? s.clip : nullptr;
+}
+
 bool Microphone::FeedFile(const std::filesystem::path& file, std::string* error)
 {
     auto source = FileCaptureSource::Load(file, FilePort, error);
