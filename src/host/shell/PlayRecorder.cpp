@@ -9,6 +9,7 @@
 #include "host/shell/HostPermissions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "localization/DTextSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/Microphone.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -186,6 +187,7 @@ void PlayRecorder::ApplyStart(const std::filesystem::path& script, HostOptions& 
 void PlayRecorder::Begin(HostApp& app, const HostOptions& options, std::uint64_t seed)
 {
     _app = &app;
+    AudioSystem::Mixer().KeepCaptureCopies();
     Line("# A play recorded in the window with --record. Replay it with");
     Line("#   quillmere --headless --data-dir NEW_FOLDER --script " + RecordedWord(_file.string()));
     Line("# The lines up to the first other command set up the start, as --seed, --lang, --permission");
@@ -344,36 +346,40 @@ void PlayRecorder::EndPress(int frame, Vec2 screen)
 
 void PlayRecorder::AfterFrame()
 {
-    if (!_app || _finished || !Microphone::IsRecording("")) return;
-    AudioClipPtr clip = Microphone::Clip("");
-    if (!clip) return;
-    if (clip != _clip) {
-        _clip = clip;
-        _clipFrames = 0;
-        _clipWrapped = false;
+    if (!_app || _finished) return;
+    // A capture that starts during a press is that press's: what it heard until the press
+    // ended is its WAV, fed back before the press is replayed. It may run on afterwards.
+    const std::uint32_t session = Microphone::Session("");
+    if (session != 0 && session != _session) {
+        _session = session;
+        _heard.clear();
+        _heardOwned = _down;
+        if (AudioClipPtr clip = Microphone::Clip("")) _heardRate = clip->Frequency();
+        if (_down) _press.captured = true;
     }
-    const int position = Microphone::GetPosition("");
-    if (position < _clipFrames) _clipWrapped = true;
-    _clipFrames = position;
-    if (_down) _press.captured = true;
+    CaptureChunk chunk;
+    while (AudioSystem::Mixer().TakeCaptureCopy(chunk)) {
+        if (!_heardOwned || chunk.generation != _session) continue;
+        const std::uint64_t limit
+            = static_cast<std::uint64_t>(MaxCaptureSeconds) * static_cast<std::uint64_t>(_heardRate);
+        if (chunk.start >= limit) continue;
+        const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.start + chunk.frames, limit));
+        if (_heard.size() < end) _heard.resize(end, 0.0f);
+        std::copy(chunk.samples, chunk.samples + (end - chunk.start), _heard.begin() + static_cast<long>(chunk.start));
+    }
 }
 
 std::string PlayRecorder::WriteCapture()
 {
-    if (!_clip) return {};
-    const int channels = _clip->Channels();
-    const int rate = _clip->Frequency();
-    const int length = std::min(_clipWrapped ? _clip->Samples() : _clipFrames, MaxCaptureSeconds * rate);
-    std::vector<float> samples(static_cast<size_t>(length) * static_cast<size_t>(channels));
-    if (length > 0 && !_clip->GetData(samples, _clipWrapped ? _clipFrames : 0)) samples.assign(samples.size(), 0.0f);
-    _clip.reset();
+    _heardOwned = false;
     const std::filesystem::path wav
         = _file.parent_path() / (_file.stem().string() + "-mic-" + std::to_string(++_captures) + ".wav");
-    if (!WriteFloatWav(wav, samples, channels, rate)) {
+    if (!WriteFloatWav(wav, _heard, 1, _heardRate)) {
         Log::Error("Record: cannot write the microphone's capture to '" + wav.string() + "'");
         Line("# the microphone's capture could not be written to " + wav.string());
         return {};
     }
+    _heard.clear();
     return wav.string();
 }
 

@@ -4,7 +4,6 @@
 // go, as a tap, hold or drag on the object it hit; each line is flushed as it is written.
 #pragma once
 
-#include "platform/audio/AudioClip.h"
 #include "platform/device/Input.h"
 #include "platform/math/Vec.h"
 #include "platform/prefs/PrefsBackend.h"
@@ -86,9 +85,10 @@ private:
     int _cursor = 0; // the frame the script has reached
     int _changedFrame = -1; // the frame the last change went in
     int _captures = 0;
-    AudioClipPtr _clip; // the last capture's clip, while it lasts
-    int _clipFrames = 0; // frames it holds, wrapping round
-    bool _clipWrapped = false;
+    std::uint32_t _session = 0; // the microphone's last capture session seen
+    bool _heardOwned = false; // it started during the press that is still down
+    std::vector<float> _heard; // what it captured so far, mono
+    int _heardRate = 44100;
     std::vector<std::pair<std::string, PrefsValue>> _storedAtStart;
     bool _finished = false;
 };
