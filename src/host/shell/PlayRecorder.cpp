@@ -19,6 +19,7 @@
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/PointerDispatcher.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

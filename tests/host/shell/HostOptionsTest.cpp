@@ -45,6 +45,10 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_FALSE(defaults.seed);
     EXPECT_EQ(defaults.screenWidth, 1080);
     EXPECT_EQ(defaults.dumpScene, -1);
+
+    HostOptions recording; // --record is for a window, so it goes without --headless
+    ASSERT_EQ(Parse(recording, { "--record", "play.script", "--seed", "3" }, out, err), -1) << err;
+    EXPECT_EQ(recording.record, "play.script");
 }
 
 TEST(HostOptions, RejectsBadValuesWithOneMessage)
@@ -63,6 +67,8 @@ TEST(HostOptions, RejectsBadValuesWithOneMessage)
         { { "--dpi", "0" }, "--dpi: expected a number above 0, not '0'" },
         { { "--dpi", "nan" }, "--dpi: expected a number above 0, not 'nan'" },
         { { "--bogus" }, "--bogus" },
+        { { "--record", "p.script", "--headless" }, "--record: records a person's play in the window" },
+        { { "--record", "p.script", "--script", "s.script" }, "it does not go with --script, --headless or --frames" },
     };
     for (const Case& c : cases) {
         HostOptions o;
