@@ -227,9 +227,9 @@ Vec2 PlayRecorder::ToCanvas(Vec2 screen) const
 {
     Engine& engine = _app->GetEngine();
     const Vec2 origin = SceneQuery::CanvasToScreen(engine, { 0, 0 });
-    const Vec2 unit = SceneQuery::CanvasToScreen(engine, { 1, 1 }) - origin;
-    if (unit.x == 0 || unit.y == 0) return screen;
-    return { (screen.x - origin.x) / unit.x, (screen.y - origin.y) / unit.y };
+    const Vec2 scale = SceneQuery::CanvasToScreen(engine, { 1, 1 }) - origin;
+    if (scale.x == 0 || scale.y == 0) return screen;
+    return { (screen.x - origin.x) / scale.x, (screen.y - origin.y) / scale.y };
 }
 
 std::string PlayRecorder::CanvasPoint(Vec2 screen) const

@@ -16,6 +16,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
+#include "support/WindowMouse.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -88,15 +89,7 @@ protected:
     }
     void Push(Uint32 type, Vec2 windowPoint)
     {
-        SDL_Event e {};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<int>(windowPoint.x);
-        e.button.y = static_cast<int>(windowPoint.y);
-        SDL_PushEvent(&e);
+        quilltest::PushLeftButton(app.GetDisplay().Window(), type, windowPoint);
     }
     Vec2 WindowPointOf(const std::string& target)
     {
