@@ -1,5 +1,5 @@
-// The left mouse button going down or up at a point of a window, in window points, put on SDL's
-// own event queue as the desktop would report it.
+// The left mouse button going down or up, and the mouse moving, at points of a window in window
+// points, put on SDL's own event queue as the desktop would report them.
 #pragma once
 
 #include "platform/math/Vec.h"
@@ -18,6 +18,17 @@ inline void PushLeftButton(SDL_Window* window, Uint32 type, quill::Vec2 point)
     e.button.clicks = 1;
     e.button.x = static_cast<int>(point.x);
     e.button.y = static_cast<int>(point.y);
+    SDL_PushEvent(&e);
+}
+
+inline void PushMotion(SDL_Window* window, quill::Vec2 point, bool leftHeld)
+{
+    SDL_Event e {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.state = leftHeld ? SDL_BUTTON_LMASK : 0;
+    e.motion.x = static_cast<int>(point.x);
+    e.motion.y = static_cast<int>(point.y);
     SDL_PushEvent(&e);
 }
 

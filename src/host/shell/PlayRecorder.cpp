@@ -100,6 +100,28 @@ bool WriteFloatWav(const std::filesystem::path& file, const std::vector<float>& 
     return static_cast<bool>(out);
 }
 
+// The options of the play that no script line sets: the replay needs them on its command line.
+std::string ReplayOptions(const HostOptions& o)
+{
+    const HostOptions defaults;
+    std::string out;
+    if (!o.startScene.empty()) out += " --scene " + RecordedWord(o.startScene);
+    if (o.screenWidth != defaults.screenWidth || o.screenHeight != defaults.screenHeight)
+        out += " --screen " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight);
+    if (o.dpi != defaults.dpi) out += " --dpi " + RecordedNumber(o.dpi);
+    if (o.safeArea) {
+        const Rect& r = *o.safeArea;
+        out += " --safe-area " + RecordedNumber(r.x) + "," + RecordedNumber(r.y) + "," + RecordedNumber(r.width) + ","
+            + RecordedNumber(r.height);
+    }
+    if (o.noAds) out += " --no-ads";
+    if (o.noAndroid) out += " --no-android";
+    if (o.devPanel) out += " --dev-panel";
+    if (!o.analyticsStatus.empty()) out += " --analytics-status " + RecordedWord(o.analyticsStatus);
+    if (!o.assets.empty()) out += " --assets " + RecordedWord(o.assets);
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<PlayRecorder> PlayRecorder::Open(const std::filesystem::path& file)
@@ -190,7 +212,8 @@ void PlayRecorder::Begin(HostApp& app, const HostOptions& options, std::uint64_t
     _app = &app;
     AudioSystem::Mixer().KeepCaptureCopies();
     Line("# A play recorded in the window with --record. Replay it with");
-    Line("#   quillmere --headless --data-dir NEW_FOLDER --script " + RecordedWord(_file.string()));
+    Line("#   quillmere --headless --data-dir NEW_FOLDER" + ReplayOptions(options) + " --script "
+        + RecordedWord(_file.string()));
     Line("# The lines up to the first other command set up the start, as --seed, --lang, --permission");
     Line("# and --ads would.");
     Line("seed " + std::to_string(seed));
@@ -206,7 +229,6 @@ void PlayRecorder::Begin(HostApp& app, const HostOptions& options, std::uint64_t
             line += " " + word;
         Line(line);
     }
-    if (options.noAds) Line("# played with --no-ads: replay with --no-ads too");
     _storedAtStart = PrefsStore::Backend().Entries();
     if (!_storedAtStart.empty()) {
         Line("# The data folder held these values at the start; replay on a folder that holds them too");

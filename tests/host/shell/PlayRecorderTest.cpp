@@ -46,12 +46,23 @@ std::vector<std::pair<std::string, PrefsValue>> StoredIn(const fs::path& dataDir
 }
 
 // The program on a recorded script, headless, in the folder; its exit code.
-int Replay(const fs::path& folder, const std::string& script, const std::string& dataDir)
+int Replay(const fs::path& folder, const std::string& script, const std::string& dataDir, const std::string& more = "")
 {
     const std::string command = "cd '" + folder.string() + "' && '" QUILL_HOST_PROGRAM "' --headless --data-dir '"
-        + dataDir + "' --script '" + script + "' > '" + dataDir + ".log' 2>&1";
+        + dataDir + "'" + more + " --script '" + script + "' > '" + dataDir + ".log' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// On a CPU renderer the window is drawn by the same rasteriser as the headless screen: the same
+// play ends on the same pixels, to the bit.
+int RowsThatDiffer(const RgbaImage& a, const RgbaImage& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return std::max(a.Height(), b.Height());
+    int rows = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        rows += std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(a.Pitch())) != 0;
+    return rows;
 }
 
 class PlayRecorderWindow : public ::testing::Test {
@@ -211,18 +222,45 @@ TEST_F(PlayRecorderWindow, APlayInTheWindowReplaysHeadlessToTheSameStoreAndScree
 
     PngDecodeResult replayed = PngCodec::DecodeFile(dir / "replay.png");
     ASSERT_TRUE(replayed.ok) << replayed.error;
-    ASSERT_EQ(replayed.image.Width(), last.Width());
-    ASSERT_EQ(replayed.image.Height(), last.Height());
-    // On a CPU renderer the window is drawn by the same rasteriser as the headless screen: the
-    // same play ends on the same pixels, to the bit.
-    long long differing = 0;
-    for (int y = 0; y < last.Height(); ++y)
-        differing += std::memcmp(last.Row(y), replayed.image.Row(y), static_cast<size_t>(last.Pitch())) != 0;
-    EXPECT_EQ(differing, 0) << "rows that differ";
+    EXPECT_EQ(RowsThatDiffer(last, replayed.image), 0);
 
     // Cut short after the menu: the lines written so far replay, and store the policy's acceptance.
     ASSERT_EQ(Replay(dir, "partial.script", "partial"), 0) << ReadText(dir / "partial.log");
     const auto partial = StoredIn(dir / "partial");
     EXPECT_NE(std::find(partial.begin(), partial.end(), std::pair<std::string, PrefsValue>("PrivacyPolicyAccepted", 1)),
         partial.end());
+}
+
+// A press that moves is a drag from the middle of what it pressed to where it was let go: the
+// gallery's slider, dragged in the window, ends where the replay drags it. The start scene is an
+// option no script line sets, so the script's first comment gives it to the replay.
+TEST_F(PlayRecorderWindow, ADraggedSliderEndsWhereTheReplayDragsIt)
+{
+    options.startScene = "gallery";
+    ASSERT_TRUE(app.Start(options));
+    ASSERT_NE(app.GetDisplay().Window(), nullptr) << "no window on the offscreen driver";
+    Frames(10);
+    const Vec2 from = WindowPointOf("Slider") + Vec2 { -20, 3 };
+    SDL_Window* window = app.GetDisplay().Window();
+    Push(SDL_MOUSEBUTTONDOWN, from);
+    Frames(1);
+    Vec2 at = from;
+    for (int i = 1; i <= 20; ++i) {
+        at = from + Vec2 { 5.0f * i, i % 3 == 0 ? 1.0f : 0.0f };
+        quilltest::PushMotion(window, at, true);
+        Frames(1);
+    }
+    Push(SDL_MOUSEBUTTONUP, at);
+    Frames(20);
+    const RgbaImage last = ScreenCapture::ReadAll(app.GetDisplay().Renderer());
+    app.Stop();
+
+    const std::string script = ReadText(dir / "play.script");
+    EXPECT_NE(script.find(" --scene gallery --script "), std::string::npos) << script;
+    EXPECT_NE(script.find("\ndrag Slider "), std::string::npos) << script;
+    std::ofstream(dir / "play.script", std::ios::app) << "screenshot " << (dir / "replay.png").string() << "\n";
+    ASSERT_EQ(Replay(dir, "play.script", "replay", " --scene gallery"), 0) << ReadText(dir / "replay.log") << script;
+    PngDecodeResult replayed = PngCodec::DecodeFile(dir / "replay.png");
+    ASSERT_TRUE(replayed.ok) << replayed.error;
+    EXPECT_EQ(RowsThatDiffer(last, replayed.image), 0) << script;
 }
