@@ -25,7 +25,7 @@ class SceneObject;
 class PlayRecorder {
 public:
     static constexpr float DragDistance = 24.0f; // canvas units a press moves before it is a drag
-    static constexpr int MaxCaptureSeconds = 600; // longer captures are cut in the WAV
+    static constexpr int MaxCaptureSeconds = 120; // longer captures are cut in the WAV
     static constexpr std::uint64_t DefaultSeed = 1; // the seed of a play started without --seed
 
     // Opens (truncates) the file; none with one error line naming it when it cannot be written.
