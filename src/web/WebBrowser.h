@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,8 +38,9 @@ public:
     static void AskMicrophone(const std::string& permission);
     static bool MicrophoneGranted(); // granted to this page so far (asked and allowed)
 
-    // The back gesture (history) is the back key: each one queues a back press.
-    static void CatchBackGesture();
+    // The back gesture (history) is the back key: each one queues a back press, or hands it to
+    // onBack when given (a recorded play writes it down first).
+    static void CatchBackGesture(std::function<void()> onBack = nullptr);
     static void LeavePage(); // the app quit: back to where the page was opened from
 
     // The page's size in CSS pixels and its pixel density.

@@ -271,7 +271,18 @@ void PlayRecorder::BeforeFrame(int frame)
     // One change of the pointer or the back key a frame, and none before the script's last
     // command has run its frames, as the commands of the script make them: the window plays
     // exactly what the replay will. What has to wait goes in a later frame.
-    if (!_app || _finished) return;
+    if (!_app) return;
+    if (_finished) { // the recording has ended (the web page saved it): the input goes straight on
+        for (const Pending& p : _pending) {
+            if (p.kind == Pending::Kind::Back) {
+                Input::QueueBack();
+            } else {
+                Input::QueuePointer(p.pointer, p.position);
+            }
+        }
+        _pending.clear();
+        return;
+    }
     bool changed = false;
     bool moved = false;
     Vec2 moveTo {};

@@ -38,7 +38,7 @@ public:
     void Back(); // the back key
     void BeforeFrame(int frame); // hands the waiting input to the engine for this frame
     void AfterFrame(); // notes the microphone's capture
-    void Finish(int frames); // the wait to the end, then the expect lines; once
+    void Finish(int frames); // the wait to the end, then the expect lines; once (the input goes on unrecorded)
 
     // A script that begins with `seed N` starts as its first lines say: the seed, lang,
     // permission and ads lines before any other command set the options of the same names.
