@@ -18,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/PointerDispatcher.h"
+#include "platform/ui/Slider.h"
 
 #include <cerrno>
 #include <cmath>
@@ -314,7 +315,9 @@ void PlayRecorder::BeforeFrame(int frame)
                 moved = false;
             }
         } else if (_down) {
-            if (changed) break;
+            // A slider's press is a drag however short (it takes the point, not the middle), and
+            // a drag needs a frame between its down and its up.
+            if (changed || (_press.slider && frame < _press.frame + 2)) break;
             Input::QueuePointer(PointerEventKind::Up, p.position);
             EndPress(frame, screen);
             _down = false;
@@ -351,12 +354,13 @@ void PlayRecorder::StartPress(int frame, Vec2 screen)
     }
     _press.target = name;
     _press.targetCentre = centre;
+    _press.slider = receiver->GetComponent<Slider>() != nullptr;
 }
 
 void PlayRecorder::EndPress(int frame, Vec2 screen)
 {
     const int frames = std::max(frame - _press.frame, 1);
-    const bool drag = _press.farthest > DragDistance && frames >= 2;
+    const bool drag = (_press.farthest > DragDistance || _press.slider) && frames >= 2;
     WaitUntil(_press.frame);
     if (_press.captured) {
         const std::string wav = WriteCapture();

@@ -65,6 +65,7 @@ private:
         std::string note; // why the target is a point
         Vec2 targetCentre {}; // where a replay presses
         bool captured = false; // the microphone captured during it
+        bool slider = false; // on a slider, which takes the point pressed
     };
 
     explicit PlayRecorder(std::filesystem::path file);

@@ -231,8 +231,9 @@ TEST_F(PlayRecorderWindow, APlayInTheWindowReplaysHeadlessToTheSameStoreAndScree
         partial.end());
 }
 
-// A press that moves is a drag from the middle of what it pressed to where it was let go: the
-// gallery's slider, dragged in the window, ends where the replay drags it. The start scene is an
+// A press that moves is a drag from the middle of what it pressed to where it was let go, and so
+// is any press on a slider: the gallery's slider, dragged and clicked in the window, ends where
+// the replay drags it. The start scene is an
 // option no script line sets, so the script's first comment gives it to the replay.
 TEST_F(PlayRecorderWindow, ADraggedSliderEndsWhereTheReplayDragsIt)
 {
@@ -252,12 +253,17 @@ TEST_F(PlayRecorderWindow, ADraggedSliderEndsWhereTheReplayDragsIt)
     }
     Push(SDL_MOUSEBUTTONUP, at);
     Frames(20);
+    // A click beside the middle sets the slider there: a drag as well, however short.
+    Press(WindowPointOf("Slider") + Vec2 { -60, 0 }, 1);
+    Frames(20);
     const RgbaImage last = ScreenCapture::ReadAll(app.GetDisplay().Renderer());
     app.Stop();
 
     const std::string script = ReadText(dir / "play.script");
     EXPECT_NE(script.find(" --scene gallery --script "), std::string::npos) << script;
-    EXPECT_NE(script.find("\ndrag Slider "), std::string::npos) << script;
+    const size_t drag = script.find("\ndrag Slider ");
+    ASSERT_NE(drag, std::string::npos) << script;
+    EXPECT_NE(script.find("\ndrag Slider ", drag + 1), std::string::npos) << "the click is a drag too:\n" << script;
     std::ofstream(dir / "play.script", std::ios::app) << "screenshot " << (dir / "replay.png").string() << "\n";
     ASSERT_EQ(Replay(dir, "play.script", "replay", " --scene gallery"), 0) << ReadText(dir / "replay.log") << script;
     PngDecodeResult replayed = PngCodec::DecodeFile(dir / "replay.png");
