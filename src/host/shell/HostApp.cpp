@@ -419,7 +419,13 @@ int HostApp::RunPaced(double seconds)
         previous = now;
         first = false;
         StepFrame(delta);
-        SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - now) / frequency));
+        if (!_recorder) {
+            SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - now) / frequency));
+            continue;
+        }
+        // At the fixed step, a frame every period: an event that ends the sleep waits for the next.
+        for (double left = step; left > 0; left = step - (SDL_GetPerformanceCounter() - now) / frequency)
+            SleepBetweenFrames(left);
     }
     return StopAfterSignal();
 }
