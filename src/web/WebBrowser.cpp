@@ -13,6 +13,7 @@ namespace {
 
 bool g_microphoneGranted = false;
 std::string g_microphonePermission;
+std::function<void()> g_onBack;
 
 // clang-format off
 EM_JS(char*, quill_js_language, (), {
@@ -243,7 +244,14 @@ bool ReadString(const std::string& s, size_t& i, std::string& out)
 } // namespace
 
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void quill_web_back() { quill::Input::QueueBack(); }
+EMSCRIPTEN_KEEPALIVE void quill_web_back()
+{
+    if (g_onBack) {
+        g_onBack();
+    } else {
+        quill::Input::QueueBack();
+    }
+}
 EMSCRIPTEN_KEEPALIVE void quill_web_microphone(int granted)
 {
     g_microphoneGranted = granted != 0;
@@ -317,7 +325,11 @@ bool WebBrowser::MicrophoneGranted()
 
 void WebBrowser::StopMicrophone() { quill_js_stop_microphone(); }
 
-void WebBrowser::CatchBackGesture() { quill_js_catch_back(); }
+void WebBrowser::CatchBackGesture(std::function<void()> onBack)
+{
+    g_onBack = std::move(onBack);
+    quill_js_catch_back();
+}
 
 void WebBrowser::LeavePage() { quill_js_leave(); }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,8 +41,9 @@ public:
     static bool MicrophoneGranted();
     static void StopMicrophone(); // stops every microphone track the page holds (the indicator goes off)
 
-    // The back gesture (history) is the back key: each one queues a back press.
-    static void CatchBackGesture();
+    // The back gesture (history) is the back key: each one queues a back press, or hands it to
+    // onBack when given (a recorded play writes it down first).
+    static void CatchBackGesture(std::function<void()> onBack = nullptr);
     // The app quit: back to where the page was opened from, or, on the tab's first page, the
     // page's closed screen, which reopens the app on a tap.
     static void LeavePage();

@@ -7,7 +7,9 @@
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "platform/audio/Microphone.h"
+#include "host/shell/PlayRecorder.h"
 #include "platform/device/Device.h"
+#include "platform/device/Input.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsBackend.h"
 #include "policy/PolicyManager.h"
@@ -80,7 +82,13 @@ void ReleaseIdleMicrophone()
 void Frame()
 {
     const double now = emscripten_get_now() / 1000.0;
-    const float delta = g_lastTime == 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp(now - g_lastTime, 0.0, 0.1));
+    float delta = g_lastTime == 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp(now - g_lastTime, 0.0, 0.1));
+    if (g_app->Recorder()) {
+        // A recorded play keeps the fixed step of the script that replays it: at most one step of
+        // 1/60 s an animation frame, none before that much time has gone by.
+        if (g_lastTime != 0 && now - g_lastTime < 1.0 / 60.0 - 0.002) return;
+        delta = 1.0f / 60.0f;
+    }
     g_lastTime = now;
     FitCanvas();
     const double begin = emscripten_get_now();
@@ -124,6 +132,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quill_web_locate(const char* target)
     const quill::Vec2 window = g_app->GetDisplay().Mapping().ScreenToWindow(t.screenPoint);
     answer = "found " + std::to_string(window.x / g_density) + " " + std::to_string(window.y / g_density);
     return answer.c_str();
+}
+
+// ?record: ends the recording (its last wait and expect lines) so the page can offer the files
+// (the script, and the microphone's WAVs beside it) as downloads. 1 when there was one to end.
+extern "C" EMSCRIPTEN_KEEPALIVE int quill_web_record_finish()
+{
+    if (!g_app || !g_app->Recorder()) return 0;
+    g_app->Recorder()->Finish(g_app->FramesRun());
+    return 1;
 }
 
 // The mean time the app took for each of its last (up to 120) frames, in milliseconds.
@@ -226,7 +243,13 @@ int main(int argc, char** argv)
         EM_ASM({ Module.quillStartFailed(); });
         return 1;
     }
-    quill::WebBrowser::CatchBackGesture();
+    quill::WebBrowser::CatchBackGesture([] {
+        if (quill::PlayRecorder* recorder = g_app->Recorder()) {
+            recorder->Back();
+        } else {
+            quill::Input::QueueBack();
+        }
+    });
     emscripten_set_main_loop(Frame, 0, 1);
     return 0;
 }

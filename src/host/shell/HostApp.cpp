@@ -8,6 +8,7 @@
 #include "host/shell/HostScriptWorld.h"
 #include "host/shell/HostShareSheet.h"
 #include "host/shell/HostSignals.h"
+#include "host/shell/PlayRecorder.h"
 #include "host/shell/ScreensCommand.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
@@ -60,6 +61,12 @@ bool HostApp::Start(const HostOptions& options)
     Stop();
     _startLog = std::make_unique<LogCapture>();
     ApplyDevice(options);
+    if (!options.record.empty()) {
+        // A play that cannot be written down is not started.
+        _play = PlayRecorder::Open(options.record);
+        if (!_play) return false;
+        if (!options.seed) Random::Seed(PlayRecorder::DefaultSeed);
+    }
     _fpsOverlay = options.fpsOverlay;
     _scripted = !options.script.empty();
     _startScene = options.startScene;
@@ -153,6 +160,12 @@ bool HostApp::Start(const HostOptions& options)
     _renderer->DecodeAhead(*_engine);
     _scenesDecoded = _engine->ScenesLoaded();
     PrefsStore::Backend().WaitOpen();
+    if (_play) {
+        // Seeded again where the replay's first line seeds it.
+        const std::uint64_t seed = options.seed.value_or(PlayRecorder::DefaultSeed);
+        Random::Seed(seed);
+        _play->Begin(*this, options, seed);
+    }
     _lastFrameTicks = SDL_GetPerformanceCounter();
     return true;
 }
@@ -161,6 +174,8 @@ void HostApp::Stop()
 {
     _recorder.Finish();
     if (!_started && !_eventsStarted) return;
+    if (_play && _engine) _play->Finish(_frames);
+    _play.reset();
     if (_permissions || _services.permissions) {
         Permissions::Reset();
         _permissions = nullptr;
@@ -243,7 +258,11 @@ void HostApp::HandleEvent(const SDL_Event& e)
             if (e.key.keysym.sym == SDLK_ESCAPE) _escapeStop = true;
         } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK
             || e.key.keysym.sym == SDLK_BACKSPACE) {
-            Input::QueueBack();
+            if (_play) {
+                _play->Back();
+            } else {
+                Input::QueueBack();
+            }
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -258,7 +277,11 @@ void HostApp::HandleEvent(const SDL_Event& e)
         const PointerEventKind kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down
             : e.type == SDL_MOUSEBUTTONUP                           ? PointerEventKind::Up
                                                                     : PointerEventKind::Move;
-        Input::QueuePointer(kind, inputPos);
+        if (_play) {
+            _play->Pointer(kind, inputPos);
+        } else {
+            Input::QueuePointer(kind, inputPos);
+        }
         break;
     }
     default:
@@ -376,6 +399,7 @@ void HostApp::StepFrame(float seconds)
         Trace::Phase phase("events");
         PumpEvents();
     }
+    if (_play) _play->BeforeFrame(_frames);
     _engine->Frame(seconds);
     if (_engine->ScenesLoaded() != _scenesDecoded) {
         // A scene loaded at the end of this frame: its pictures decode while the next one runs.
@@ -398,6 +422,7 @@ void HostApp::StepFrame(float seconds)
         Trace::Phase phase("audio");
         AudioSystem::Step(seconds);
     }
+    if (_play) _play->AfterFrame();
     // Before anything was drawn (the first frame handing its scene over) the window keeps its picture.
     if (_framesDrawn > 0) {
         Trace::Phase phase("present");
@@ -456,11 +481,19 @@ int HostApp::RunPaced(double seconds)
     while (!QuitRequested() && HostSignals::Pending() == 0) {
         const unsigned long long now = SDL_GetPerformanceCounter();
         if (seconds > 0 && (now - start) / frequency >= seconds) break;
-        const float delta = first ? step : static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
+        // A recorded play keeps the fixed step of the script that replays it.
+        const float delta
+            = first || _play ? step : static_cast<float>(std::clamp((now - previous) / frequency, 0.0, 0.1));
         previous = now;
         first = false;
         StepFrame(delta);
-        SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - now) / frequency));
+        if (!_play) {
+            SleepBetweenFrames(IdleSeconds(step - (SDL_GetPerformanceCounter() - now) / frequency));
+            continue;
+        }
+        // At the fixed step, a frame every period: an event that ends the sleep waits for the next.
+        for (double left = step; left > 0; left = step - (SDL_GetPerformanceCounter() - now) / frequency)
+            SleepBetweenFrames(left);
     }
     return StopAfterSignal();
 }
@@ -546,12 +579,14 @@ int HostApp::Run(const HostOptions& options)
     // Our handlers, not SDL's: SDL would only post a quit event, which a script does not read.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     HostSignals::Install();
-    if (!Start(options)) {
+    HostOptions start = options;
+    if (!options.script.empty()) PlayRecorder::ApplyStart(options.script, start);
+    if (!Start(start)) {
         Stop();
         HostSignals::Restore();
         return 1;
     }
-    const int code = options.script.empty() ? RunLoop(options) : RunScript(options);
+    const int code = options.script.empty() ? RunLoop(start) : RunScript(start);
     Stop();
     HostSignals::Restore();
     return code;

@@ -29,6 +29,7 @@ class HostPermissions;
 class HostShareSheet;
 class JavaBridge;
 class PermissionService;
+class PlayRecorder;
 class PrefsBackend;
 
 // The services a host puts behind the engine's interfaces. The desktop's (HostApp()) are the
@@ -89,6 +90,7 @@ public:
     HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
     FrameRecorder& Frames() { return _recorder; } // --frame-stats and --trace
     HostOverlays* Overlays() const { return _overlays.get(); } // what covers the app while started
+    PlayRecorder* Recorder() const { return _play.get(); } // with --record, while started
 
 private:
     static void ApplyDevice(const HostOptions& options);
@@ -116,6 +118,7 @@ private:
     FrameRecorder _recorder;
     std::unique_ptr<HostOverlays> _overlays;
     void AddOverlays();
+    std::unique_ptr<PlayRecorder> _play; // --record: the window's input goes through it
     bool _screenSaverOff = false;
     bool _micFed = false; // --mic: a file or silence in place of the device
     int _renderCallback = -1;

@@ -277,6 +277,8 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     app.add_flag("--headless", headless, "Run without a window (a software renderer on a surface)");
     app.add_option("--frames", frames, "Stop after this many frames (0: run until quit)")->check(WholeNumber);
     app.add_option("--script", script, "Run a script of commands at a fixed step of 1/60 s, then stop");
+    app.add_option("--record", record,
+        "Write the play in the window as a script that a headless run replays (microphone captures as WAV beside it)");
     app.add_option("--lang", lang,
         "Device language: a device code (en, ru, de, pt, ja, zh-CN...) or a dictionary column (EN RU DE PT JP CN)");
     app.add_option("--data-dir", dataDir,
@@ -367,6 +369,11 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         }
     }
     if (seedOption->count() > 0) seed = static_cast<std::uint64_t>(seedValue);
+    if (!record.empty() && (!script.empty() || headless || frames > 0)) {
+        err += "--record: records a person's play in the window; it does not go with --script, --headless or "
+               "--frames\n";
+        return 2;
+    }
     return -1;
 }
 

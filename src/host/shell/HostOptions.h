@@ -17,6 +17,7 @@ public:
     bool headless = false;
     int frames = 0; // 0: run until quit (or until the script ends)
     std::string script;
+    std::string record; // --record: the script file the play is written to
     std::string lang; // as given; language holds what it means
     std::optional<SystemLanguage> language;
     std::string dataDir;

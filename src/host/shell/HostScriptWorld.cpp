@@ -11,6 +11,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
+#include "platform/device/Random.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
@@ -38,6 +39,25 @@ void HostScriptWorld::AddServiceCommands(ScriptRunner& runner)
                                       return "cannot feed '" + arg + "' to the microphone: " + why;
                                   return std::string();
                               } });
+    AddSeedCommand(runner);
+}
+
+// seed N: the engine's random source starts again from N (a recorded play's first line).
+void HostScriptWorld::AddSeedCommand(ScriptRunner& runner)
+{
+    runner.AddCommand("seed",
+        { 1, 1, "seed N",
+            [](const ScriptLine& l) {
+                long long n = 0;
+                return ScriptParser::ReadInt(l.words[1], n) && n >= 0 ? std::string()
+                                                                      : "'" + l.words[1] + "' is not a seed";
+            },
+            [](const ScriptLine& l, ScriptWorld&) {
+                long long n = 0;
+                ScriptParser::ReadInt(l.words[1], n);
+                Random::Seed(static_cast<std::uint64_t>(n));
+                return std::string();
+            } });
 }
 
 void HostScriptWorld::StepFrame()

@@ -17,7 +17,7 @@ class HostScriptWorld : public ScriptWorld {
 public:
     explicit HostScriptWorld(HostApp& app);
 
-    void AddServiceCommands(ScriptRunner& runner); // mic FILE | mic off
+    void AddServiceCommands(ScriptRunner& runner); // mic FILE | mic off, seed N
 
     void StepFrame() override;
     void SetPointer(Vec2 screen, bool down) override;
@@ -38,6 +38,8 @@ public:
     HostApp& App() const { return _app; }
 
 private:
+    static void AddSeedCommand(ScriptRunner& runner);
+
     HostApp& _app;
     bool _down = false;
     bool _backWasDown = false;

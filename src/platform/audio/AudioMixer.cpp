@@ -204,6 +204,23 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
 
 AudioMixer::~AudioMixer() = default;
 
+void AudioMixer::KeepCaptureCopies()
+{
+    if (_keepCopies.load(std::memory_order_acquire)) return;
+    _captureCopies = std::make_unique<SpscRing<CaptureChunk>>(CaptureRingChunks);
+    _keepCopies.store(true, std::memory_order_release);
+}
+
+bool AudioMixer::TakeCaptureCopy(CaptureChunk& out)
+{
+    if (!_keepCopies.load(std::memory_order_acquire)) return false;
+    const CaptureChunk* c = _captureCopies->Peek();
+    if (!c) return false;
+    out = *c;
+    _captureCopies->Pop();
+    return true;
+}
+
 // ---- main thread -------------------------------------------------------------------------
 
 AudioMixer::MainVoice* AudioMixer::Main(VoiceId voice)
@@ -532,6 +549,13 @@ void AudioMixer::DrainCapture()
                 for (std::uint32_t k = 0; k < count; ++k) {
                     _captureData[at] = c->samples[k];
                     if (++at == _captureFrames) at = 0;
+                }
+                if (count > 0 && _keepCopies.load(std::memory_order_acquire)) {
+                    if (CaptureChunk* copy = _captureCopies->Reserve()) {
+                        *copy = *c;
+                        copy->frames = count;
+                        _captureCopies->Publish();
+                    }
                 }
             }
             port->Pop();

@@ -104,6 +104,11 @@ public:
     // otherwise. None stops writing.
     void SetCaptureTarget(AudioClipPtr clip, std::uint32_t generation, bool loop = true);
     SpscRing<CaptureChunk>& CapturePort(int port) { return *_capture.at(std::size_t(port)); }
+    // Main thread: from now on a copy of every chunk written into the capture target comes back
+    // through TakeCaptureCopy (a recorder of the play keeps what was heard). Copies that find
+    // no room are dropped; the capture itself never waits.
+    void KeepCaptureCopies();
+    bool TakeCaptureCopy(CaptureChunk& out); // main thread; false when none is waiting
 
     // While a device thread renders, a full command queue makes the main thread wait for room;
     // otherwise the main thread is the renderer and applies the queue itself.
@@ -202,6 +207,8 @@ private:
     std::uint32_t _captureGeneration = 0;
     bool _captureLoop = true;
     std::vector<std::unique_ptr<SpscRing<CaptureChunk>>> _capture;
+    std::unique_ptr<SpscRing<CaptureChunk>> _captureCopies; // made before _keepCopies is set
+    std::atomic<bool> _keepCopies { false };
     std::vector<float> _monoBus; // MaxBlockFrames
     std::vector<float> _unheard; // MaxBlockFrames x Channels: where silent voices mix; never read
     std::vector<float> _voiceBlock; // one voice's samples of a block, channel by channel

@@ -127,6 +127,18 @@ int Microphone::GetPosition(std::string_view deviceName)
     return int(delivered % length);
 }
 
+AudioClipPtr Microphone::Clip(std::string_view deviceName)
+{
+    MicState& s = TheMic();
+    return s.active ? s.clip : nullptr;
+}
+
+std::uint32_t Microphone::Session(std::string_view deviceName)
+{
+    MicState& s = TheMic();
+    return s.active ? s.session : 0;
+}
+
 bool Microphone::FeedFile(const std::filesystem::path& file, std::string* error)
 {
     auto source = FileCaptureSource::Load(file, FilePort, error);

@@ -27,6 +27,10 @@ public:
     static void End(std::string_view deviceName);
     static bool IsRecording(std::string_view deviceName);
     static int GetPosition(std::string_view deviceName); // frames written into the clip, modulo its length
+    static AudioClipPtr Clip(std::string_view deviceName); // the running capture's clip; none when stopped
+    // The running capture's session, the generation its chunks carry (AudioMixer::
+    // TakeCaptureCopy); 0 when stopped.
+    static std::uint32_t Session(std::string_view deviceName);
 
     // Feeds a WAV file in place of the device from the next Start on (a running capture
     // switches at once). False when the file cannot be read: with what is wrong in *error if

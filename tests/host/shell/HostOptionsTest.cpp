@@ -45,6 +45,10 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_FALSE(defaults.seed);
     EXPECT_EQ(defaults.screenWidth, 1080);
     EXPECT_EQ(defaults.dumpScene, -1);
+
+    HostOptions recording; // --record is for a window, so it goes without --headless
+    ASSERT_EQ(Parse(recording, { "--record", "play.script", "--seed", "3" }, out, err), -1) << err;
+    EXPECT_EQ(recording.record, "play.script");
 }
 
 TEST(HostOptions, RejectsBadValuesWithOneMessage)
@@ -67,6 +71,8 @@ TEST(HostOptions, RejectsBadValuesWithOneMessage)
         { { "--lang", "x\x1b[2Jy" }, "--lang: unknown language code 'x\\x1b[2Jy'" },
         { { "--screen", "1\r2" }, "not '1\\r2'" },
         { { "--bogus\x1b]0;t\a" }, "--bogus\\x1b]0;t\\x07" },
+        { { "--record", "p.script", "--headless" }, "--record: records a person's play in the window" },
+        { { "--record", "p.script", "--script", "s.script" }, "it does not go with --script, --headless or --frames" },
     };
     for (const Case& c : cases) {
         HostOptions o;

@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
+#include "support/WindowMouse.h"
 
 #include <SDL.h>
 #include <filesystem>
@@ -49,18 +50,7 @@ protected:
 
     // The left button going down or up at a point of the window, in window points, as SDL
     // reports the mouse.
-    void PushButton(Uint32 type, Vec2 point)
-    {
-        SDL_Event e {};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(app.GetDisplay().Window());
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<int>(point.x);
-        e.button.y = static_cast<int>(point.y);
-        SDL_PushEvent(&e);
-    }
+    void PushButton(Uint32 type, Vec2 point) { quilltest::PushLeftButton(app.GetDisplay().Window(), type, point); }
     // A left click, a frame for each half and one after.
     void Click(Vec2 point)
     {

@@ -491,3 +491,44 @@ TEST(AudioMixer, OutputAndHistoryMatchAPlainModelAcrossPitchAndVolumeChangesAndC
     EXPECT_GT(clipped[0], 0); // the loud run clips both ways
     EXPECT_GT(clipped[1], 0);
 }
+
+// A recorder of the play gets back what the capture wrote, chunk by chunk: only chunks of the
+// target's generation, cut where a one-shot clip ends, and nothing before it asked for copies.
+TEST_F(MixerFixture, CaptureCopiesAreWhatWasWrittenIntoTheTarget)
+{
+    auto clip = AudioClip::CreateSilent("Microphone", 600, 1, 44100);
+    mixer.SetCaptureTarget(clip, 7, false);
+    auto push = [&](std::uint32_t generation, std::uint64_t start, int frames, float value) {
+        CaptureChunk c;
+        c.generation = generation;
+        c.start = start;
+        c.frames = static_cast<std::uint32_t>(frames);
+        std::fill(c.samples, c.samples + frames, value);
+        ASSERT_TRUE(mixer.CapturePort(0).TryPush(c));
+    };
+    std::vector<float> out(2 * 64);
+    push(7, 0, 100, 0.25f);
+    mixer.Render(out.data(), 64);
+    CaptureChunk copy;
+    EXPECT_FALSE(mixer.TakeCaptureCopy(copy)) << "no copies before they were asked for";
+
+    mixer.KeepCaptureCopies();
+    push(7, 100, 400, 0.5f);
+    push(6, 500, 100, 0.9f); // an older capture's last chunk: not written, not copied
+    push(7, 500, 300, 0.75f); // past the end of the one-shot clip: cut to 100 frames
+    mixer.Render(out.data(), 64);
+    struct Want {
+        std::uint64_t start;
+        std::uint32_t frames;
+        float value;
+    };
+    for (const Want& w : { Want { 100, 400, 0.5f }, Want { 500, 100, 0.75f } }) {
+        ASSERT_TRUE(mixer.TakeCaptureCopy(copy));
+        EXPECT_EQ(copy.generation, 7u);
+        EXPECT_EQ(copy.start, w.start);
+        EXPECT_EQ(copy.frames, w.frames);
+        EXPECT_EQ(copy.samples[0], w.value);
+        EXPECT_EQ(copy.samples[w.frames - 1], w.value);
+    }
+    EXPECT_FALSE(mixer.TakeCaptureCopy(copy));
+}

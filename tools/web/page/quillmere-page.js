@@ -32,6 +32,11 @@
   for (const file of frameFiles) args.push(file === "trace.json" ? "--trace" : "--frame-stats", "/" + file);
   const russian = (params.get("lang") || navigator.language || "").toLowerCase().startsWith("ru");
 
+  // ?record: the play is written as a script (docs/scripts.md, "Recording"); F2, or leaving the
+  // page, ends it and offers the script and the microphone's WAVs as downloads.
+  const recording = params.has("record") && !params.has("script");
+  if (recording) args.push("--record", "play.script");
+
   // The screen: portrait, at most 1080 pixels wide, in the page's proportions; a landscape page
   // shows a 9:16 phone screen in its middle.
   const cssW = Math.max(1, window.innerWidth), cssH = Math.max(1, window.innerHeight);
@@ -268,7 +273,8 @@
     // A picture handed to the browser as a download (the gallery save, and sharing where the
     // browser cannot share a file).
     quillDownload: (bytes, fileName, type) => {
-      const url = URL.createObjectURL(new Blob([bytes], { type: type || "image/png" }));
+      type = type || (fileName.endsWith(".wav") ? "audio/wav" : fileName.endsWith(".png") ? "image/png" : "text/plain");
+      const url = URL.createObjectURL(new Blob([bytes], { type }));
       const a = document.createElement("a");
       a.href = url;
       a.download = fileName;
@@ -321,5 +327,19 @@
     button.style.cssText = "position:fixed;top:4px;right:4px;z-index:10;font:12px sans-serif;opacity:0.7";
     button.addEventListener("click", () => saveFrameFiles(true));
     document.body.appendChild(button);
+  }
+  if (recording) {
+    let saved = false;
+    const save = () => {
+      if (saved || !Module.ccall || !Module.ccall("quill_web_record_finish", "number", [], [])) return;
+      saved = true;
+      const names = Module.FS.readdir("/").filter((n) => n === "play.script" || /^play-mic-\d+\.wav$/.test(n));
+      window.quillRecorded = Module.FS.readFile("/play.script", { encoding: "utf8" });
+      for (const n of names) Module.quillDownload(Module.FS.readFile("/" + n), n);
+      Module.print("page: the recording is saved (" + names.join(", ") + ")");
+    };
+    window.addEventListener("keydown", (e) => { if (e.key === "F2") { e.preventDefault(); save(); } }, true);
+    window.addEventListener("pagehide", save);
+    document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") save(); });
   }
 })();

@@ -637,6 +637,26 @@ const ms = (v) => v.toFixed(1) + " ms";
       }
       await phone.context.close();
     }
+  await check("?record writes the play as a script and offers it on F2", async () => {
+    const phone = await newPhone(browser);
+    const p = phone.page;
+    await p.goto(base + "?record&lang=en&ads=interstitial%3Dnofill");
+    await started(p);
+    await tap(p, "PolicyOk");
+    await tap(p, "btnPlay");
+    await visible(p, "ChooseScreen");
+    await p.waitForTimeout(1200); // the screen's fade, so it is on view when the recording ends
+    const download = p.waitForEvent("download", { timeout: 5000 });
+    await p.keyboard.press("F2");
+    const file = await download;
+    if (file.suggestedFilename() !== "play.script") throw new Error("the download is " + file.suggestedFilename());
+    const script = await read(p, "window.quillRecorded");
+    for (const line of ["\nseed 1\n", "\ntap PolicyOk\n", "\ntap btnPlay\n", "\nexpect visible ChooseScreen\n", "\nexpect pref PrivacyPolicyAccepted 1\n"])
+      if (!script || !script.includes(line)) throw new Error("no " + JSON.stringify(line) + " in " + JSON.stringify(script));
+    // The page goes on after the recording has ended.
+    await tap(p, "ModeButton2");
+    await visible(p, "SoundBoard");
+    await phone.context.close();
   });
 
   for (const name of ["fresh_install", "unlock_restart", "voice_pass", "back_key", "share_sheet"])
