@@ -208,6 +208,21 @@ void HostAds::Update()
         }
     }
 
+    // The full-screen ads keep their controls inside the safe area (a notch, a rounded corner).
+    if (Canvas* canvas = _root.Get() ? _root.Get()->GetComponent<Canvas>() : nullptr) {
+        const Rect px = canvas->PixelRect();
+        const Rect safe = Device::SafeArea();
+        if (px.width > 0 && px.height > 0) {
+            auto fraction = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+            const Vec2 low { fraction((safe.x - px.x) / px.width), fraction((safe.y - px.y) / px.height) };
+            const Vec2 high { fraction((safe.XMax() - px.x) / px.width), fraction((safe.YMax() - px.y) / px.height) };
+            for (const Handle<SceneObject>* ad : { &_interstitial, &_rewarded }) {
+                RectTransform* rt = ad->Get() ? ad->Get()->GetComponent<RectTransform>() : nullptr;
+                if (rt && !(rt->AnchorMin() == low && rt->AnchorMax() == high)) rt->SetAnchors(low, high);
+            }
+        }
+    }
+
     SetActive(_interstitial, screen.interstitial);
     if (screen.interstitial) {
         const double left = CloseDelay - (now - screen.shownAt);

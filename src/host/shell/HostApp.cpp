@@ -87,12 +87,7 @@ bool HostApp::Start(const HostOptions& options)
         Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen "
             + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight));
     }
-    _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
-    // Headless, the screen is our own surface: draw its pixels directly.
-    if (_display.Surface()) {
-        _renderer->DrawInto(_display.Surface());
-        _renderer->GetPainter().SetSkipUnchanged(true); // a still screen is not drawn again
-    }
+    MakeRenderer();
 
     // Stored preferences live in the data folder; a store that will not open leaves the app on
     // an in-memory one (SqlitePrefs logs why). The file opens on a worker thread while the first
@@ -276,6 +271,33 @@ void HostApp::Draw()
             { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
         _renderer->DrawText(fps, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
     }
+}
+
+void HostApp::MakeRenderer()
+{
+    _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), _display.ScreenWidth(), _display.ScreenHeight());
+    // Headless, the screen is our own surface: draw its pixels directly.
+    if (_display.Surface()) {
+        _renderer->DrawInto(_display.Surface());
+        _renderer->GetPainter().SetSkipUnchanged(true); // a still screen is not drawn again
+    }
+}
+
+bool HostApp::ResizeScreen(int width, int height, float dpi)
+{
+    if (!_renderer || !_engine) return false;
+    // The drawing's textures belong to the display's renderer, which the new screen may replace.
+    _renderer.reset();
+    const bool ok = _display.ResizeScreen(width, height);
+    ScreenCapture::SetScreenRenderer(_display.Renderer());
+    MakeRenderer();
+    const int w = _display.ScreenWidth(), h = _display.ScreenHeight();
+    Device::SetScreen(w, h, dpi > 0 ? dpi : Device::Dpi());
+    Device::SetOrientation(w > h ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait);
+    // A safe area of the old shape means nothing on the new one.
+    if (ok) Device::SetSafeArea(std::nullopt);
+    Redraw::Mark(); // everything is laid out and drawn again on the new screen
+    return ok;
 }
 
 void HostApp::StartAndroid(const HostOptions& options)
