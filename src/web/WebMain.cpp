@@ -29,18 +29,25 @@ double g_density = 1;
 double g_frameWork[120] = {}; // the app's own time of the last frames, in milliseconds
 int g_frameCount = 0;
 int g_viewWidth = 0, g_viewHeight = 0;
+bool g_followPage = false; // the screen follows the page's shape (no --screen was given)
 
-// The screen the app draws: portrait, at most 1080 pixels wide, with the page's proportions
-// (a landscape page shows a 9:16 phone screen in its middle).
-void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& height)
+// The screen the app draws: the page's proportions, upright or on its side, at the page's own
+// pixel density but at most 1080 pixels on the shorter side (more only costs drawing time). Its
+// density follows: the page's CSS pixel is a density-independent unit, as a phone's browser
+// lays pages out, so the banner and the layout's room for it have a phone's sizes.
+void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& height, float& dpi)
 {
-    if (cssWidth < 1 || cssHeight < 1 || cssHeight < cssWidth) {
+    if (cssWidth < 1 || cssHeight < 1) {
         width = 1080;
         height = 1920;
+        dpi = 420;
         return;
     }
-    width = std::clamp(static_cast<int>(std::lround(cssWidth * density)), 270, 1080);
-    height = static_cast<int>(std::lround(width * static_cast<double>(cssHeight) / cssWidth));
+    const double shorter = std::min(cssWidth, cssHeight);
+    const double perCss = std::clamp(shorter * std::max(density, 0.1), 270.0, 1080.0) / shorter;
+    width = std::max(16, static_cast<int>(std::lround(cssWidth * perCss)));
+    height = std::max(16, static_cast<int>(std::lround(cssHeight * perCss)));
+    dpi = static_cast<float>(160 * perCss);
 }
 
 void FitCanvas()
@@ -52,6 +59,14 @@ void FitCanvas()
     g_viewWidth = w;
     g_viewHeight = h;
     g_density = density;
+    // The phone turned or the page resized: the app lays itself out on a screen of the new shape,
+    // unless the address fixed one (?screen=WxH).
+    if (g_followPage) {
+        int width = 0, height = 0;
+        float dpi = 0;
+        ScreenFor(w, h, density, width, height, dpi);
+        g_app->ResizeScreen(width, height, dpi);
+    }
     // The canvas holds a pixel for each of the phone's own (SDL's high-density mode is off: its
     // canvas framebuffer would fill only a corner of the canvas).
     if (SDL_Window* window = g_app->GetDisplay().Window()) {
@@ -129,8 +144,12 @@ int main(int argc, char** argv)
     const bool hasScreen = std::find(words.begin(), words.end(), "--screen") != words.end();
     if (!hasScreen) {
         int width = 0, height = 0;
-        ScreenFor(cssWidth, cssHeight, density, width, height);
+        float dpi = 0;
+        ScreenFor(cssWidth, cssHeight, density, width, height, dpi);
         words.insert(words.end(), { "--screen", std::to_string(width) + "x" + std::to_string(height) });
+        if (std::find(words.begin(), words.end(), "--dpi") == words.end())
+            words.insert(words.end(), { "--dpi", std::to_string(static_cast<int>(std::lround(dpi))) });
+        g_followPage = true;
     }
     std::vector<char*> args;
     for (std::string& w : words)

@@ -286,6 +286,8 @@ void HostApp::MakeRenderer()
 bool HostApp::ResizeScreen(int width, int height, float dpi)
 {
     if (!_renderer || !_engine) return false;
+    if (width == _display.ScreenWidth() && height == _display.ScreenHeight() && (dpi <= 0 || dpi == Device::Dpi()))
+        return true;
     // The drawing's textures belong to the display's renderer, which the new screen may replace.
     _renderer.reset();
     const bool ok = _display.ResizeScreen(width, height);
