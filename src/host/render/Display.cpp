@@ -235,6 +235,14 @@ bool Display::ResizeScreen(int width, int height)
         Log::Error("Display: cannot make a screen of " + std::to_string(width) + "x" + std::to_string(height) + ": "
             + SDL_GetError());
     }
+    if (ok && _window) {
+        // The window takes the new shape, as a phone turned in the hand would.
+        SDL_Rect usable { 0, 0, 1280, 800 };
+        SDL_GetDisplayUsableBounds(0, &usable);
+        int w = 0, h = 0;
+        Letterbox::FitWindow(width, height, usable.w, usable.h, w, h);
+        SDL_SetWindowSize(_window, w, h);
+    }
     _presentAll = true;
     UpdateMapping();
     return ok;

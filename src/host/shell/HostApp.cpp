@@ -286,6 +286,10 @@ void HostApp::MakeRenderer()
 bool HostApp::ResizeScreen(int width, int height, float dpi)
 {
     if (!_renderer || !_engine) return false;
+    if (width < 1 || height < 1) {
+        Log::Error("Host: no screen of " + std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
     if (width == _display.ScreenWidth() && height == _display.ScreenHeight() && (dpi <= 0 || dpi == Device::Dpi()))
         return true;
     // The drawing's textures belong to the display's renderer, which the new screen may replace.
