@@ -19,6 +19,7 @@
 #include <cmath>
 #include <emscripten.h>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +31,7 @@ double g_frameWork[120] = {}; // the app's own time of the last frames, in milli
 int g_frameCount = 0;
 int g_viewWidth = 0, g_viewHeight = 0;
 bool g_followPage = false; // the screen follows the page's shape (no --screen was given)
+bool g_fixedDpi = false; // the address gave the density (?dpi=N): it stays when the screen turns
 
 // The screen the app draws: the page's proportions, upright or on its side, at the page's own
 // pixel density but at most 1080 pixels on the shorter side (more only costs drawing time). Its
@@ -50,6 +52,18 @@ void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& hei
     dpi = static_cast<float>(160 * perCss);
 }
 
+// The page's safe area in the app's screen pixels (origin at the bottom left); none when the
+// page has no insets.
+std::optional<quill::Rect> SafeAreaFor(int cssWidth, int width, int height)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    quill::WebBrowser::SafeInsets(left, top, right, bottom);
+    if (left <= 0 && top <= 0 && right <= 0 && bottom <= 0) return std::nullopt;
+    const double k = static_cast<double>(width) / std::max(cssWidth, 1);
+    const auto px = [k](double css) { return static_cast<float>(std::lround(css * k)); };
+    return quill::Rect { px(left), px(bottom), width - px(left) - px(right), height - px(bottom) - px(top) };
+}
+
 void FitCanvas()
 {
     int w = 0, h = 0;
@@ -65,7 +79,8 @@ void FitCanvas()
         int width = 0, height = 0;
         float dpi = 0;
         ScreenFor(w, h, density, width, height, dpi);
-        g_app->ResizeScreen(width, height, dpi);
+        g_app->ResizeScreen(width, height, g_fixedDpi ? 0 : dpi);
+        quill::Device::SetSafeArea(SafeAreaFor(w, width, height));
     }
     // The canvas holds a pixel for each of the phone's own (SDL's high-density mode is off: its
     // canvas framebuffer would fill only a corner of the canvas).
@@ -147,8 +162,8 @@ int main(int argc, char** argv)
         float dpi = 0;
         ScreenFor(cssWidth, cssHeight, density, width, height, dpi);
         words.insert(words.end(), { "--screen", std::to_string(width) + "x" + std::to_string(height) });
-        if (std::find(words.begin(), words.end(), "--dpi") == words.end())
-            words.insert(words.end(), { "--dpi", std::to_string(static_cast<int>(std::lround(dpi))) });
+        g_fixedDpi = std::find(words.begin(), words.end(), "--dpi") != words.end();
+        if (!g_fixedDpi) words.insert(words.end(), { "--dpi", std::to_string(static_cast<int>(std::lround(dpi))) });
         g_followPage = true;
     }
     std::vector<char*> args;
