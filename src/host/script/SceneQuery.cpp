@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace quill {
@@ -46,6 +47,7 @@ constexpr float Slack = 2.0f;
 
 std::string Units(float v)
 {
+    if (std::fabs(v) < 0.5f) v = 0; // no "-0"
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
     return text;

@@ -193,11 +193,12 @@ void HostAds::Update()
     SetActive(_banner, screen.banner && !screen.interstitial && !screen.rewarded);
     if (SceneObject* banner = _banner.Get(); banner && screen.banner) {
         // The strip spans the banner's own width, centred, even past the bars of a canvas that
-        // shows a portrait layout on a landscape screen.
+        // shows a portrait layout on a landscape screen, with the picture whole inside it.
         Canvas* canvas = _root.Get() ? _root.Get()->GetComponent<Canvas>() : nullptr;
         const float scale = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1.0f;
         const float canvasWidth = canvas ? canvas->CanvasRect().width : 1080.0f;
-        const float width = static_cast<float>(screen.bannerSize.width) / scale;
+        // A banner made for a wider screen (before the phone turned) is cut to the screen.
+        const float width = static_cast<float>(std::min(screen.bannerSize.width, Device::ScreenWidth())) / scale;
         const float height = static_cast<float>(screen.bannerSize.height) / scale;
         RectTransform* rt = banner->GetComponent<RectTransform>();
         const Vec2 size { width > 0 ? width - canvasWidth : 0, height };
