@@ -47,8 +47,9 @@ void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& hei
     }
     const double shorter = std::min(cssWidth, cssHeight);
     const double perCss = std::clamp(shorter * std::max(density, 0.1), 270.0, 1080.0) / shorter;
-    width = std::max(16, static_cast<int>(std::lround(cssWidth * perCss)));
-    height = std::max(16, static_cast<int>(std::lround(cssHeight * perCss)));
+    // Each side within what --screen takes, whatever shape a page (a thin frame) has.
+    width = std::clamp(static_cast<int>(std::lround(cssWidth * perCss)), 16, 16384);
+    height = std::clamp(static_cast<int>(std::lround(cssHeight * perCss)), 16, 16384);
     dpi = static_cast<float>(160 * perCss);
 }
 
@@ -74,7 +75,7 @@ void FitCanvas()
     g_viewHeight = h;
     g_density = density;
     // The phone turned or the page resized: the app lays itself out on a screen of the new shape,
-    // unless the address fixed one (?screen=WxH).
+    // unless the app was started on a screen of its own (--screen).
     if (g_followPage) {
         int width = 0, height = 0;
         float dpi = 0;

@@ -220,6 +220,7 @@ bool Display::ResizeScreen(int width, int height)
         FreeSurface();
         ok = MakeSurface();
         if (!ok) {
+            FreeSurface(); // whatever part of it was made
             _config.screenWidth = oldWidth;
             _config.screenHeight = oldHeight;
             if (!MakeSurface()) {
