@@ -14,6 +14,15 @@
 
 using namespace quill;
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILL_UNDER_TSAN 1
+#endif
+#endif
+#ifndef QUILL_UNDER_TSAN
+#define QUILL_UNDER_TSAN 0
+#endif
+
 namespace {
 
 struct Shape {
@@ -53,6 +62,11 @@ std::string Walk()
 
 TEST(ScreenShapes, EveryButtonAndLabelOfEveryScreenIsOnTheScreenAndClearOfTheBanner)
 {
+#if defined(__SANITIZE_THREAD__) || QUILL_UNDER_TSAN
+    // Layout, not threads: the drawing threads are checked by the renderer's own tests, and
+    // fourteen walks through every screen take minutes under ThreadSanitizer.
+    GTEST_SKIP() << "the shape walk runs in the plain and the address-sanitizer builds";
+#endif
     const std::string walk = Walk();
     ASSERT_NE(walk.find("expect on-screen"), std::string::npos);
     for (const Shape& shape : Shapes) {
