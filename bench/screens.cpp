@@ -1,6 +1,7 @@
 // The app's own screens, measured as a person meets them:
 //   - the software-rendered frame of each screen at 1080 x 1920, next to the widget gallery's in
-//     the same run (goal: each under 4 ms);
+//     the same run (goal: each under 4 ms), and of the menu and the sound board on a tablet and
+//     on a phone on its side, with the time a turn of the phone takes to the next drawn frame;
 //   - start-up to the menu's first frame as a whole new process, next to the minimal SDL2
 //     program (goal: within 1.5x);
 //   - tap to sound: from the pointer's release on a board item to the first sample of its clip
@@ -44,11 +45,13 @@ struct ScreensApp {
     std::unique_ptr<ScriptRunner> runner;
     bool ok = false;
 
-    explicit ScreensApp(const std::string& dataName, const std::string& scene = {})
+    explicit ScreensApp(const std::string& dataName, const std::string& scene = {}, int width = 1080, int height = 1920)
     {
         Log::SetEchoToStderr(false);
         HostOptions options = bench::HeadlessOptions(dataName);
         options.startScene = scene;
+        options.screenWidth = width;
+        options.screenHeight = height;
         options.permission = "grant";
         options.ads = "interstitial=nofill"; // the screens themselves, not the start interstitial over them
         std::filesystem::remove_all(options.dataDir);
@@ -155,6 +158,45 @@ void BM_ScreenFrames(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScreenFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- other shapes of screen ------------------------------------------------------------------
+
+struct ShapeFrames {
+    const char* name;
+    int width, height;
+    double menuMs = 0, boardMs = 0, turnMs = 0;
+};
+ShapeFrames g_shapes[] = { { "a tablet", 1536, 2048 }, { "a phone on its side", 1920, 1080 } };
+
+void BM_ShapeFrames(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (ShapeFrames& shape : g_shapes) {
+            ScreensApp screens("quill_bench_shapes", {}, shape.width, shape.height);
+            if (!screens.ok || !screens.Run("wait 1")) {
+                state.SkipWithError((std::string("the screens did not start on ") + shape.name).c_str());
+                return;
+            }
+            shape.menuMs = screens.DrawMs(60);
+            // A turn: the screen made again at the other shape, laid out and drawn in one frame.
+            std::vector<double> turns;
+            for (int i = 0; i < 10; ++i) {
+                const bool upright = i % 2 == 0;
+                const auto begin = std::chrono::steady_clock::now();
+                screens.app.ResizeScreen(upright ? shape.height : shape.width, upright ? shape.width : shape.height);
+                screens.app.StepFrame(1.0f / 60.0f);
+                turns.push_back(MsSince(begin));
+            }
+            shape.turnMs = Median(turns);
+            if (!screens.Run("tap btnPlay\nwait 1\ntap ModeButton2\nwait 1")) {
+                state.SkipWithError((std::string("could not reach the sound board on ") + shape.name).c_str());
+                return;
+            }
+            shape.boardMs = screens.DrawMs(60);
+        }
+    }
+}
+BENCHMARK(BM_ShapeFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- start-up as whole processes -------------------------------------------------------------
 
@@ -270,6 +312,14 @@ int main(int argc, char** argv)
             std::printf(
                 "frame of the %s, 1080 x 1920, software: %.2f ms (goal: under 4 ms)\n", s.name, g_screenMs[s.name]);
         std::printf("frame of the widget gallery in the same run: %.2f ms\n", g_galleryMs);
+    }
+    for (const ShapeFrames& shape : g_shapes) {
+        if (shape.menuMs <= 0) continue;
+        std::printf("on %s, %d x %d, software: the menu's frame %.2f ms, the sound board's %.2f ms (goal: under 4 ms "
+                    "a frame, %.1fx the pixels of 1080 x 1920); a turn of the phone to the next drawn frame %.2f ms "
+                    "(goal: under 33 ms, two frames)\n",
+            shape.name, shape.width, shape.height, shape.menuMs, shape.boardMs,
+            shape.width * static_cast<double>(shape.height) / (1080.0 * 1920.0), shape.turnMs);
     }
     StartupToMenu();
     TapToSound();

@@ -21,27 +21,7 @@ static const bool registeredAdmobBannerBack = RegisterComponent<AdmobBannerBack>
     t.Field("_bannerBack", &AdmobBannerBack::_bannerBack);
 });
 
-void AdmobBannerBack::OnFirstFrame()
-{
-    if (AdmobController* controller = AdmobController::Instance()) {
-        Handle<AdmobBannerBack> self(this);
-        _listener = controller->OnSetAdBannerHeight.Add([self](float f) {
-            if (AdmobBannerBack* me = self.Get()) me->SetHeight(f);
-        });
-    }
-    SetHeight(AdsStaticData::AdsDisabled() ? 0.0f : _defaultBannerDpi);
-}
-
-void AdmobBannerBack::OnFrame()
-{
-    if (Device::ScreenWidth() != _screenWidth || Device::ScreenHeight() != _screenHeight) SetHeight(_candidate);
-}
-
-void AdmobBannerBack::OnDestroy()
-{
-    if (AdmobController* controller = AdmobController::Instance(); controller && _listener)
-        controller->OnSetAdBannerHeight.Remove(_listener);
-}
+float AdmobBannerBack::FirstHeight() const { return AdsStaticData::AdsDisabled() ? 0.0f : _defaultBannerDpi; }
 
 float AdmobBannerBack::BannerHeight() const
 {
@@ -50,11 +30,8 @@ float AdmobBannerBack::BannerHeight() const
     return rt ? rt->SizeDelta().y : 0.0f;
 }
 
-void AdmobBannerBack::SetHeight(float candidate)
+void AdmobBannerBack::Apply(float candidate)
 {
-    _candidate = candidate;
-    _screenWidth = Device::ScreenWidth();
-    _screenHeight = Device::ScreenHeight();
     const float a = std::nearbyint(_defaultBannerDpi * Device::Dpi() / 160.0f);
     AdmobController* controller = AdmobController::Instance();
     const float m = std::max({ candidate, a, controller ? controller->AdBannerHeight() : 0.0f });

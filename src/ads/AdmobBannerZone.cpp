@@ -17,33 +17,8 @@ namespace Ads {
 static const bool registeredAdmobBannerZone = RegisterComponent<AdmobBannerZone>(
     "AdmobBannerZone", [](auto& t) { t.Field("_defaultBannerDpi", &AdmobBannerZone::_defaultBannerDpi); });
 
-void AdmobBannerZone::OnFirstFrame()
+void AdmobBannerZone::Apply(float candidate)
 {
-    if (AdmobController* controller = AdmobController::Instance()) {
-        Handle<AdmobBannerZone> self(this);
-        _listener = controller->OnSetAdBannerHeight.Add([self](float f) {
-            if (AdmobBannerZone* me = self.Get()) me->SetHeight(f);
-        });
-    }
-    SetHeight(0);
-}
-
-void AdmobBannerZone::OnFrame()
-{
-    if (Device::ScreenWidth() != _screenWidth || Device::ScreenHeight() != _screenHeight) SetHeight(_candidate);
-}
-
-void AdmobBannerZone::OnDestroy()
-{
-    if (AdmobController* controller = AdmobController::Instance(); controller && _listener)
-        controller->OnSetAdBannerHeight.Remove(_listener);
-}
-
-void AdmobBannerZone::SetHeight(float candidate)
-{
-    _candidate = candidate;
-    _screenWidth = Device::ScreenWidth();
-    _screenHeight = Device::ScreenHeight();
     // The same height the backdrop takes: never below the nominal banner, and the largest the
     // banner reported since its last removal.
     const float nominal = std::nearbyint(_defaultBannerDpi * Device::Dpi() / 160.0f);

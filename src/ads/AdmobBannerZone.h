@@ -4,27 +4,17 @@
 // another size (the phone turned) publishes it again at the new scale.
 #pragma once
 
-#include "platform/scene/Component.h"
+#include "ads/BannerHeightListener.h"
 
 namespace Ads {
 
-class AdmobBannerZone : public quill::Component {
+class AdmobBannerZone : public BannerHeightListener {
 public:
     float _defaultBannerDpi = 50; // the nominal banner height in density-independent units
 
-    void SetHeight(float candidate); // a banner height in pixels, as the ad controller publishes it
-
 protected:
-    void OnCreate() override { SetFrameUpdates(true); }
-    void OnFirstFrame() override;
-    void OnFrame() override;
-    void OnDestroy() override;
-
-private:
-    int _listener = 0;
-    float _candidate = 0;
-    int _screenWidth = 0;
-    int _screenHeight = 0;
+    void Apply(float candidate) override;
+    float FirstHeight() const override { return 0; } // the nominal banner, unless advertising is off
 };
 
 } // namespace Ads

@@ -25,10 +25,7 @@ float GUIController::ToCanvasUnits(float pixels) const
     if (!canvas) return pixels;
     const float pixelHeight = canvas->PixelRect().height;
     if (pixelHeight <= 0) return pixels;
-    // The canvas's own rectangle is read from the screen as it is now: a rectangle's stored size
-    // is only brought up to date by the next layout pass, a frame late after the phone turns.
-    const float unitHeight = &canvas->Object() == &rect->Object() ? canvas->CanvasRect().height : rect->Size().y;
-    return pixels / pixelHeight * unitHeight;
+    return pixels / pixelHeight * rect->Size().y;
 }
 
 } // namespace Ads

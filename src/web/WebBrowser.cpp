@@ -160,6 +160,16 @@ EM_JS(void, quill_js_viewport, (int* width, int* height, double* density), {
     HEAPF64[density >> 3] = window.devicePixelRatio || 1;
 });
 
+EM_JS(void, quill_js_safe_insets, (double* left, double* top, double* right, double* bottom), {
+    const safe = document.getElementById("safe");
+    const style = safe ? getComputedStyle(safe) : null;
+    const inset = (side) => (style ? parseFloat(style.getPropertyValue("padding-" + side)) || 0 : 0);
+    HEAPF64[left >> 3] = inset("left");
+    HEAPF64[top >> 3] = inset("top");
+    HEAPF64[right >> 3] = inset("right");
+    HEAPF64[bottom >> 3] = inset("bottom");
+});
+
 EM_JS(void, quill_js_first_frame, (), {
     if (Module.quillFirstFrame === undefined) {
         Module.quillFirstFrame = performance.now();
@@ -334,6 +344,11 @@ void WebBrowser::CatchBackGesture(std::function<void()> onBack)
 void WebBrowser::LeavePage() { quill_js_leave(); }
 
 void WebBrowser::Viewport(int& width, int& height, double& density) { quill_js_viewport(&width, &height, &density); }
+
+void WebBrowser::SafeInsets(double& left, double& top, double& right, double& bottom)
+{
+    quill_js_safe_insets(&left, &top, &right, &bottom);
+}
 
 void WebBrowser::FirstFrameDrawn() { quill_js_first_frame(); }
 

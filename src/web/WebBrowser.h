@@ -50,6 +50,8 @@ public:
 
     // The page's size in CSS pixels and its pixel density.
     static void Viewport(int& width, int& height, double& density);
+    // The page's safe-area insets (notches, rounded corners, the gesture bar) in CSS pixels.
+    static void SafeInsets(double& left, double& top, double& right, double& bottom);
     static void FirstFrameDrawn(); // tells the page (its load-to-first-frame figure)
 };
 

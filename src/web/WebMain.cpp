@@ -25,6 +25,7 @@
 #include <cmath>
 #include <emscripten.h>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -35,18 +36,39 @@ double g_density = 1;
 double g_frameWork[120] = {}; // the app's own time of the last frames, in milliseconds
 int g_frameCount = 0;
 int g_viewWidth = 0, g_viewHeight = 0;
+bool g_followPage = false; // the screen follows the page's shape (no --screen was given)
+bool g_fixedDpi = false; // the address gave the density (?dpi=N): it stays when the screen turns
 
-// The screen the app draws: portrait, at most 1080 pixels wide, with the page's proportions
-// (a landscape page shows a 9:16 phone screen in its middle).
-void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& height)
+// The screen the app draws: the page's proportions, upright or on its side, at the page's own
+// pixel density but at most 1080 pixels on the shorter side (more only costs drawing time). Its
+// density follows: the page's CSS pixel is a density-independent unit, as a phone's browser
+// lays pages out, so the banner and the layout's room for it have a phone's sizes.
+void ScreenFor(int cssWidth, int cssHeight, double density, int& width, int& height, float& dpi)
 {
-    if (cssWidth < 1 || cssHeight < 1 || cssHeight < cssWidth) {
+    if (cssWidth < 1 || cssHeight < 1) {
         width = 1080;
         height = 1920;
+        dpi = 420;
         return;
     }
-    width = std::clamp(static_cast<int>(std::lround(cssWidth * density)), 270, 1080);
-    height = static_cast<int>(std::lround(width * static_cast<double>(cssHeight) / cssWidth));
+    const double shorter = std::min(cssWidth, cssHeight);
+    const double perCss = std::clamp(shorter * std::max(density, 0.1), 270.0, 1080.0) / shorter;
+    // Each side within what --screen takes, whatever shape a page (a thin frame) has.
+    width = std::clamp(static_cast<int>(std::lround(cssWidth * perCss)), 16, 16384);
+    height = std::clamp(static_cast<int>(std::lround(cssHeight * perCss)), 16, 16384);
+    dpi = static_cast<float>(160 * perCss);
+}
+
+// The page's safe area in the app's screen pixels (origin at the bottom left); none when the
+// page has no insets.
+std::optional<quill::Rect> SafeAreaFor(int cssWidth, int width, int height)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    quill::WebBrowser::SafeInsets(left, top, right, bottom);
+    if (left <= 0 && top <= 0 && right <= 0 && bottom <= 0) return std::nullopt;
+    const double k = static_cast<double>(width) / std::max(cssWidth, 1);
+    const auto px = [k](double css) { return static_cast<float>(std::lround(css * k)); };
+    return quill::Rect { px(left), px(bottom), width - px(left) - px(right), height - px(bottom) - px(top) };
 }
 
 void FitCanvas()
@@ -58,6 +80,15 @@ void FitCanvas()
     g_viewWidth = w;
     g_viewHeight = h;
     g_density = density;
+    // The phone turned or the page resized: the app lays itself out on a screen of the new shape,
+    // unless the app was started on a screen of its own (--screen).
+    if (g_followPage) {
+        int width = 0, height = 0;
+        float dpi = 0;
+        ScreenFor(w, h, density, width, height, dpi);
+        g_app->ResizeScreen(width, height, g_fixedDpi ? 0 : dpi);
+        quill::Device::SetSafeArea(SafeAreaFor(w, width, height));
+    }
     // The canvas holds a pixel for each of the phone's own (SDL's high-density mode is off: its
     // canvas framebuffer would fill only a corner of the canvas).
     if (SDL_Window* window = g_app->GetDisplay().Window()) {
@@ -170,8 +201,12 @@ int main(int argc, char** argv)
     const bool hasScreen = std::find(words.begin(), words.end(), "--screen") != words.end();
     if (!hasScreen) {
         int width = 0, height = 0;
-        ScreenFor(cssWidth, cssHeight, density, width, height);
+        float dpi = 0;
+        ScreenFor(cssWidth, cssHeight, density, width, height, dpi);
         words.insert(words.end(), { "--screen", std::to_string(width) + "x" + std::to_string(height) });
+        g_fixedDpi = std::find(words.begin(), words.end(), "--dpi") != words.end();
+        if (!g_fixedDpi) words.insert(words.end(), { "--dpi", std::to_string(static_cast<int>(std::lround(dpi))) });
+        g_followPage = true;
     }
     std::vector<char*> args;
     for (std::string& w : words)

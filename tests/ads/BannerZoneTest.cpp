@@ -5,6 +5,8 @@
 #include "AdsWorld.h"
 #include "ads/AdmobBannerBack.h"
 #include "ads/AdmobBannerOffset.h"
+#include "ads/AdmobBannerZone.h"
+#include "ads/AdsStaticData.h"
 #include "ads/BannerZoneUpdater.h"
 #include "ads/GUIController.h"
 #include "ads/SafeArea.h"
@@ -162,6 +164,41 @@ TEST_F(BannerZoneTest, TheBackdropFollowsTheLargestBannerHeight)
         if (controllerObject) engine.Destroy(controllerObject);
         Frames(1);
     }
+}
+
+// The zone the screens leave for the banner is the backdrop's: nominal until the banner
+// loads, the banner's own height after, none with advertising off; a screen turned on its side
+// gets it again at the new canvas scale, from the same frame, as does the backdrop.
+TEST_F(BannerZoneTest, TheZoneFollowsTheBannerAndTheTurnedScreen)
+{
+    AddGui();
+    SceneObject& zoneObject = engine.CreateObject("Zone");
+    SceneObject& backObject = engine.CreateObject("Back", canvasObject);
+    auto& back = backObject.AddComponent<AdmobBannerBack>();
+    SceneObject& image = engine.CreateObject("Image", canvasObject);
+    image.AddComponent<RectTransform>();
+    back._bannerBack = Handle<Image>(&image.AddComponent<Image>());
+    RectTransform& screen = Panel("Screen");
+    screen.Object().AddComponent<Bannerzone>();
+    Start("banner=fill latency=0.5");
+    zoneObject.AddComponent<AdmobBannerZone>();
+    Frames(2);
+    const float nominal = 100.0f / 1920 * 1280; // 50 units at 320 dots per inch
+    EXPECT_FLOAT_EQ(UpdateBannerZone::Instance()->AdBannerHeight(), nominal);
+    EXPECT_FLOAT_EQ(screen.SizeDelta().y, -1.15f * nominal);
+    Seconds(1); // the adaptive banner on 540 units of width: 150 pixels
+    ASSERT_EQ(controller->AdBannerHeight(), 150);
+    EXPECT_FLOAT_EQ(screen.SizeDelta().y, -1.15f * 150 / 1920 * 1280);
+    EXPECT_NEAR(-screen.SizeDelta().y, back.BannerHeight(), 1e-3) << "the screen ends where the backdrop begins";
+
+    Device::SetScreen(1920, 1080, 320); // the portrait canvas between bars: 1280 units over 1080 pixels
+    Frames(1);
+    EXPECT_FLOAT_EQ(screen.SizeDelta().y, -1.15f * 150 / 1080 * 1280);
+    EXPECT_NEAR(-screen.SizeDelta().y, back.BannerHeight(), 1e-3);
+
+    AdsStaticData::DisableAds();
+    controller->OnAdsDisabled();
+    EXPECT_EQ(screen.SizeDelta().y, 0);
 }
 
 // The safe-area fitter on a 1000 x 2000 screen with 100 pixels cut off at the top and bottom

@@ -211,25 +211,93 @@ bool Display::Open(const DisplayConfig& config)
                 + "): running headless");
         }
     }
-    if (!_window || _windowSurface) {
-        const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;
-        const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
-        if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
-            _pixels = MapScreen(bytes, _pixelBytes);
-        _surface = _pixels ? SDL_CreateRGBSurfaceWithFormatFrom(_pixels, _config.screenWidth, _config.screenHeight, 32,
-                       static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
-                           : SDL_CreateRGBSurfaceWithFormat(
-                               0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
-        if (!_renderer) {
-            Log::Error(std::string("Display: cannot create a software renderer: ") + SDL_GetError());
-            Close();
-            return false;
-        }
+    if ((!_window || _windowSurface) && !MakeSurface()) {
+        Log::Error(std::string("Display: cannot create a software renderer: ") + SDL_GetError());
+        Close();
+        return false;
     }
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     UpdateMapping();
     return true;
+}
+
+bool Display::MakeSurface()
+{
+    const size_t pitch = static_cast<size_t>(_config.screenWidth) * 4;
+    const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
+    if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
+        _pixels = MapScreen(bytes, _pixelBytes);
+    _surface = _pixels
+        ? SDL_CreateRGBSurfaceWithFormatFrom(
+            _pixels, _config.screenWidth, _config.screenHeight, 32, static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
+        : SDL_CreateRGBSurfaceWithFormat(0, _config.screenWidth, _config.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    _renderer = _surface ? SDL_CreateSoftwareRenderer(_surface) : nullptr;
+    return _renderer != nullptr;
+}
+
+void Display::FreeSurface()
+{
+    if (_scaled) SDL_FreeSurface(_scaled);
+    _scaled = nullptr;
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    _renderer = nullptr;
+    if (_surface) SDL_FreeSurface(_surface);
+    _surface = nullptr;
+    if (_pixels) munmap(_pixels, _pixelBytes);
+    _pixels = nullptr;
+    _pixelBytes = 0;
+}
+
+bool Display::ResizeScreen(int width, int height)
+{
+    if (width < 1 || height < 1 || (!_renderer && !_window)) return false;
+    if (width == _config.screenWidth && height == _config.screenHeight) return true;
+    const int oldWidth = _config.screenWidth, oldHeight = _config.screenHeight;
+    _config.screenWidth = width;
+    _config.screenHeight = height;
+    bool ok = false;
+    if (_window && !_windowSurface) {
+        // A GPU window: a screen texture of the new size, the renderer kept.
+        SDL_Texture* screen
+            = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (screen) {
+            if (SDL_GetRenderTarget(_renderer) == _screen) SDL_SetRenderTarget(_renderer, nullptr);
+            SDL_DestroyTexture(_screen);
+            _screen = screen;
+            ok = true;
+        }
+    } else {
+        // Our own surface: made again at the new size, with a software renderer of its own.
+        FreeSurface();
+        ok = MakeSurface();
+        if (!ok) {
+            FreeSurface(); // whatever part of it was made
+            _config.screenWidth = oldWidth;
+            _config.screenHeight = oldHeight;
+            if (!MakeSurface()) {
+                Log::Error(std::string("Display: the screen is lost: ") + SDL_GetError());
+                return false;
+            }
+        }
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    }
+    if (!ok) {
+        _config.screenWidth = oldWidth;
+        _config.screenHeight = oldHeight;
+        Log::Error("Display: cannot make a screen of " + std::to_string(width) + "x" + std::to_string(height) + ": "
+            + SDL_GetError());
+    }
+    if (ok && _window) {
+        // The window takes the new shape, as a phone turned in the hand would.
+        SDL_Rect usable { 0, 0, 1280, 800 };
+        SDL_GetDisplayUsableBounds(0, &usable);
+        int w = 0, h = 0;
+        Letterbox::FitWindow(width, height, usable.w, usable.h, w, h);
+        SDL_SetWindowSize(_window, w, h);
+    }
+    _presentAll = true;
+    UpdateMapping();
+    return ok;
 }
 
 void Display::Close()

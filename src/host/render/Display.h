@@ -75,6 +75,10 @@ public:
     void Invalidate() { _presentAll = true; } // the window lost its contents
     const Letterbox& Mapping() const { return _letterbox; }
     void UpdateMapping(); // after a window resize
+    // The phone's screen becomes this size (the phone turned): the screen is made again, so the
+    // renderer may be another one (a drawing's textures of the old one must be gone first). False,
+    // with one error line, when it cannot be made; the old screen is kept then.
+    bool ResizeScreen(int width, int height);
 
     // The window's icon, from a picture file (the app icon); false, with one error line naming the
     // file, when it cannot be read. Headless there is no window and nothing to set: false.
@@ -87,6 +91,8 @@ public:
 
 private:
     void PresentToSurface(bool unchanged);
+    bool MakeSurface(); // the screen as our own surface, and its software renderer
+    void FreeSurface();
 
     DisplayConfig _config;
     SDL_Window* _window = nullptr;

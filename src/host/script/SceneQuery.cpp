@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace quill {
@@ -46,6 +47,7 @@ constexpr float Slack = 2.0f;
 
 std::string Units(float v)
 {
+    if (std::fabs(v) < 0.5f) v = 0; // no "-0"
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
     return text;
@@ -125,6 +127,89 @@ std::vector<std::string> SceneQuery::LabelFitProblems(Engine& engine, float marg
             }
         }
         if (!what.empty()) problems.push_back(o.Path() + " \"" + label->Text() + "\": " + what);
+    }
+    return problems;
+}
+
+namespace {
+// Half a pixel of rounding at an edge is no fault.
+constexpr float EdgeSlack = 0.5f;
+
+bool SeenByAPerson(const SceneObject& o)
+{
+    return o.ActiveInHierarchy() && SceneQuery::EffectiveAlpha(o) > 0 && !Canvas::DisabledAt(o);
+}
+
+// The screen box of a rectangle, or of points in its local plane.
+Rect ScreenBox(const RectTransform& rt, const std::vector<Vec2>& local)
+{
+    float left = 0, right = 0, bottom = 0, top = 0;
+    for (size_t i = 0; i < local.size(); ++i) {
+        const Vec2 p = rt.LocalToScreen(local[i]);
+        left = i ? std::min(left, p.x) : p.x;
+        right = i ? std::max(right, p.x) : p.x;
+        bottom = i ? std::min(bottom, p.y) : p.y;
+        top = i ? std::max(top, p.y) : p.y;
+    }
+    return { left, bottom, right - left, top - bottom };
+}
+
+std::string Span(const Rect& r)
+{
+    return "x " + Units(r.x) + ".." + Units(r.XMax()) + ", y " + Units(r.y) + ".." + Units(r.YMax());
+}
+
+int SortingOf(const SceneObject& o)
+{
+    const Canvas* c = Canvas::RootOf(o);
+    return c ? c->SortingOrder() : 0;
+}
+} // namespace
+
+std::vector<std::string> SceneQuery::PlacementProblems(Engine& engine, Rect area, const SceneObject* cover)
+{
+    std::optional<Rect> banner;
+    int bannerSorting = 0;
+    if (cover && SeenByAPerson(*cover)) {
+        if (const RectTransform* rt = RectTransform::Of(*cover)) {
+            const Rect r = rt->LocalRect();
+            banner = ScreenBox(*rt, { { r.x, r.y }, { r.XMax(), r.YMax() } });
+            bannerSorting = SortingOf(*cover);
+        }
+    }
+    std::vector<std::string> problems;
+    const Rect screen { 0, 0, static_cast<float>(Device::ScreenWidth()), static_cast<float>(Device::ScreenHeight()) };
+    auto check = [&](const SceneObject& o, const char* kind, const Rect& box) {
+        // A shade over the whole screen that takes every touch (a dialog's dim) is no control to reach.
+        if (box.x <= screen.x && box.y <= screen.y && box.XMax() >= screen.XMax() && box.YMax() >= screen.YMax())
+            return;
+        std::string what;
+        if (box.x < area.x - EdgeSlack || box.XMax() > area.XMax() + EdgeSlack || box.y < area.y - EdgeSlack
+            || box.YMax() > area.YMax() + EdgeSlack)
+            what = "outside the screen's " + Span(area);
+        else if (banner && SortingOf(o) < bannerSorting && box.x < banner->XMax() - EdgeSlack
+            && box.XMax() > banner->x + EdgeSlack && box.y < banner->YMax() - EdgeSlack
+            && box.YMax() > banner->y + EdgeSlack)
+            what = "under the banner at " + Span(*banner);
+        if (!what.empty()) problems.push_back(o.Path() + ": " + kind + " at " + Span(box) + " is " + what);
+    };
+    for (Button* button : engine.FindObjectsOfType<Button>(false)) {
+        const SceneObject& o = button->Object();
+        const RectTransform* rt = RectTransform::Of(o);
+        if (!button->IsActiveAndEnabled() || !rt || !SeenByAPerson(o)) continue;
+        const Rect r = rt->LocalRect();
+        check(o, "button", ScreenBox(*rt, { { r.x, r.y }, { r.XMax(), r.YMax() } }));
+    }
+    for (Label* label : engine.FindObjectsOfType<Label>(false)) {
+        const SceneObject& o = label->Object();
+        const RectTransform* rt = RectTransform::Of(o);
+        if (!label->IsActiveAndEnabled() || !rt || label->Text().empty() || label->GetColor().a <= 0
+            || !SeenByAPerson(o))
+            continue;
+        std::vector<Vec2> ink;
+        for (const GlyphQuad& q : label->Mesh().quads)
+            if (q.glyph != 0) ink.insert(ink.end(), std::begin(q.corners), std::end(q.corners));
+        if (!ink.empty()) check(o, "label", ScreenBox(*rt, ink));
     }
     return problems;
 }

@@ -26,6 +26,13 @@ public:
     // a glyph nearer than `margin` canvas units to the button's left or right edge. One line per
     // label at fault, naming it and what is wrong; none when everything fits.
     static std::vector<std::string> LabelFitProblems(Engine& engine, float margin);
+
+    // Every button and every label's text that a person sees, checked for being out of reach:
+    // any part outside `area` (the safe area of the screen, in screen pixels), or under `cover`
+    // (the banner, drawn above the app) where cover's canvas is drawn above the item's. One line
+    // per item at fault, naming it, where it is and what it leaves; none when all is in reach. A
+    // button over the whole screen (the dim behind a dialog) is a shade, not a control, and is passed.
+    static std::vector<std::string> PlacementProblems(Engine& engine, Rect area, const SceneObject* cover);
 };
 
 } // namespace quill

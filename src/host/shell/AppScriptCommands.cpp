@@ -5,6 +5,7 @@
 #include "host/script/SceneQuery.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
+#include "host/shell/HostOptions.h"
 #include "host/shell/HostPermissions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "platform/audio/AudioListener.h"
@@ -13,6 +14,7 @@
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/ReadOnlyPrefs.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
 
@@ -179,6 +181,30 @@ void AppScriptCommands::Add(ScriptRunner& runner, HostScriptWorld& world)
                  seen += (seen.empty() ? "" : "; ") + p;
              return seen;
          } });
+    runner.AddCommand("screen",
+        { 1, 1, "screen WxH",
+            [](const ScriptLine& l) {
+                int w = 0, h = 0;
+                return HostOptions::ParseScreen(l.words[1], w, h)
+                    ? std::string()
+                    : "'" + l.words[1] + "' is not a screen size WxH, each side 16 to 16384";
+            },
+            [host](const ScriptLine& l, ScriptWorld& scripted) -> std::string {
+                int w = 0, h = 0;
+                HostOptions::ParseScreen(l.words[1], w, h);
+                if (!host->App().ResizeScreen(w, h)) return "the screen could not be made " + l.words[1];
+                scripted.StepFrame();
+                return {};
+            } });
+    runner.AddCommand("expect on-screen", { 0, 0, "expect on-screen", nullptr, [host](const ScriptLine&, ScriptWorld&) {
+                                               Engine& engine = host->App().GetEngine();
+                                               std::vector<std::string> problems = SceneQuery::PlacementProblems(
+                                                   engine, Device::SafeArea(), engine.Find("AdsOverlay/AdBanner"));
+                                               std::string seen;
+                                               for (const std::string& p : problems)
+                                                   seen += (seen.empty() ? "" : "; ") + p;
+                                               return seen;
+                                           } });
     runner.AddCommand("expect quit", { 0, 0, "expect quit", nullptr, [](const ScriptLine&, ScriptWorld&) {
                                           return Device::QuitRequested() ? std::string()
                                                                          : std::string("the app has not quit");

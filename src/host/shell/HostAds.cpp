@@ -216,11 +216,12 @@ void HostAds::Update()
     SetActive(_banner, screen.banner && !screen.interstitial && !screen.rewarded);
     if (SceneObject* banner = _banner.Get(); banner && screen.banner) {
         // The strip spans the banner's own width, centred, even past the bars of a canvas that
-        // shows a portrait layout on a landscape screen.
+        // shows a portrait layout on a landscape screen, with the picture whole inside it.
         Canvas* canvas = _root.Get() ? _root.Get()->GetComponent<Canvas>() : nullptr;
         const float scale = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1.0f;
         const float canvasWidth = canvas ? canvas->CanvasRect().width : 1080.0f;
-        const float width = static_cast<float>(screen.bannerSize.width) / scale;
+        // A banner made for a wider screen (before the phone turned) is cut to the screen.
+        const float width = static_cast<float>(std::min(screen.bannerSize.width, Device::ScreenWidth())) / scale;
         const float height = static_cast<float>(screen.bannerSize.height) / scale;
         RectTransform* rt = banner->GetComponent<RectTransform>();
         const Vec2 size { width > 0 ? width - canvasWidth : 0, height };
@@ -228,6 +229,21 @@ void HostAds::Update()
         if (RectTransform* art = _bannerArt.Get()) {
             const float fit = std::min(width > 0 ? width / BannerArt.x : 1.0f, height / BannerArt.y);
             art->SetLocalScale({ fit, fit, 1 });
+        }
+    }
+
+    // The full-screen ads keep their controls inside the safe area (a notch, a rounded corner).
+    if (Canvas* canvas = _root.Get() ? _root.Get()->GetComponent<Canvas>() : nullptr) {
+        const Rect px = canvas->PixelRect();
+        const Rect safe = Device::SafeArea();
+        if (px.width > 0 && px.height > 0) {
+            auto fraction = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+            const Vec2 low { fraction((safe.x - px.x) / px.width), fraction((safe.y - px.y) / px.height) };
+            const Vec2 high { fraction((safe.XMax() - px.x) / px.width), fraction((safe.YMax() - px.y) / px.height) };
+            for (const Handle<SceneObject>* ad : { &_interstitial, &_rewarded }) {
+                RectTransform* rt = ad->Get() ? ad->Get()->GetComponent<RectTransform>() : nullptr;
+                if (rt && !(rt->AnchorMin() == low && rt->AnchorMax() == high)) rt->SetAnchors(low, high);
+            }
         }
     }
 

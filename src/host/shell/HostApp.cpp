@@ -98,12 +98,7 @@ bool HostApp::Start(const HostOptions& options)
         Log::Info("Host: window with the " + _display.RendererName() + " renderer, screen "
             + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight));
     }
-    _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), options.screenWidth, options.screenHeight);
-    // Headless, the screen is our own surface: draw its pixels directly.
-    if (_display.Surface()) {
-        _renderer->DrawInto(_display.Surface());
-        _renderer->GetPainter().SetSkipUnchanged(true); // a still screen is not drawn again
-    }
+    MakeRenderer();
 
     // Stored preferences live in the data folder; a store that will not open leaves the app on
     // an in-memory one (SqlitePrefs logs why). The file opens on a worker thread while the first
@@ -349,6 +344,39 @@ void HostApp::AddOverlays()
         _overlays->Add({ "share sheet", [sheet] { return sheet->Sheet(); }, [sheet] { sheet->Close(); } });
     HostAds* ads = _ads.get();
     _overlays->Add({ "full-screen ad", [ads] { return ads->FullScreenAd(); }, [ads] { ads->Back(); } });
+}
+
+void HostApp::MakeRenderer()
+{
+    _renderer = std::make_unique<SceneRenderer>(_display.Renderer(), _display.ScreenWidth(), _display.ScreenHeight());
+    // Headless, the screen is our own surface: draw its pixels directly.
+    if (_display.Surface()) {
+        _renderer->DrawInto(_display.Surface());
+        _renderer->GetPainter().SetSkipUnchanged(true); // a still screen is not drawn again
+    }
+}
+
+bool HostApp::ResizeScreen(int width, int height, float dpi)
+{
+    if (!_renderer || !_engine) return false;
+    if (width < 1 || height < 1) {
+        Log::Error("Host: no screen of " + std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
+    if (width == _display.ScreenWidth() && height == _display.ScreenHeight() && (dpi <= 0 || dpi == Device::Dpi()))
+        return true;
+    // The drawing's textures belong to the display's renderer, which the new screen may replace.
+    _renderer.reset();
+    const bool ok = _display.ResizeScreen(width, height);
+    ScreenCapture::SetScreenRenderer(_display.Renderer());
+    MakeRenderer();
+    const int w = _display.ScreenWidth(), h = _display.ScreenHeight();
+    Device::SetScreen(w, h, dpi > 0 ? dpi : Device::Dpi());
+    Device::SetOrientation(w > h ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait);
+    // A safe area of the old shape means nothing on the new one.
+    if (ok) Device::SetSafeArea(std::nullopt);
+    Redraw::Mark(); // everything is laid out and drawn again on the new screen
+    return ok;
 }
 
 void HostApp::StartAndroid(const HostOptions& options)

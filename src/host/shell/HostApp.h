@@ -76,6 +76,10 @@ public:
     Engine& GetEngine() { return *_engine; }
     Display& GetDisplay() { return _display; }
     SceneRenderer& Renderer() { return *_renderer; }
+    // The phone's screen becomes width x height pixels (the phone turned, a window of another
+    // shape), at dpi when it is above 0, else at the density it had; the app lays itself out on it
+    // from the next frame. False, with one error line, when the screen could not be made.
+    bool ResizeScreen(int width, int height, float dpi = 0);
     int FramesRun() const { return _frames; }
     // Frames whose drawing ran. A frame in which nothing drawn changed (no widget, text,
     // picture, tween, switch or scene load) is not drawn: the screen still holds it.
@@ -110,6 +114,7 @@ private:
     HostPermissions* _permissions = nullptr; // owned by Permissions
     std::unique_ptr<HostShareSheet> _shareSheet;
     void StartAndroid(const HostOptions& options);
+    void MakeRenderer(); // the drawing, on the display's renderer and screen
     void Shake(int milliseconds); // the window's answer to the vibrator
     void StepShake();
     int _shakeFrames = 0;

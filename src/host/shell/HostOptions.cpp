@@ -287,8 +287,9 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     CLI::Option* seedOption
         = app.add_option("--seed", seedValue, "Seed of the engine's random source")->check(WholeNumber);
     app.add_option("--screen", screen,
-        "Phone screen size in pixels, WxH, each side 16 to 16384 (default 1080x1920); a screen wider than tall "
-        "shows the portrait layout whole, with bars at the sides");
+        "Phone screen size in pixels, WxH, each side 16 to 16384 (default 1080x1920): any shape, a small phone "
+        "(640x1136), a tablet (1536x2048 --dpi 320) or a phone on its side (1920x1080); give --dpi with it for "
+        "a device of another density");
     app.add_option("--dpi", dpi, "Screen density in dots per inch (default 420)")->check(PositiveValue);
     app.add_option("--safe-area", safe, "Safe area x,y,w,h in screen pixels, origin bottom left");
     app.add_flag("--fps-overlay", fpsOverlay, "Draw the frame rate in a corner");

@@ -90,7 +90,8 @@ std::string ScreensCommand::Help()
           "Examples:\n"
           "  quillmere screens --out docs/screens\n"
           "  quillmere screens --out /tmp/shots --lang de --lang ja\n"
-          "  quillmere screens --out /tmp/shots --only policy --only menu\n";
+          "  quillmere screens --out /tmp/shots --only policy --only menu\n"
+          "  quillmere screens --out /tmp/tablet --screen 1536x2048 --dpi 320   (any shape of screen)\n";
 }
 
 void ScreensCommand::AddScriptCommands(ScriptRunner& runner)

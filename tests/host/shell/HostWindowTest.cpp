@@ -99,6 +99,36 @@ TEST_F(HostWindow, MouseClicksReachTheButtonUnderThemThroughTheLetterbox)
     EXPECT_EQ(Counter(), "Taps: 2");
 }
 
+// The phone turned while the window shows it: the window takes the new shape, the scene is drawn
+// on the new screen and a click still reaches the button under it.
+TEST_F(HostWindow, TurningThePhoneReshapesTheWindowAndClicksStillLand)
+{
+    for (bool sdlRenderer : { false, true }) { // our rasteriser's window surface, SDL's screen texture
+        SCOPED_TRACE(sdlRenderer ? "SDL's renderer" : "our rasteriser");
+        options.keepSdlRenderer = sdlRenderer;
+        ASSERT_TRUE(app.Start(options));
+        ASSERT_FALSE(app.GetDisplay().Headless()) << "no window on the offscreen driver";
+        app.StepFrame(1.0f / 60.0f);
+        ASSERT_TRUE(app.ResizeScreen(1920, 1080));
+        for (int i = 0; i < 3; ++i)
+            app.StepFrame(1.0f / 60.0f);
+        EXPECT_EQ(Device::ScreenWidth(), 1920);
+        EXPECT_EQ(Device::Orientation(), ScreenOrientation::LandscapeLeft);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(app.GetDisplay().Window(), &w, &h);
+        EXPECT_GT(w, h) << "the window is on its side too";
+        SceneObject* button = app.GetEngine().Find("Canvas/Panel/CounterButton");
+        ASSERT_NE(button, nullptr);
+        const std::string before = Counter();
+        Click(app.GetDisplay().Mapping().ScreenToWindow(SceneQuery::ScreenCentre(*button)));
+        EXPECT_NE(Counter(), before) << "the click reached the button";
+        EXPECT_FALSE(app.ResizeScreen(0, 1080)) << "no screen of nothing";
+        EXPECT_EQ(app.GetDisplay().ScreenWidth(), 1920);
+        app.Stop();
+        Device::Reset();
+    }
+}
+
 // A still window draws nothing new, and between frames the loop sleeps until the person does
 // something: a click ends the sleep at once and reaches the widgets.
 TEST_F(HostWindow, AStillWindowDrawsNothingAndAClickEndsTheSleepAtOnce)

@@ -95,6 +95,53 @@ TEST_F(UiWorld, StretchedAndPivotedRectangles)
     EXPECT_EQ(strip.Size(), (Vec2 { 500, 60 }));
 }
 
+// A rectangle with a fit reference keeps that design whole in the area its anchors give it, and
+// still fills the area: a corner child lands in the area's corner, a centred one in its middle.
+TEST_F(UiWorld, AFitReferenceKeepsTheDesignWholeAndFillsTheArea)
+{
+    struct Case {
+        const char* name;
+        int width, height; // the screen; the canvas matches its width, 1080 units across
+        float shorter; // units taken off the area's bottom (the banner zone)
+        float scale;
+    };
+    const std::vector<Case> cases = {
+        { "a phone of the design's shape", 1080, 1920, 0, 1 },
+        { "a taller phone keeps the design's size", 1080, 2400, 0, 1 },
+        { "a tablet: the height rules", 768, 1024, 0, 1440.0f / 1920 },
+        { "a banner zone off the bottom", 1080, 1920, 192, 1728.0f / 1920 },
+        { "on its side", 1920, 1080, 0, 607.5f / 1920 },
+    };
+    canvas->SetAdaptsToLandscape(true);
+    RectTransform& screen = MakeRect("Screen", { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 }, { 0.5f, 1 });
+    screen.SetFitReference({ 1080, 1920 });
+    RectTransform& corner
+        = MakeRect("Corner", { 1, 1 }, { 1, 1 }, { -50, -50 }, { 100, 100 }, { 0.5f, 0.5f }, &screen.Object());
+    RectTransform& middle = MakeRect(
+        "Middle", { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 1080, 1920 }, { 0.5f, 0.5f }, &screen.Object());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device::SetScreen(c.width, c.height, 420);
+        screen.SetSizeDelta({ 0, -c.shorter });
+        Frame();
+        const float px = c.width / 1080.0f; // pixels per canvas unit
+        const Rect area { 0, c.shorter * px, static_cast<float>(c.width), c.height - c.shorter * px };
+        EXPECT_NEAR(screen.Object().LocalScale().x, c.scale, 1e-4);
+        ExpectCorners(screen, area, 0.01f);
+        const float cornerSide = 100 * c.scale * px;
+        ExpectCorners(corner, { area.XMax() - cornerSide, area.YMax() - cornerSide, cornerSide, cornerSide }, 0.01f);
+        // The design sits whole in the area's middle.
+        const auto m = middle.WorldCorners();
+        EXPECT_GE(m[0].x, area.x - 0.01f);
+        EXPECT_GE(m[0].y, area.y - 0.01f);
+        EXPECT_LE(m[2].x, area.XMax() + 0.01f);
+        EXPECT_LE(m[2].y, area.YMax() + 0.01f);
+        EXPECT_NEAR((m[0].y + m[2].y) / 2, area.y + area.height / 2, 0.01f);
+    }
+    screen.SetFitReference({}); // none: the object's scale is its own again
+    EXPECT_EQ(screen.Object().LocalScale().x, 1);
+}
+
 TEST_F(UiWorld, ScreenToLocalFollowsScaleRotationAndTilt)
 {
     RectTransform& r = MakeRect("Box", { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 100, 200 }, { 400, 200 }, { 0, 0 });

@@ -37,26 +37,8 @@
   const recording = params.has("record") && !params.has("script");
   if (recording) args.push("--record", "play.script");
 
-  // The screen: portrait, at most 1080 pixels wide, in the page's proportions; a landscape page
-  // shows a 9:16 phone screen in its middle.
-  const cssW = Math.max(1, window.innerWidth), cssH = Math.max(1, window.innerHeight);
-  const density = window.devicePixelRatio || 1;
-  let screenW = 1080, screenH = 1920;
-  if (cssH >= cssW) {
-    screenW = Math.min(1080, Math.max(270, Math.round(cssW * density)));
-    screenH = Math.round(screenW * cssH / cssW);
-  }
-  args.push("--screen", screenW + "x" + screenH);
-
-  // The browser's safe area (notches, rounded corners, the gesture bar) in screen pixels.
-  const safe = getComputedStyle(document.getElementById("safe"));
-  const inset = (side) => parseFloat(safe.getPropertyValue("padding-" + side)) || 0;
-  if (cssH >= cssW && (inset("top") || inset("bottom") || inset("left") || inset("right"))) {
-    const k = screenW / cssW;
-    const x = Math.round(inset("left") * k), y = Math.round(inset("bottom") * k);
-    const w = screenW - x - Math.round(inset("right") * k), h = screenH - y - Math.round(inset("top") * k);
-    args.push("--safe-area", [x, y, w, h].join(","));
-  }
+  // The screen's size, density and safe area are the app's to read from the page, as it is now
+  // and each time it changes shape (the phone turned).
 
   // A script of this site ("?script=e2e/menu.txt"): fetched, then run at the fixed step.
   const script = params.get("script");
