@@ -9,7 +9,7 @@ PACKAGES=(
   libpugixml-dev libsqlite3-dev libjsoncpp-dev libtweeny-dev libcli11-dev
   fonts-dejavu-core fonts-dejavu-extra
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-dev
+  libxml2-dev libvorbis-dev libogg-dev
   clang libclang-rt-14-dev
   xvfb
 )

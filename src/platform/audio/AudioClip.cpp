@@ -1,6 +1,8 @@
 // Clip construction and loading by resource path.
 #include "platform/audio/AudioClip.h"
 
+#include "platform/audio/ClipDecoder.h"
+#include "platform/audio/VorbisLoader.h"
 #include "platform/audio/WavLoader.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -89,25 +91,28 @@ std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, s
     std::string filePath(resourcePath);
     if (Device::Language() == SystemLanguage::Russian && !resourcePath.empty()) {
         std::string variant = RussianVariant(resourcePath);
-        if (Resources::Find(variant, { ".wav" })) filePath = std::move(variant);
+        if (Resources::Find(variant, { ".ogg", ".wav" })) filePath = std::move(variant);
     }
     auto& loaded = Loaded();
     if (auto it = loaded.find(filePath); it != loaded.end()) {
         if (auto clip = it->second.lock()) return clip;
     }
-    auto file = Resources::Find(filePath, { ".wav" });
+    auto file = Resources::Find(filePath, { ".ogg", ".wav" });
     if (!file) {
         error = "no sound resource at '" + std::string(resourcePath) + "' (looked for "
-            + (Resources::Root() / (std::string(resourcePath) + ".wav")).string() + ")";
+            + (Resources::Root() / (std::string(resourcePath) + ".ogg")).string() + " and .wav)";
         return nullptr;
     }
-    WavLoadResult result = WavLoader::LoadFile(*file);
+    ClipLoadResult result
+        = file->extension() == ".ogg" ? VorbisLoader::LoadFile(*file) : WavLoader::LoadFile(*file);
     if (!result) {
         error = "cannot load '" + std::string(resourcePath) + "' (" + file->string() + "): " + result.description;
         return nullptr;
     }
     result.clip->_resourcePath = std::string(resourcePath);
     loaded[filePath] = result.clip;
+    // Its samples are decoded now, off this thread, so that its first play finds them ready.
+    ClipDecoder::Queue(result.clip);
     return result.clip;
 }
 

@@ -1,5 +1,6 @@
 // A sound clip: float samples, interleaved by channel, at the clip's own rate. Clips are loaded
-// from WAV resources, made in code from samples, or made empty as the target of a capture.
+// from Ogg Vorbis or WAV resources, made in code from samples, or made empty as the target of a
+// capture.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,11 @@ namespace quill {
 
 class AudioClip {
 public:
-    // Loads "sound/click" from the assets folder (sound/click.wav). A missing, broken or
-    // unsupported file gives none and one error line naming the file and what is wrong.
-    // While a loaded clip is in use, loading its path again gives that same clip. When the
-    // device language is Russian, "sound/ru/click.wav" is taken first where it exists.
+    // Loads "sound/click" from the assets folder (sound/click.ogg, else sound/click.wav). A
+    // missing, broken or unsupported file gives none and one error line naming the file and
+    // what is wrong. Its samples are decoded on the clip decoder's worker (ClipDecoder), ready
+    // before a play. While a loaded clip is in use, loading its path again gives that same clip.
+    // When the device language is Russian, "sound/ru/click" is taken first where it exists.
     static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
     // The same without the error line: what is wrong goes to error.
     static std::shared_ptr<AudioClip> LoadQuiet(std::string_view resourcePath, std::string& error);
@@ -47,8 +49,9 @@ public:
         Ready();
         return _samples.data();
     }
-    // A clip read from a file reads its samples when they are first asked for, once; the main
-    // thread does it before it hands the clip to the mixer.
+    // A clip read from a file decodes its samples once: on the clip decoder's worker, or when
+    // they are first asked for, whichever comes first (the other waits for it); the main thread
+    // asks before it hands the clip to the mixer.
     static std::shared_ptr<AudioClip> CreateDeferred(
         std::string name, int channels, int frequency, int frames, std::function<void(float*)> decode);
     void Ready() const;
@@ -76,5 +79,12 @@ private:
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+// What a file reader gives: a clip, or none and what is wrong with the data and where.
+struct ClipLoadResult {
+    std::shared_ptr<AudioClip> clip; // none on failure
+    std::string description; // what is wrong and where; empty on success
+    explicit operator bool() const { return clip != nullptr; }
+};
 
 } // namespace quill

@@ -17,11 +17,7 @@
 
 namespace quill {
 
-struct WavLoadResult {
-    std::shared_ptr<AudioClip> clip; // none on failure
-    std::string description; // what is wrong and where; empty on success
-    explicit operator bool() const { return clip != nullptr; }
-};
+using WavLoadResult = ClipLoadResult;
 
 class WavLoader {
 public:
