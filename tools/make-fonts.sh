@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Makes the label fonts (assets/fonts/DejaVuSans*.ttf): Debian's DejaVu Sans faces cut down to
 # Latin (Basic, Latin-1, Extended-A), Cyrillic, and every other character that the app's texts
-# use (the assets' texts and the messages in the code), with their hinting and kerning pairs
-# (the kern table, which FreeType reads) kept, so that a glyph is drawn and placed exactly as
-# from the whole face; the OpenType layout tables, which nothing here reads, are left out. The output is committed;
-# run this after adding a text with a character outside those ranges (QUILL_SETUP_ASSETS=1
-# tools/setup.sh installs fonttools).
-set -euo pipefail # fontTools is Debian's, so /usr/bin/python3 runs it (not another python3 on the path)
+# use (the assets' texts and the messages in the code). Outlines, hinting, metrics, the kern
+# table (which FreeType reads) and the layout tables stay the whole faces' own, so a kept glyph
+# is drawn and placed exactly as from the whole face. The output is committed; run this after
+# adding a text with a character outside those ranges (QUILL_SETUP_ASSETS=1 tools/setup.sh
+# installs fontTools). fontTools is Debian's, so /usr/bin/python3 runs it, not another python3.
+set -euo pipefail
 cd "$(dirname "$0")/.."
 /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null || { echo "make-fonts: fontTools is not installed (apt-get install python3-fonttools)"; exit 1; }
 src=/usr/share/fonts/truetype/dejavu

@@ -13,10 +13,12 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb
 )
-# Only to redraw the pictures or remake the sounds (tools/make-app-images.py, tools/make-sounds.sh);
+# Only to redraw the pictures or remake the sounds and fonts (tools/make-app-images.py,
+# tools/make-sounds.sh, tools/make-fonts.sh);
 # their outputs are committed, so the build and the tests never need these.
 if [[ "${QUILL_SETUP_ASSETS:-0}" == 1 ]]; then
-  PACKAGES+=(librsvg2-bin python3-pil sox libsox-fmt-all espeak-ng tuxpaint-stamps-default tuxpaint-data)
+  PACKAGES+=(librsvg2-bin python3-pil sox libsox-fmt-all espeak-ng tuxpaint-stamps-default tuxpaint-data vorbis-tools
+    python3-fonttools zopfli)
 fi
 
 missing=()
