@@ -68,17 +68,33 @@ export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
 make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. CLANGXX="ccache clang++-14" -j"${QUILL_JOBS:-$(nproc)}"
 cp tools/web/page/index.html tools/web/page/quillmere-page.js assets/icon.png build-web/
 
-# The download, as a browser fetches it (gzip).
-size() { gzip -9 -c "$1" | wc -c; }
-js=$(size build-web/quillmere.js)
-wasm=$(size build-web/quillmere.wasm)
-data=$(size build-web/quillmere.data)
-page=$(($(size build-web/index.html) + $(size build-web/quillmere-page.js)))
-total=$((js + wasm + data + page))
-mb() { awk -v b="$1" 'BEGIN { printf "%.2f MB", b / 1048576 }'; }
-verdict=met
-[ $total -lt $((8 * 1048576)) ] || verdict="NOT met"
-echo "web: download size (gzip): $(mb $total) (wasm $(mb $wasm), js $(mb $js), assets and fonts $(mb $data), page $(mb $page)) (goal: under 8 MB): $verdict"
+# The download: every file the page's folder serves, as a plain static server sends it (no
+# compression: the first visit's goal) and gzipped (a server that compresses).
+plain() { wc -c <"$1"; }
+gz() { gzip -9 -c "$1" | wc -c; }
+mb() { awk -v b="$1" 'BEGIN { printf "%.2f MiB", b / 1048576 }'; }
+mapfile -t served < <(find build-web -maxdepth 1 -type f | sort)
+for how in plain gz; do
+    total=0 other=0
+    for f in "${served[@]}"; do
+        n=$("$how" "$f")
+        total=$((total + n))
+        case "$f" in
+        */quillmere.wasm) wasm=$n ;;
+        */quillmere.js) js=$n ;;
+        */quillmere.data) data=$n ;;
+        *) other=$((other + n)) ;;
+        esac
+    done
+    parts="wasm $(mb "$wasm"), js $(mb "$js"), assets and fonts $(mb "$data"), page and icons $(mb "$other")"
+    if [ $how = plain ]; then
+        verdict=met
+        [ $total -lt $((5 * 1048576 / 2)) ] || verdict="NOT met"
+        echo "web: download size, plain server: $(mb $total) in ${#served[@]} files ($parts) (goal: under 2.5 MiB): $verdict"
+    else
+        echo "web: download size, gzip: $(mb $total) ($parts) (printed, no goal line)"
+    fi
+done
 
 port="${QUILL_WEB_PORT:-8080}"
 case "$mode" in

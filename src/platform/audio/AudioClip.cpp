@@ -36,6 +36,7 @@ std::shared_ptr<AudioClip> AudioClip::CreateDeferred(
     auto clip = Create(std::move(name), channels, frequency, {});
     clip->_frames = frames;
     clip->_decode = std::move(decode);
+    clip->_ready = false;
     return clip;
 }
 
@@ -46,6 +47,7 @@ void AudioClip::Ready() const
         _samples.assign(std::size_t(_frames) * std::size_t(_channels), 0.0f);
         _decode(_samples.data());
         _decode = nullptr;
+        _ready.store(true, std::memory_order_release);
     });
 }
 
@@ -103,8 +105,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, s
             + (Resources::Root() / (std::string(resourcePath) + ".ogg")).string() + " and .wav)";
         return nullptr;
     }
-    ClipLoadResult result
-        = file->extension() == ".ogg" ? VorbisLoader::LoadFile(*file) : WavLoader::LoadFile(*file);
+    ClipLoadResult result = file->extension() == ".ogg" ? VorbisLoader::LoadFile(*file) : WavLoader::LoadFile(*file);
     if (!result) {
         error = "cannot load '" + std::string(resourcePath) + "' (" + file->string() + "): " + result.description;
         return nullptr;

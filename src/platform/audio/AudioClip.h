@@ -3,6 +3,7 @@
 // capture.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,7 @@ public:
     static std::shared_ptr<AudioClip> CreateDeferred(
         std::string name, int channels, int frequency, int frames, std::function<void(float*)> decode);
     void Ready() const;
+    bool SamplesReady() const { return _ready.load(std::memory_order_acquire); } // Ready would not wait
 
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
@@ -76,6 +78,7 @@ private:
     mutable std::vector<float> _samples;
     mutable std::function<void(float*)> _decode; // until the samples are first read
     mutable std::once_flag _decoded;
+    mutable std::atomic<bool> _ready = true; // false from CreateDeferred until Ready is done
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

@@ -50,12 +50,18 @@ const ov_callbacks MemoryCallbacks = { ReadMemory, SeekMemory, nullptr, TellMemo
 std::string OpenError(int code)
 {
     switch (code) {
-    case OV_EREAD: return "the stream cannot be read";
-    case OV_ENOTVORBIS: return "not an Ogg Vorbis stream";
-    case OV_EVERSION: return "a Vorbis version this reader does not know";
-    case OV_EBADHEADER: return "a broken Vorbis header";
-    case OV_EFAULT: return "a fault inside the decoder";
-    default: return "error " + std::to_string(code) + " while reading the headers";
+    case OV_EREAD:
+        return "the stream cannot be read";
+    case OV_ENOTVORBIS:
+        return "not an Ogg Vorbis stream";
+    case OV_EVERSION:
+        return "a Vorbis version this reader does not know";
+    case OV_EBADHEADER:
+        return "a broken Vorbis header";
+    case OV_EFAULT:
+        return "a fault inside the decoder";
+    default:
+        return "error " + std::to_string(code) + " while reading the headers";
     }
 }
 
@@ -180,8 +186,8 @@ bool DecodeAll(VorbisStream& stream, const StreamInfo& info, float* out, std::st
         const long got = ov_read_float(stream.File(), &pcm, want, &section);
         if (got == 0) break;
         if (got < 0) {
-            reason = "damaged audio data at byte " + std::to_string(stream.Byte()) + " (frame "
-                + std::to_string(done) + ")";
+            reason = "damaged audio data at byte " + std::to_string(stream.Byte()) + " (frame " + std::to_string(done)
+                + ")";
             return false;
         }
         const long n = long(std::min<long long>(got, info.frames - done));
@@ -192,8 +198,8 @@ bool DecodeAll(VorbisStream& stream, const StreamInfo& info, float* out, std::st
         done += n;
     }
     if (done < info.frames) {
-        reason = "the audio data ends at frame " + std::to_string(done) + " of the "
-            + std::to_string(info.frames) + " its last page declares";
+        reason = "the audio data ends at frame " + std::to_string(done) + " of the " + std::to_string(info.frames)
+            + " its last page declares";
         return false;
     }
     return true;

@@ -102,7 +102,6 @@ struct FontState {
         freeType = nullptr;
         freeTypeFailed = false;
     }
-
 };
 
 FontState& TheFonts()
@@ -121,7 +120,6 @@ const std::string& FacePathOf(int index)
     if (f.path.empty()) f.path = (Resources::Root() / "fonts" / Files[index]).string();
     return f.path;
 }
-
 
 const GlyphMetrics EmptyGlyph {};
 

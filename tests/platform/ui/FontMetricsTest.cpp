@@ -199,8 +199,8 @@ TEST_F(FontMetrics, TheAppsFacesMeasureAsTheWholeFacesForEveryLetterTheyKeep)
         Measured m;
         for (char32_t cp : codePoints) {
             const GlyphMetrics& g = Font::Glyph(face, cp);
-            m.glyphs.push_back({ double(g.provided), Units(g.minX), Units(g.maxX), Units(g.minY), Units(g.maxY),
-                Units(g.advance) });
+            m.glyphs.push_back(
+                { double(g.provided), Units(g.minX), Units(g.maxX), Units(g.minY), Units(g.maxY), Units(g.advance) });
         }
         for (char32_t left : letters)
             for (char32_t right : letters)
