@@ -16,11 +16,12 @@ em++ -std=c++20 -O1 -fexceptions -Wall -Wextra -Werror -Wno-deprecated-experimen
 echo "web: the toolchain's stand-ins (tools/web/compat)"
 node --no-experimental-fetch build-web/compat_check.js
 
-# What the end-to-end scripts read beside them: the scripts, a recorded voice and silence
-# (1.5 s of 16-bit mono zeros at 22050 Hz, as tests/e2e/run.sh makes it).
+# What the end-to-end scripts read beside them: the scripts, a recorded voice (a WAV, as a
+# microphone gives it) and silence (1.5 s of 16-bit mono zeros at 22050 Hz, as tests/e2e/run.sh
+# makes it).
 mkdir -p build-web/e2e
 cp tests/e2e/*.script build-web/e2e/
-cp assets/sound/phrase_3.wav build-web/e2e/voice.wav
+cp tests/data/audio/voice.wav build-web/e2e/voice.wav
 python3 - <<'PY'
 import struct
 frames = 33075
