@@ -11,6 +11,7 @@
 #include "host/shell/ScreensCommand.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipDecoder.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -156,9 +157,11 @@ void HostApp::Stop()
         SDL_EnableScreenSaver();
         _screenSaverOff = false;
     }
-    // Pictures still queued for decoding are not needed any more: the workers stop after the
-    // ones they hold, and an exit does not wait for the rest.
+    // Pictures and clips still queued for decoding are not needed any more: the workers stop
+    // after the pictures they hold and in the middle of the clip, and an exit does not wait for
+    // the rest.
     TextureDecoder::DropQueued();
+    ClipDecoder::DropQueued();
     _ads.reset();
     if (_engine) {
         _engine->RemovePhaseCallback(_renderCallback);

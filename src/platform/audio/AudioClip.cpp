@@ -88,6 +88,19 @@ std::string RussianVariant(std::string_view resourcePath)
 
 std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, std::string& error)
 {
+    auto clip = LoadFromFile(resourcePath, error);
+    // Its samples are decoded now, off this thread, so that its first play finds them ready.
+    ClipDecoder::Queue(clip);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWhenUsed(std::string_view resourcePath, std::string& error)
+{
+    return LoadFromFile(resourcePath, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadFromFile(std::string_view resourcePath, std::string& error)
+{
     // The device language at load time picks the recording; a clip loaded earlier in another
     // language stays what it was for whoever holds it.
     std::string filePath(resourcePath);
@@ -112,8 +125,6 @@ std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, s
     }
     result.clip->_resourcePath = std::string(resourcePath);
     loaded[filePath] = result.clip;
-    // Its samples are decoded now, off this thread, so that its first play finds them ready.
-    ClipDecoder::Queue(result.clip);
     return result.clip;
 }
 

@@ -25,6 +25,9 @@ public:
     static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
     // The same without the error line: what is wrong goes to error.
     static std::shared_ptr<AudioClip> LoadQuiet(std::string_view resourcePath, std::string& error);
+    // The same, but the samples wait for their first read or for ClipDecoder::Queue (a scene's
+    // clips go to the worker once the scene has drawn its first frame).
+    static std::shared_ptr<AudioClip> LoadWhenUsed(std::string_view resourcePath, std::string& error);
 
     // A clip of the given interleaved samples; the sample count is cut to whole frames.
     // Channels 1 or 2, frequency above 0 (std::invalid_argument otherwise).
@@ -61,6 +64,8 @@ public:
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
 private:
+    static std::shared_ptr<AudioClip> LoadFromFile(std::string_view resourcePath, std::string& error);
+
     friend class AudioMixer;
     friend class Microphone;
     float* MutableData()

@@ -4,7 +4,9 @@
 
 #include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
+#include "platform/time/Time.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +23,8 @@ namespace quill {
 
 namespace {
 
+thread_local bool onClipWorker = false;
+
 class ClipDecodeWorker {
 public:
     ~ClipDecodeWorker()
@@ -29,6 +33,7 @@ public:
             std::lock_guard lock(_mutex);
             _stop = true;
             _queue.clear();
+            _cancel = true;
         }
         _wake.notify_all();
         if (_thread.joinable()) _thread.join();
@@ -48,6 +53,15 @@ public:
         _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
     }
 
+    void DropQueued()
+    {
+        std::lock_guard lock(_mutex);
+        _queue.clear();
+        if (_busy) _cancel = true;
+    }
+
+    bool Cancelling() const { return _cancel.load(std::memory_order_relaxed); }
+
 private:
     void Run()
     {
@@ -58,6 +72,7 @@ private:
         const auto self = static_cast<id_t>(syscall(SYS_gettid));
         setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + WorkerNiceness);
 #endif
+        onClipWorker = true;
         std::unique_lock lock(_mutex);
         for (;;) {
             _wake.wait(lock, [this] { return _stop || !_queue.empty(); });
@@ -69,12 +84,15 @@ private:
             lock.unlock();
             try {
                 clip->Ready();
+            } catch (const ClipDecoder::Cancelled&) {
+                // left undecoded: its first Ready decodes it
             } catch (const std::bad_alloc&) {
                 Log::Error("Audio: no memory for the samples of '" + clip->Name() + "'");
             }
             clip.reset(); // a clip dropped meanwhile goes here, off the main thread
             lock.lock();
             _busy = false;
+            _cancel = false;
             if (_queue.empty()) _idle.notify_all();
         }
     }
@@ -86,6 +104,7 @@ private:
     std::thread _thread;
     bool _busy = false;
     bool _stop = false;
+    std::atomic<bool> _cancel = false; // the clip in hand gives up
 };
 
 ClipDecodeWorker& TheClipWorker()
@@ -98,13 +117,41 @@ ClipDecodeWorker& TheClipWorker()
 
 void ClipDecoder::Queue(const std::shared_ptr<AudioClip>& clip)
 {
-    if (!clip) return;
+    if (!clip || clip->SamplesReady()) return;
     if (!WorkerThreads::Available) {
         clip->Ready();
         return;
     }
     TheClipWorker().Queue(clip);
 }
+
+void ClipDecoder::Background(const std::shared_ptr<AudioClip>& clip)
+{
+    if (WorkerThreads::Available) Queue(clip);
+}
+
+bool ClipDecoder::Settled(AudioClip& clip)
+{
+    if (clip.SamplesReady() || WorkerThreads::Available) return clip.SamplesReady();
+    // The main loop's share: a few clips a frame, so the frames after the first stay smooth.
+    static long long frame = -1;
+    static int decoded = 0;
+    if (Time::FrameCount() != frame) {
+        frame = Time::FrameCount();
+        decoded = 0;
+    }
+    if (decoded >= InlinePerFrame) return false;
+    ++decoded;
+    clip.Ready();
+    return true;
+}
+
+void ClipDecoder::DropQueued()
+{
+    if (WorkerThreads::Available) TheClipWorker().DropQueued();
+}
+
+bool ClipDecoder::Cancelling() { return onClipWorker && TheClipWorker().Cancelling(); }
 
 void ClipDecoder::WaitIdle()
 {

@@ -2,6 +2,7 @@
 // from the bytes in memory.
 #include "platform/audio/VorbisLoader.h"
 
+#include "platform/audio/ClipDecoder.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -90,17 +91,70 @@ private:
     int _code = -1;
 };
 
-// Every page whole and its checksum right, nothing between or after the pages.
-bool CheckPages(std::span<const std::uint8_t> bytes, std::string& reason)
+struct StreamInfo {
+    int channels = 0;
+    int rate = 0;
+    long long frames = 0;
+};
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// The first page's identification header: channels and rate. The setup header with the
+// codebooks is left to the decoder (parsing it is most of what opening a stream costs).
+bool ReadIdentification(const ogg_page& page, std::size_t at, StreamInfo& info, std::string& reason)
+{
+    const unsigned char* p = page.body;
+    if (!ogg_page_bos(&page) || page.body_len < 30 || p[0] != 1 || std::memcmp(p + 1, "vorbis", 6) != 0
+        || Le32(p + 7) != 0) {
+        reason = "not an Ogg Vorbis stream (no Vorbis identification header) at byte " + std::to_string(at);
+        return false;
+    }
+    info.channels = p[11];
+    const std::uint32_t rate = Le32(p + 12);
+    if (info.channels < 1 || info.channels > 2) {
+        reason = "unsupported channel count " + std::to_string(info.channels) + " (only mono and stereo) at byte "
+            + std::to_string(at);
+        return false;
+    }
+    if (rate == 0 || rate > 1'000'000) {
+        reason = "sample rate " + std::to_string(rate) + " out of range at byte " + std::to_string(at);
+        return false;
+    }
+    info.rate = int(rate);
+    return true;
+}
+
+// Walks the pages: every page whole with its checksum right, nothing between or after them, one
+// logical stream that opens with a Vorbis identification header; its length is the position of
+// its last page that has one (a stream starts at frame 0).
+bool ScanPages(std::span<const std::uint8_t> bytes, StreamInfo& info, std::string& reason)
 {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::size_t fed = 0, at = 0;
+    int pages = 0, serial = 0;
+    long long last = -1;
     bool good = true;
     for (;;) {
         ogg_page page;
         const long step = ogg_sync_pageseek(&sync, &page);
         if (step > 0) {
+            if (pages++ == 0) {
+                serial = ogg_page_serialno(&page);
+                if (!ReadIdentification(page, at, info, reason)) {
+                    good = false;
+                    break;
+                }
+            } else if (ogg_page_serialno(&page) != serial) {
+                reason = "a second stream (serial " + std::to_string(ogg_page_serialno(&page)) + ") at byte "
+                    + std::to_string(at) + ": only one stream is read";
+                good = false;
+                break;
+            }
+            if (ogg_page_granulepos(&page) >= 0) last = (long long)ogg_page_granulepos(&page);
             at += std::size_t(step);
             continue;
         }
@@ -112,6 +166,9 @@ bool CheckPages(std::span<const std::uint8_t> bytes, std::string& reason)
         if (fed == bytes.size()) {
             if (at < bytes.size()) {
                 reason = "an Ogg page cut off at byte " + std::to_string(at);
+                good = false;
+            } else if (pages == 0) {
+                reason = "not an Ogg Vorbis stream (no Ogg page) at byte 0";
                 good = false;
             }
             break;
@@ -128,47 +185,32 @@ bool CheckPages(std::span<const std::uint8_t> bytes, std::string& reason)
         fed += chunk;
     }
     ogg_sync_clear(&sync);
-    return good;
-}
-
-struct StreamInfo {
-    int channels = 0;
-    int rate = 0;
-    long long frames = 0;
-};
-
-// The stream's format and length, or what is wrong with them.
-bool ReadInfo(VorbisStream& stream, StreamInfo& info, std::string& reason)
-{
-    if (stream.OpenCode() != 0) {
-        reason = OpenError(stream.OpenCode()) + " at byte 0";
-        return false;
-    }
-    OggVorbis_File* file = stream.File();
-    if (ov_streams(file) != 1) {
-        reason = "a chain of " + std::to_string(ov_streams(file)) + " streams (only one is read)";
-        return false;
-    }
-    const vorbis_info* vi = ov_info(file, 0);
-    if (!vi || vi->channels < 1 || vi->channels > 2) {
-        reason = "unsupported channel count " + std::to_string(vi ? vi->channels : 0) + " (only mono and stereo)";
-        return false;
-    }
-    if (vi->rate <= 0 || vi->rate > 1'000'000) {
-        reason = "sample rate " + std::to_string(vi->rate) + " out of range";
-        return false;
-    }
-    const long long frames = (long long)ov_pcm_total(file, 0);
-    if (frames <= 0) {
+    if (!good) return false;
+    if (last <= 0) {
         reason = "the stream holds no samples";
         return false;
     }
-    if (frames > VorbisLoader::MaxSamples / vi->channels) {
-        reason = "the stream declares " + std::to_string(frames) + " frames, more than "
-            + std::to_string(VorbisLoader::MaxSamples / vi->channels) + " (its last page's position)";
+    if (last > VorbisLoader::MaxSamples / info.channels) {
+        reason = "the stream declares " + std::to_string(last) + " frames, more than "
+            + std::to_string(VorbisLoader::MaxSamples / info.channels) + " (its last page's position)";
         return false;
     }
-    info = { vi->channels, int(vi->rate), frames };
+    info.frames = last;
+    return true;
+}
+
+// The decoder opened over the stream: what the pages said must be what it reads.
+bool CheckOpen(VorbisStream& stream, const StreamInfo& info, std::string& reason)
+{
+    if (stream.OpenCode() != 0) {
+        reason = OpenError(stream.OpenCode()) + " in the headers (the first pages)";
+        return false;
+    }
+    const vorbis_info* vi = ov_info(stream.File(), 0);
+    if (!vi || vi->channels != info.channels || vi->rate != info.rate) {
+        reason = "the decoder reads another format than the identification header's";
+        return false;
+    }
     return true;
 }
 
@@ -181,6 +223,7 @@ bool DecodeAll(VorbisStream& stream, const StreamInfo& info, float* out, std::st
     long long done = 0;
     int section = 0;
     while (done < info.frames) {
+        if (ClipDecoder::Cancelling()) throw ClipDecoder::Cancelled {};
         float** pcm = nullptr;
         const int want = int(std::min<long long>(info.frames - done, 4096));
         const long got = ov_read_float(stream.File(), &pcm, want, &section);
@@ -210,10 +253,10 @@ bool DecodeAll(VorbisStream& stream, const StreamInfo& info, float* out, std::st
 ClipLoadResult VorbisLoader::LoadMemory(std::span<const std::uint8_t> bytes, std::string clipName)
 {
     std::string reason;
-    if (!CheckPages(bytes, reason)) return { nullptr, reason };
-    VorbisStream stream(bytes);
     StreamInfo info;
-    if (!ReadInfo(stream, info, reason)) return { nullptr, reason };
+    if (!ScanPages(bytes, info, reason)) return { nullptr, reason };
+    VorbisStream stream(bytes);
+    if (!CheckOpen(stream, info, reason)) return { nullptr, reason };
     std::vector<float> samples(std::size_t(info.frames) * std::size_t(info.channels), 0.0f);
     if (!DecodeAll(stream, info, samples.data(), reason)) return { nullptr, reason };
     return { AudioClip::Create(std::move(clipName), info.channels, info.rate, std::move(samples)), {} };
@@ -227,18 +270,13 @@ ClipLoadResult VorbisLoader::LoadFile(const std::filesystem::path& file)
     auto bytes = std::make_shared<const std::string>(std::move(*read));
     const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     std::string reason;
-    if (!CheckPages(span, reason)) return { nullptr, reason };
     StreamInfo info;
-    {
-        VorbisStream stream(span);
-        if (!ReadInfo(stream, info, reason)) return { nullptr, reason };
-    }
+    if (!ScanPages(span, info, reason)) return { nullptr, reason };
     // The bytes are kept until the samples are decoded, then let go with the decoding function.
     auto decode = [bytes, info, file](float* out) {
         VorbisStream stream({ reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size() });
         std::string failure;
-        StreamInfo again;
-        if (!ReadInfo(stream, again, failure) || !DecodeAll(stream, info, out, failure))
+        if (!CheckOpen(stream, info, failure) || !DecodeAll(stream, info, out, failure))
             Log::Error("Audio: " + file.string() + ": " + failure + "; the rest of the clip is silent");
     };
     return { AudioClip::CreateDeferred(file.stem().string(), info.channels, info.rate, int(info.frames), decode), {} };

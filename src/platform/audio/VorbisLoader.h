@@ -1,9 +1,10 @@
-// Reads Ogg Vorbis data into a clip through libvorbisfile: one logical stream, mono or stereo,
-// any rate Vorbis allows. A file is checked at load (every Ogg page whole with its checksum
-// right, the Vorbis headers, the length from the last page) and its samples are decoded later,
-// once, on the clip decoder's worker (ClipDecoder) or at their first read, from the bytes kept
-// meanwhile (a tenth of the samples' size). Not supported: chained streams, more than two
-// channels. Bad data gives a result with no clip and a description naming the byte offset.
+// Reads Ogg Vorbis data into a clip through libvorbisfile: one logical stream starting at frame
+// 0, mono or stereo, any rate Vorbis allows. A file is checked at load without decoding (every
+// Ogg page whole with its checksum right, one stream, the identification header, the length
+// from the last page) and its samples are decoded later, once, on the clip decoder's worker
+// (ClipDecoder) or at their first read, from the bytes kept meanwhile (a tenth of the samples'
+// size). Not supported: chained or multiplexed streams, more than two channels. Bad data gives
+// a result with no clip and a description naming the byte offset.
 #pragma once
 
 #include "platform/audio/AudioClip.h"

@@ -10,9 +10,11 @@
 #include "support/OggVorbisWriter.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <thread>
 
 using namespace quill;
 using namespace quill::test;
@@ -99,7 +101,7 @@ TEST(VorbisLoader, EveryBrokenStreamGivesOneDescriptionWithItsPlace)
         std::string expected;
     };
     const Case cases[] = {
-        { "empty", {}, "not an Ogg Vorbis stream at byte 0" },
+        { "empty", {}, "not an Ogg Vorbis stream (no Ogg page) at byte 0" },
         { "a WAV file", wav, "damaged Ogg page (wrong checksum or no page header) at byte 0" },
         { "cut in its last page", cut(last.offset + 40), "an Ogg page cut off at byte " + std::to_string(last.offset) },
         { "cut in a page header", cut(pages[1].offset + 10),
@@ -108,8 +110,9 @@ TEST(VorbisLoader, EveryBrokenStreamGivesOneDescriptionWithItsPlace)
             "damaged Ogg page (wrong checksum or no page header) at byte " + std::to_string(pages[2].offset) },
         { "bytes after the end", trailing,
             "damaged Ogg page (wrong checksum or no page header) at byte " + std::to_string(good.size()) },
-        { "two streams chained", chained, "a chain of 2 streams" },
-        { "a stream of another codec", notVorbis, "not an Ogg Vorbis stream at byte 0" },
+        { "two streams chained", chained, "a second stream (serial 8) at byte " + std::to_string(good.size()) },
+        { "a stream of another codec", notVorbis,
+            "not an Ogg Vorbis stream (no Vorbis identification header) at byte 0" },
         { "three channels", OggVorbis(std::vector<float>(3000, 0.1f), 3, 22050), "unsupported channel count 3" },
     };
     for (const Case& c : cases) {
@@ -168,4 +171,25 @@ TEST(VorbisLoader, AFileOverTheSizeBoundIsRefusedUnread)
     ClipLoadResult r = VorbisLoader::LoadFile(file);
     EXPECT_FALSE(r);
     EXPECT_NE(r.description.find("cannot read the file"), std::string::npos) << r.description;
+}
+
+TEST(VorbisLoader, AClipWhoseDecodingIsDroppedAtAStopIsDecodedWholeWhenNextAskedFor)
+{
+    quilltest::TempFolder temp("quill-vorbis-drop");
+    const std::vector<std::uint8_t> tone = Tone(22050 * 20); // long enough to be caught in hand
+    const auto file = temp / "long.ogg";
+    WriteFile(file, tone);
+    ClipLoadResult direct = VorbisLoader::LoadMemory(tone, "long");
+    ASSERT_TRUE(direct);
+    for (int round = 0; round < 3; ++round) {
+        ClipLoadResult r = VorbisLoader::LoadFile(file);
+        ASSERT_TRUE(r) << r.description;
+        ClipDecoder::Queue(r.clip);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round)); // 0, 1, 2 ms into the decoding
+        ClipDecoder::DropQueued();
+        ClipDecoder::WaitIdle();
+        // Dropped before, during or after its decoding: never half a clip.
+        ASSERT_EQ(r.clip->Samples(), direct.clip->Samples());
+        EXPECT_TRUE(std::equal(r.clip->Data(), r.clip->Data() + r.clip->Samples(), direct.clip->Data())) << round;
+    }
 }
