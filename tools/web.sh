@@ -73,7 +73,7 @@ cp tools/web/page/index.html tools/web/page/quillmere-page.js assets/icon.png bu
 plain() { wc -c <"$1"; }
 gz() { gzip -9 -c "$1" | wc -c; }
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f MiB", b / 1048576 }'; }
-mapfile -t served < <(find build-web -maxdepth 1 -type f ! -name 'compat_check*' | sort) # not the checks' own
+mapfile -t served < <(find build-web -maxdepth 1 -type f ! -name 'compat_check*' ! -name '*.log' | sort) # not the checks' own files
 for how in plain gz; do
     total=0 other=0
     for f in "${served[@]}"; do
