@@ -2,9 +2,9 @@
 // (plain or extensible format tags), mono or stereo, any sample rate. Samples become floats in
 // -1..1 once: at load from memory; from a file, the file is read and checked whole at load and
 // its samples are read again and converted later, on the clip decoder's worker or at their
-// first read (a file changed in between gives one error line and a silent clip). Not supported: compressed formats (ADPCM, mu-law...), more
-// than two channels, RF64. Bad data gives a result with no clip and a description naming the
-// byte offset.
+// first read (a file changed in between gives one error line and a silent clip). Not
+// supported: compressed formats (ADPCM, mu-law...), more than two channels, RF64. Bad data gives
+// a result with no clip and a description naming the byte offset.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
