@@ -214,7 +214,7 @@ bool CheckOpen(VorbisStream& stream, const StreamInfo& info, std::string& reason
     return true;
 }
 
-float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+float DecodedSample(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
 // Decodes the whole stream into out (info.frames frames, interleaved); what is not decoded stays
 // as it was (silence).
@@ -237,7 +237,7 @@ bool DecodeAll(VorbisStream& stream, const StreamInfo& info, float* out, std::st
         float* to = out + done * info.channels;
         for (long i = 0; i < n; ++i)
             for (int c = 0; c < info.channels; ++c)
-                *to++ = Finite(pcm[c][i]);
+                *to++ = DecodedSample(pcm[c][i]);
         done += n;
     }
     if (done < info.frames) {
