@@ -214,6 +214,8 @@ bool CheckOpen(VorbisStream& stream, const StreamInfo& info, std::string& reason
     return true;
 }
 
+// A decoded sample may pass full scale by a little (the codec's overshoot): kept in -1..1, as a
+// WAV sample is.
 float DecodedSample(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
 // Decodes the whole stream into out (info.frames frames, interleaved); what is not decoded stays
