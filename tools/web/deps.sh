@@ -126,7 +126,8 @@ compile freetype -DFT2_BUILD_LIBRARY -I"$OUT/include" -- \
     "$FT"/src/truetype/truetype.c "$FT"/src/sfnt/sfnt.c "$FT"/src/smooth/smooth.c "$FT"/src/psnames/psnames.c
 
 # SDL2: the browser's video (a 2D canvas), Web Audio, events and timers; no threads, no GL, no
-# joysticks, haptics, sensors or shared objects.
+# joysticks, haptics, sensors or shared objects; no YUV formats and no run-length encoded
+# surfaces (an acceleration only; the app uses neither), 46 KB less wasm.
 cp "$SDL"/include/*.h "$OUT/include/SDL2/"
 cat >"$OUT/include/SDL2/SDL_config.h" <<'CONFIG'
 #ifndef SDL_config_h_
@@ -148,7 +149,7 @@ cat >"$OUT/include/SDL2/SDL_config.h" <<'CONFIG'
 #endif
 CONFIG
 s="$SDL/src"
-compile SDL2 -I"$OUT/include/SDL2" -I"$s" -DUSING_GENERATED_CONFIG_H -- \
+compile SDL2 -I"$OUT/include/SDL2" -I"$s" -DUSING_GENERATED_CONFIG_H -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -- \
     "$s"/SDL.c "$s"/SDL_assert.c "$s"/SDL_dataqueue.c "$s"/SDL_error.c "$s"/SDL_guid.c "$s"/SDL_hints.c \
     "$s"/SDL_list.c "$s"/SDL_log.c "$s"/SDL_utils.c \
     "$s"/atomic/*.c "$s"/audio/*.c "$s"/audio/emscripten/*.c "$s"/audio/dummy/*.c "$s"/cpuinfo/*.c \
