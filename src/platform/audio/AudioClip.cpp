@@ -42,13 +42,18 @@ std::shared_ptr<AudioClip> AudioClip::CreateDeferred(
 
 void AudioClip::Ready() const
 {
-    std::call_once(_decoded, [this] {
-        if (!_decode) return;
+    if (_ready.load(std::memory_order_acquire)) return;
+    // A mutex, not std::call_once: a decoding that gives up (a stop, no memory) throws, and the
+    // next caller must be able to decode the clip again (libstdc++'s call_once hangs the other
+    // callers of a once that threw).
+    std::lock_guard lock(_decodeMutex);
+    if (_ready.load(std::memory_order_relaxed)) return;
+    if (_decode) {
         _samples.assign(std::size_t(_frames) * std::size_t(_channels), 0.0f);
         _decode(_samples.data());
         _decode = nullptr;
-        _ready.store(true, std::memory_order_release);
-    });
+    }
+    _ready.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, int lengthFrames, int channels, int frequency)

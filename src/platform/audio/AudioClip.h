@@ -82,7 +82,7 @@ private:
     bool _captureTarget = false;
     mutable std::vector<float> _samples;
     mutable std::function<void(float*)> _decode; // until the samples are first read
-    mutable std::once_flag _decoded;
+    mutable std::mutex _decodeMutex; // held while the samples decode
     mutable std::atomic<bool> _ready = true; // false from CreateDeferred until Ready is done
 };
 
