@@ -22,17 +22,20 @@ namespace {
 
 // Every character of the app's texts in assets, Basic Latin to CJK punctuation in full, and the
 // edges: the replacement glyph, byte order marks, the last code point and one beyond.
+// The app's texts: the assets' files, and the messages in the code (the in-game table).
 std::set<char32_t> TextCodePoints()
 {
     std::set<char32_t> all;
-    for (const auto& entry : fs::recursive_directory_iterator(QUILL_SOURCE_ASSETS)) {
-        const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || (ext != ".xml" && ext != ".json")) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (char32_t cp : Markup::DecodeUtf8(text))
-            all.insert(cp);
-    }
+    const fs::path assets = QUILL_SOURCE_ASSETS;
+    for (const fs::path& root : { assets, assets.parent_path() / "src" })
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".xml" && ext != ".json" && ext != ".cpp")) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (char32_t cp : Markup::DecodeUtf8(text))
+                all.insert(cp);
+        }
     return all;
 }
 
