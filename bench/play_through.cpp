@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     const fs::path work = fs::temp_directory_path() / ("quill_bench_play_through_" + std::to_string(getpid()));
     fs::create_directories(work);
     fs::copy_file(fs::path(QUILL_SOURCE_DIR) / "bench/play_through.script", work / "play_through.script");
-    fs::copy_file(fs::path(QUILL_SOURCE_DIR) / "assets/sound/phrase_3.wav", work / "voice.wav"); // the microphone's
+    fs::copy_file(fs::path(QUILL_SOURCE_DIR) / "tests/data/audio/voice.wav", work / "voice.wav"); // the microphone's
 
     cpu_set_t cores;
     CPU_ZERO(&cores);

@@ -139,8 +139,8 @@ void BM_ScreenFrames(benchmark::State& state)
             state.SkipWithError("the screens did not start");
             return;
         }
-        // The microphone hears the app's own recorded phrase.
-        const std::string voice = std::string(QUILL_SOURCE_ASSETS) + "/sound/phrase_3.wav";
+        // The microphone hears a spoken sentence (the tests' WAV recording, beside the assets).
+        const std::string voice = std::string(QUILL_SOURCE_ASSETS) + "/../tests/data/audio/voice.wav";
         for (const Screen& s : Screens) {
             std::string script = s.script;
             const size_t at = script.find("voice.wav");

@@ -76,6 +76,10 @@ def render(name, width, height, body, view=None, border=None):
 def save(picture, path):
     quantized = picture.quantize(256, method=Image.Quantize.LIBIMAGEQUANT, dither=Image.Dither.FLOYDSTEINBERG)
     quantized.save(path, optimize=True)
+    saved.append(path)
+
+
+saved = []  # the pictures written, recompressed at the end by tools/optimise-pictures.sh
 
 
 # ---- drawing helpers (SVG fragments) ----
@@ -1012,6 +1016,8 @@ def main():
     app_icon()
     for name, b in sorted(borders.items()):
         print(f"{name}: border {b}")
+    if saved:
+        subprocess.run(["bash", os.path.join(os.path.dirname(__file__), "optimise-pictures.sh"), *saved], check=True)
 
 
 if __name__ == "__main__":

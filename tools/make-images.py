@@ -4,7 +4,7 @@
 usage: python3 tools/make-images.py   (from anywhere; writes into the checkout)
 Pictures are RGBA PNGs written with zlib alone, so the script needs nothing but Python 3.
 """
-import json, math, os, struct, zlib
+import json, math, os, struct, subprocess, zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IMAGES = os.path.join(ROOT, "assets", "images")
@@ -117,6 +117,9 @@ def main():
     write_png(os.path.join(FIXTURES, "opaque4.png"), 4, 4, lambda x, y: (255, 0, 0, 255))
     with open(os.path.join(FIXTURES, "broken.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\nthis is not a picture")
+    # The app's pictures (not the fixtures, whose encodings the tests choose) recompressed.
+    pictures = sorted(os.path.join(IMAGES, n) for n in os.listdir(IMAGES) if n.endswith(".png"))
+    subprocess.run(["bash", os.path.join(os.path.dirname(__file__), "optimise-pictures.sh"), *pictures], check=True)
 
 
 if __name__ == "__main__":

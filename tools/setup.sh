@@ -27,7 +27,7 @@ RUN_PACKAGES=(
   libpugixml-dev libsqlite3-dev libjsoncpp-dev libtweeny-dev libcli11-dev
   fonts-dejavu-core fonts-dejavu-extra
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-dev
+  libxml2-dev libvorbis-dev libogg-dev
 )
 # The tests: formatting, clang's sanitizers, a display for the window tests.
 TEST_PACKAGES=(
@@ -45,11 +45,13 @@ WEB_PACKAGES=(
 # elsewhere than Debian are used as they are (Debian's npm would not install beside them).
 WEBTEST_PACKAGES=(chromium espeak-ng)
 command -v npm >/dev/null || WEBTEST_PACKAGES+=(npm)
-# Only to redraw the pictures or remake the sounds (tools/make-app-images.py, tools/make-sounds.sh);
+# Only to redraw the pictures or remake the sounds and fonts (tools/make-app-images.py,
+# tools/make-sounds.sh, tools/make-fonts.sh);
 # their outputs are committed, so the build and the tests never need these.
 ASSET_PACKAGES=()
 if [[ "${QUILL_SETUP_ASSETS:-0}" == 1 ]]; then
-  ASSET_PACKAGES=(librsvg2-bin python3-pil sox libsox-fmt-all espeak-ng tuxpaint-stamps-default tuxpaint-data)
+  ASSET_PACKAGES=(librsvg2-bin python3-pil sox libsox-fmt-all espeak-ng tuxpaint-stamps-default tuxpaint-data vorbis-tools
+    python3-fonttools zopfli)
 fi
 
 case "$mode" in

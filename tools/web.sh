@@ -49,17 +49,33 @@ version=$(cd build-web && cat index.html quillmere-page.js quillmere.js quillmer
 sed "s/@VERSION@/$version/" tools/web/page/sw.js >build-web/sw.js
 rm -rf build-web/e2e # the browser checks' scripts, served only by the checks (an older run left them here)
 
-# The download, as a browser fetches it (gzip).
-size() { gzip -9 -c "$1" | wc -c; }
-js=$(size build-web/quillmere.js)
-wasm=$(size build-web/quillmere.wasm)
-data=$(size build-web/quillmere.data)
-page=$(($(size build-web/index.html) + $(size build-web/quillmere-page.js)))
-total=$((js + wasm + data + page))
-mb() { awk -v b="$1" 'BEGIN { printf "%.2f MB", b / 1048576 }'; }
-verdict=met
-[ $total -lt $((8 * 1048576)) ] || verdict="NOT met"
-echo "web: download size (gzip): $(mb $total) (wasm $(mb $wasm), js $(mb $js), assets and fonts $(mb $data), page $(mb $page)) (goal: under 8 MB): $verdict"
+# The download: every file the page's folder serves, as a plain static server sends it (no
+# compression: the first visit's goal) and gzipped (a server that compresses).
+plain() { wc -c <"$1"; }
+gz() { gzip -9 -c "$1" | wc -c; }
+mb() { awk -v b="$1" 'BEGIN { printf "%.2f MiB", b / 1048576 }'; }
+mapfile -t served < <(find build-web -maxdepth 1 -type f ! -name 'compat_check*' ! -name '*.log' | sort) # not the checks' own files
+for how in plain gz; do
+    total=0 other=0
+    for f in "${served[@]}"; do
+        n=$("$how" "$f")
+        total=$((total + n))
+        case "$f" in
+        */quillmere.wasm) wasm=$n ;;
+        */quillmere.js) js=$n ;;
+        */quillmere.data) data=$n ;;
+        *) other=$((other + n)) ;;
+        esac
+    done
+    parts="wasm $(mb "$wasm"), js $(mb "$js"), assets and fonts $(mb "$data"), page and icons $(mb "$other")"
+    if [ $how = plain ]; then
+        verdict=met
+        [ $total -lt $((5 * 1048576 / 2)) ] || verdict="NOT met"
+        echo "web: download size, plain server: $(mb $total) in ${#served[@]} files ($parts) (goal: under 2.5 MiB): $verdict"
+    else
+        echo "web: download size, gzip: $(mb $total) ($parts) (printed, no goal line)"
+    fi
+done
 
 case "$mode" in
 --build) echo "web: the static files are in build-web/ (index.html, quillmere.js, quillmere.wasm, quillmere.data)" ;;

@@ -151,7 +151,7 @@ TEST_F(AppAssets, StretchingPicturesAreFlatWhereTheirBordersSayTheyStretch)
     }
 }
 
-TEST_F(AppAssets, EveryClipIsMonoShortBelowFullScaleAndFadedAtBothEnds)
+TEST_F(AppAssets, EveryClipIsMonoShortAtOneLoudnessBelowFullScaleAndFadedAtBothEnds)
 {
     for (const std::string& name : ClipNames()) {
         std::string error;
@@ -167,6 +167,13 @@ TEST_F(AppAssets, EveryClipIsMonoShortBelowFullScaleAndFadedAtBothEnds)
         for (float v : samples)
             peak = std::max(peak, std::fabs(v));
         EXPECT_LT(peak, 0.8913f) << name << " peaks above -1 dBFS";
+        // One loudness for all (the click quieter), as decoded: RMS -16 dBFS, give or take.
+        double sum = 0;
+        for (float v : samples)
+            sum += double(v) * v;
+        const double rms = 10 * std::log10(sum / double(samples.size()));
+        const double target = name == "click" ? -22 : -16;
+        EXPECT_NEAR(rms, target, 2.5) << name << ": RMS " << rms << " dBFS";
         EXPECT_GT(peak, 0.1f) << name << " is nearly silent";
         EXPECT_LT(std::fabs(samples.front()), 0.01f) << name << " starts with a click";
         EXPECT_LT(std::fabs(samples.back()), 0.01f) << name << " ends with a click";

@@ -25,8 +25,9 @@ cd "$out"
 XDG_PICTURES_DIR="$(pwd)/pictures"
 export XDG_PICTURES_DIR
 
-# A voice: the app's own recorded phrase. Silence: 1.5 s of 16-bit mono zeros at 22050 Hz.
-cp "$here/../../assets/sound/phrase_3.wav" voice.wav
+# A voice: a spoken sentence, as a microphone gives it (16-bit WAV, made by tools/make-sounds.sh).
+# Silence: 1.5 s of 16-bit mono zeros at 22050 Hz.
+cp "$here/../data/audio/voice.wav" voice.wav
 bytes=66150
 le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
 {

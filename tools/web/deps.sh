@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the web build links (SDL2 with video, audio, events and timers only;
-# SDL2_ttf; SDL2_image with PNG alone; FreeType with the TrueType modules SDL2_ttf needs; libpng;
-# zlib; pugixml; jsoncpp) for WebAssembly from Debian's source packages, into a cache folder
+# FreeType with its TrueType modules; libpng; zlib; libogg and libvorbis with vorbisfile; SQLite;
+# pugixml; jsoncpp) for WebAssembly from Debian's source packages, into a cache folder
 # outside the clone. The folder's name is a hash of the versions below, this script and the
 # compiler, so a second run, or CI on the same machine, finds it and builds nothing.
 #
@@ -18,14 +18,14 @@ JOBS="${QUILL_WEB_JOBS:-$(nproc)}"
 # Source package versions, pinned to the main archive's (a security update would move them).
 PACKAGES=(
     libsdl2=2.26.5+dfsg-1
-    libsdl2-ttf=2.20.1+dfsg-2
-    libsdl2-image=2.6.3+dfsg-1
     freetype=2.12.1+dfsg-5+deb12u4
     libpng1.6=1.6.39-2+deb12u5
     zlib=1:1.2.13.dfsg-1
     pugixml=1.13-0.2
     libjsoncpp=1.9.5-4
     sqlite3=3.40.1-2+deb12u2
+    libogg=1.3.5-3
+    libvorbis=1.3.7-1
 )
 
 say() { echo "web deps: $*" >&2; }
@@ -60,14 +60,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     }
 fi
 SDL="$SRC/libsdl2-2.26.5+dfsg"
-TTF="$SRC/libsdl2-ttf-2.20.1+dfsg"
-IMG="$SRC/libsdl2-image-2.6.3+dfsg"
 FT="$SRC/freetype-2.12.1+dfsg"
 PNGSRC="$SRC/libpng1.6-1.6.39"
 ZSRC="$SRC/zlib-1.2.13.dfsg"
 PUGI="$SRC/pugixml-1.13"
 JSON="$SRC/libjsoncpp-1.9.5"
 SQL="$SRC/sqlite3-3.40.1"
+OGG="$SRC/libogg-1.3.5"
+VORBIS="$SRC/libvorbis-1.3.7"
 
 WORK="$CACHE/work-$KEY"
 rm -rf "$WORK" "$OUT"
@@ -75,7 +75,7 @@ mkdir -p "$WORK" "$OUT/include/SDL2" "$OUT/lib"
 
 read -r -a EMFLAGS <<<"$(emcc --cflags)"
 CLANG="${QUILL_WEB_CLANG:-clang-14}"
-COMMON=(-O2 -DNDEBUG -w)
+COMMON=(-Os -DNDEBUG -w) # for size: the page downloads them
 
 # compile LIB FLAGS... -- FILES...: every file to its own object, in parallel, then one archive.
 compile() {
@@ -126,7 +126,8 @@ compile freetype -DFT2_BUILD_LIBRARY -I"$OUT/include" -- \
     "$FT"/src/truetype/truetype.c "$FT"/src/sfnt/sfnt.c "$FT"/src/smooth/smooth.c "$FT"/src/psnames/psnames.c
 
 # SDL2: the browser's video (a 2D canvas), Web Audio, events and timers; no threads, no GL, no
-# joysticks, haptics, sensors or shared objects.
+# joysticks, haptics, sensors or shared objects; no YUV formats and no run-length encoded
+# surfaces (an acceleration only; the app uses neither), 46 KB less wasm.
 cp "$SDL"/include/*.h "$OUT/include/SDL2/"
 cat >"$OUT/include/SDL2/SDL_config.h" <<'CONFIG'
 #ifndef SDL_config_h_
@@ -148,7 +149,7 @@ cat >"$OUT/include/SDL2/SDL_config.h" <<'CONFIG'
 #endif
 CONFIG
 s="$SDL/src"
-compile SDL2 -I"$OUT/include/SDL2" -I"$s" -DUSING_GENERATED_CONFIG_H -- \
+compile SDL2 -I"$OUT/include/SDL2" -I"$s" -DUSING_GENERATED_CONFIG_H -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -- \
     "$s"/SDL.c "$s"/SDL_assert.c "$s"/SDL_dataqueue.c "$s"/SDL_error.c "$s"/SDL_guid.c "$s"/SDL_hints.c \
     "$s"/SDL_list.c "$s"/SDL_log.c "$s"/SDL_utils.c \
     "$s"/atomic/*.c "$s"/audio/*.c "$s"/audio/emscripten/*.c "$s"/audio/dummy/*.c "$s"/cpuinfo/*.c \
@@ -160,11 +161,27 @@ compile SDL2 -I"$OUT/include/SDL2" -I"$s" -DUSING_GENERATED_CONFIG_H -- \
     "$s"/thread/*.c "$s"/thread/generic/*.c "$s"/timer/*.c "$s"/timer/unix/*.c \
     "$s"/video/*.c "$s"/video/emscripten/*.c "$s"/video/yuv2rgb/*.c
 
-# SDL2_ttf without HarfBuzz; SDL2_image with PNG alone (its other loaders compile to stubs).
-cp "$TTF/SDL_ttf.h" "$IMG/SDL_image.h" "$OUT/include/SDL2/"
-compile SDL2_ttf -I"$OUT/include/SDL2" -I"$OUT/include" -DTTF_USE_HARFBUZZ=0 -- "$TTF/SDL_ttf.c"
-compile SDL2_image -I"$OUT/include/SDL2" -I"$OUT/include" -DLOAD_PNG -DSDL_IMAGE_SAVE_PNG=1 -- \
-    "$IMG"/IMG.c "$IMG"/IMG_{png,bmp,gif,jpg,jxl,lbm,pcx,pnm,qoi,svg,tga,tif,webp,xcf,xpm,xv,xxx,avif,stb}.c
+# libogg (its configure step only writes the integer types) and libvorbis's decoder with
+# vorbisfile: the sounds are Ogg Vorbis.
+mkdir -p "$OUT/include/ogg" "$OUT/include/vorbis"
+cp "$OGG"/include/ogg/ogg.h "$OGG"/include/ogg/os_types.h "$OUT/include/ogg/"
+cat >"$OUT/include/ogg/config_types.h" <<'TYPES'
+#ifndef __CONFIG_TYPES_H__
+#define __CONFIG_TYPES_H__
+#include <stdint.h>
+typedef int16_t ogg_int16_t;
+typedef uint16_t ogg_uint16_t;
+typedef int32_t ogg_int32_t;
+typedef uint32_t ogg_uint32_t;
+typedef int64_t ogg_int64_t;
+typedef uint64_t ogg_uint64_t;
+#endif
+TYPES
+compile ogg -I"$OUT/include" -- "$OGG"/src/{bitwise,framing}.c
+cp "$VORBIS"/include/vorbis/codec.h "$VORBIS"/include/vorbis/vorbisfile.h "$OUT/include/vorbis/"
+compile vorbis -I"$OUT/include" -I"$VORBIS/lib" -- \
+    "$VORBIS"/lib/{analysis,bitrate,block,codebook,envelope,floor0,floor1,info,lookup,lpc,lsp,mapping0,mdct,psy,registry,res0,sharedbook,smallft,synthesis,window}.c
+compile vorbisfile -I"$OUT/include" -I"$VORBIS/lib" -- "$VORBIS/lib/vorbisfile.c"
 
 # SQLite's amalgamation, made by its own build on this machine, for one thread.
 mkdir -p "$WORK/sqlite"

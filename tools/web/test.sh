@@ -45,7 +45,7 @@ for f in build-web/*; do
     [ -f "$f" ] && ln -s "$PWD/$f" "$site/"
 done
 cp tests/e2e/*.script "$site/e2e/"
-cp assets/sound/phrase_3.wav "$site/e2e/voice.wav"
+cp tests/data/audio/voice.wav "$site/e2e/voice.wav"
 python3 - <<'PY'
 import struct
 frames = 33075

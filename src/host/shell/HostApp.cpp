@@ -12,6 +12,7 @@
 #include "host/shell/ScreensCommand.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipDecoder.h"
 #include "platform/audio/Microphone.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
@@ -183,10 +184,12 @@ void HostApp::Stop()
         SDL_EnableScreenSaver();
         _screenSaverOff = false;
     }
-    // Pictures still queued for decoding are not needed any more: the workers stop after the
-    // ones they hold, and an exit does not wait for the rest.
+    // Pictures and clips still queued for decoding are not needed any more: the workers stop
+    // after the pictures they hold and in the middle of the clip, and an exit does not wait for
+    // the rest.
     TextureDecoder::DropQueued();
     _overlays.reset();
+    ClipDecoder::DropQueued();
     _ads.reset();
     if (_micFed) Microphone::FeedOff(); // the next start chooses its microphone afresh
     _micFed = false;

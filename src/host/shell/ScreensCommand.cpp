@@ -38,13 +38,13 @@ const std::vector<ScreensCommand::State>& ScreensCommand::States()
         { "voice-scan-text", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton1\nwait 1\nexpect visible RecordButton\n" },
         { "scanning", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic \"{assets}/sound/phrase_0.wav\"\n"
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic \"{assets}/sound/phrase_0.ogg\"\n"
             "hold RecordButton 1.5\nwait 0.8\nexpect visible LoadIndicator\n" },
         { "result", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton1\nwait 1\nmic \"{assets}/sound/phrase_0.wav\"\n"
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton1\nwait 1\nmic \"{assets}/sound/phrase_0.ogg\"\n"
             "hold RecordButton 1.5\nwait 3\nexpect visible ResultPanel\n" },
         { "result-sound", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic {assets}/sound/phrase_0.wav\n"
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic \"{assets}/sound/phrase_0.ogg\"\n"
             "hold RecordButton 1.5\nwait 3\nexpect visible PlayResultButton\n" },
         { "sound-board", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\nexpect visible SoundBoard\n" },

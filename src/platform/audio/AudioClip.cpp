@@ -1,6 +1,8 @@
 // Clip construction and loading by resource path.
 #include "platform/audio/AudioClip.h"
 
+#include "platform/audio/ClipDecoder.h"
+#include "platform/audio/VorbisLoader.h"
 #include "platform/audio/WavLoader.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -34,17 +36,24 @@ std::shared_ptr<AudioClip> AudioClip::CreateDeferred(
     auto clip = Create(std::move(name), channels, frequency, {});
     clip->_frames = frames;
     clip->_decode = std::move(decode);
+    clip->_ready = false;
     return clip;
 }
 
 void AudioClip::Ready() const
 {
-    std::call_once(_decoded, [this] {
-        if (!_decode) return;
+    if (_ready.load(std::memory_order_acquire)) return;
+    // A mutex, not std::call_once: a decoding that gives up (a stop, no memory) throws, and the
+    // next caller must be able to decode the clip again (libstdc++'s call_once hangs the other
+    // callers of a once that threw).
+    std::lock_guard lock(_decodeMutex);
+    if (_ready.load(std::memory_order_relaxed)) return;
+    if (_decode) {
         _samples.assign(std::size_t(_frames) * std::size_t(_channels), 0.0f);
         _decode(_samples.data());
         _decode = nullptr;
-    });
+    }
+    _ready.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, int lengthFrames, int channels, int frequency)
@@ -84,24 +93,37 @@ std::string RussianVariant(std::string_view resourcePath)
 
 std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, std::string& error)
 {
+    auto clip = LoadFromFile(resourcePath, error);
+    // Its samples are decoded now, off this thread, so that its first play finds them ready.
+    ClipDecoder::Queue(clip);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWhenUsed(std::string_view resourcePath, std::string& error)
+{
+    return LoadFromFile(resourcePath, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadFromFile(std::string_view resourcePath, std::string& error)
+{
     // The device language at load time picks the recording; a clip loaded earlier in another
     // language stays what it was for whoever holds it.
     std::string filePath(resourcePath);
     if (Device::Language() == SystemLanguage::Russian && !resourcePath.empty()) {
         std::string variant = RussianVariant(resourcePath);
-        if (Resources::Find(variant, { ".wav" })) filePath = std::move(variant);
+        if (Resources::Find(variant, { ".ogg", ".wav" })) filePath = std::move(variant);
     }
     auto& loaded = Loaded();
     if (auto it = loaded.find(filePath); it != loaded.end()) {
         if (auto clip = it->second.lock()) return clip;
     }
-    auto file = Resources::Find(filePath, { ".wav" });
+    auto file = Resources::Find(filePath, { ".ogg", ".wav" });
     if (!file) {
         error = "no sound resource at '" + std::string(resourcePath) + "' (looked for "
-            + (Resources::Root() / (std::string(resourcePath) + ".wav")).string() + ")";
+            + (Resources::Root() / (std::string(resourcePath) + ".ogg")).string() + " and .wav)";
         return nullptr;
     }
-    WavLoadResult result = WavLoader::LoadFile(*file);
+    ClipLoadResult result = file->extension() == ".ogg" ? VorbisLoader::LoadFile(*file) : WavLoader::LoadFile(*file);
     if (!result) {
         error = "cannot load '" + std::string(resourcePath) + "' (" + file->string() + "): " + result.description;
         return nullptr;

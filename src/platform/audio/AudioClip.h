@@ -1,7 +1,9 @@
 // A sound clip: float samples, interleaved by channel, at the clip's own rate. Clips are loaded
-// from WAV resources, made in code from samples, or made empty as the target of a capture.
+// from Ogg Vorbis or WAV resources, made in code from samples, or made empty as the target of a
+// capture.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,13 +17,17 @@ namespace quill {
 
 class AudioClip {
 public:
-    // Loads "sound/click" from the assets folder (sound/click.wav). A missing, broken or
-    // unsupported file gives none and one error line naming the file and what is wrong.
-    // While a loaded clip is in use, loading its path again gives that same clip. When the
-    // device language is Russian, "sound/ru/click.wav" is taken first where it exists.
+    // Loads "sound/click" from the assets folder (sound/click.ogg, else sound/click.wav). A
+    // missing, broken or unsupported file gives none and one error line naming the file and
+    // what is wrong. Its samples are decoded on the clip decoder's worker (ClipDecoder), ready
+    // before a play. While a loaded clip is in use, loading its path again gives that same clip.
+    // When the device language is Russian, "sound/ru/click" is taken first where it exists.
     static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
     // The same without the error line: what is wrong goes to error.
     static std::shared_ptr<AudioClip> LoadQuiet(std::string_view resourcePath, std::string& error);
+    // The same, but the samples wait for their first read or for ClipDecoder::Queue (a scene's
+    // clips go to the worker once the scene has drawn its first frame).
+    static std::shared_ptr<AudioClip> LoadWhenUsed(std::string_view resourcePath, std::string& error);
 
     // A clip of the given interleaved samples; the sample count is cut to whole frames.
     // Channels 1 or 2, frequency above 0 (std::invalid_argument otherwise).
@@ -47,15 +53,19 @@ public:
         Ready();
         return _samples.data();
     }
-    // A clip read from a file reads its samples when they are first asked for, once; the main
-    // thread does it before it hands the clip to the mixer.
+    // A clip read from a file decodes its samples once: on the clip decoder's worker, or when
+    // they are first asked for, whichever comes first (the other waits for it); the main thread
+    // asks before it hands the clip to the mixer.
     static std::shared_ptr<AudioClip> CreateDeferred(
         std::string name, int channels, int frequency, int frames, std::function<void(float*)> decode);
     void Ready() const;
+    bool SamplesReady() const { return _ready.load(std::memory_order_acquire); } // Ready would not wait
 
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
 private:
+    static std::shared_ptr<AudioClip> LoadFromFile(std::string_view resourcePath, std::string& error);
+
     friend class AudioMixer;
     friend class Microphone;
     float* MutableData()
@@ -72,9 +82,17 @@ private:
     bool _captureTarget = false;
     mutable std::vector<float> _samples;
     mutable std::function<void(float*)> _decode; // until the samples are first read
-    mutable std::once_flag _decoded;
+    mutable std::mutex _decodeMutex; // held while the samples decode
+    mutable std::atomic<bool> _ready = true; // false from CreateDeferred until Ready is done
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+// What a file reader gives: a clip, or none and what is wrong with the data and where.
+struct ClipLoadResult {
+    std::shared_ptr<AudioClip> clip; // none on failure
+    std::string description; // what is wrong and where; empty on success
+    explicit operator bool() const { return clip != nullptr; }
+};
 
 } // namespace quill

@@ -1,11 +1,30 @@
 // Sound clips as fields of scene components: a resource path in the file ("sound/click"),
-// loaded while the scene loads; a missing or broken sound fails the load naming the field.
+// loaded while the scene loads; a missing or broken sound fails the load naming the field. The
+// samples go to the clip decoder's worker once the scene has drawn its first frame, so that the
+// decoding takes nothing from the load and the first frame, and is over before a tap plays them.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/ClipDecoder.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace quill {
+
+// A scene's clip until its samples are decoded (a failure there is logged with the file and the
+// byte by the decoder itself: the clip plays silence from there on).
+class AudioClipCheck final : public LateCheck {
+public:
+    explicit AudioClipCheck(AudioClipPtr clip)
+        : _clip(std::move(clip))
+    {
+    }
+    void Begin() override { ClipDecoder::Background(_clip); }
+    bool Settled() const override { return ClipDecoder::Settled(*_clip); }
+    void Finish() override { _clip->Ready(); }
+
+private:
+    AudioClipPtr _clip;
+};
 
 template <> struct FieldCodec<AudioClipPtr> {
     static void Read(const Json::Value& v, AudioClipPtr& out, LoadContext& ctx)
@@ -16,8 +35,9 @@ template <> struct FieldCodec<AudioClipPtr> {
         }
         if (!v.isString()) ctx.Fail(v, "expected a sound resource path or null");
         std::string error;
-        out = AudioClip::LoadQuiet(v.asString(), error);
+        out = AudioClip::LoadWhenUsed(v.asString(), error);
         if (!out) ctx.Fail(v, error);
+        if (!out->SamplesReady()) ctx.DeferLate(std::make_unique<AudioClipCheck>(out));
     }
     static Json::Value Write(const AudioClipPtr& clip, DumpContext&)
     {

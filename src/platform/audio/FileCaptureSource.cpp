@@ -1,6 +1,7 @@
 // The file-fed capture backend.
 #include "platform/audio/FileCaptureSource.h"
 
+#include "platform/audio/VorbisLoader.h"
 #include "platform/audio/WavLoader.h"
 #include "platform/log/Log.h"
 
@@ -13,7 +14,9 @@ namespace quill {
 std::unique_ptr<FileCaptureSource> FileCaptureSource::Load(
     const std::filesystem::path& file, int port, std::string* error)
 {
-    WavLoadResult result = WavLoader::LoadFile(file);
+    // A recording as a microphone gives it (WAV), or one of the app's own clips (Ogg Vorbis).
+    const bool vorbis = file.extension() == ".ogg";
+    ClipLoadResult result = vorbis ? VorbisLoader::LoadFile(file) : WavLoader::LoadFile(file);
     if (!result) {
         if (error) {
             *error = result.description;

@@ -1,4 +1,4 @@
-// A capture backend that plays a WAV file into the capture port as a microphone would, for
+// A capture backend that plays a WAV (or Ogg Vorbis) file into the capture port as a microphone would, for
 // tests, scripts and machines without one: mixed down to mono, resampled to the capture rate,
 // silence after its end. Its pace is the mix's: with an audio device, a thread of its own in
 // real time; headless, the engine clock's stepping of the mixer. Like a device, it delivers a

@@ -1,10 +1,10 @@
 // Reads RIFF WAVE data into a clip: PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or 64 bits
 // (plain or extensible format tags), mono or stereo, any sample rate. Samples become floats in
 // -1..1 once: at load from memory; from a file, the file is read and checked whole at load and
-// its samples are read again and converted at their first read (a file changed in between gives
-// one error line and a silent clip). Not supported: compressed formats (ADPCM, mu-law...), more
-// than two channels, RF64. Bad data gives a result with no clip and a description naming the
-// byte offset.
+// its samples are read again and converted later, on the clip decoder's worker or at their
+// first read (a file changed in between gives one error line and a silent clip). Not
+// supported: compressed formats (ADPCM, mu-law...), more than two channels, RF64. Bad data gives
+// a result with no clip and a description naming the byte offset.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
@@ -17,11 +17,7 @@
 
 namespace quill {
 
-struct WavLoadResult {
-    std::shared_ptr<AudioClip> clip; // none on failure
-    std::string description; // what is wrong and where; empty on success
-    explicit operator bool() const { return clip != nullptr; }
-};
+using WavLoadResult = ClipLoadResult;
 
 class WavLoader {
 public:

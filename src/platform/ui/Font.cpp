@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -101,21 +102,23 @@ struct FontState {
         freeType = nullptr;
         freeTypeFailed = false;
     }
-
-    FontState()
-    {
-        const std::string dir = "/usr/share/fonts/truetype/dejavu/";
-        faces[0].path = dir + "DejaVuSans.ttf";
-        faces[1].path = dir + "DejaVuSans-Bold.ttf";
-        faces[2].path = dir + "DejaVuSans-Oblique.ttf";
-        faces[3].path = dir + "DejaVuSans-BoldOblique.ttf";
-    }
 };
 
 FontState& TheFonts()
 {
     static FontState state;
     return state;
+}
+
+// A face's file: the one a test set, else the app's own in the assets folder (made from Debian's
+// DejaVu Sans by tools/make-fonts.sh), found when first asked for, after the host set the root.
+const std::string& FacePathOf(int index)
+{
+    static constexpr const char* Files[FontFaceCount]
+        = { "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf" };
+    FaceState& f = TheFonts().faces[index];
+    if (f.path.empty()) f.path = (Resources::Root() / "fonts" / Files[index]).string();
+    return f.path;
 }
 
 const GlyphMetrics EmptyGlyph {};
@@ -214,7 +217,7 @@ FaceState* Open(int index)
     if (f.opened) return &f;
     if (f.failed || !EnsureFreeType()) return nullptr;
     std::string error;
-    bool ok = MapFile(f.path, f, error);
+    bool ok = MapFile(FacePathOf(index), f, error);
     if (ok) {
         // Over the bytes in memory: the rendering face opens over them too, parsing no file again,
         // and FreeType reads without a system call per table.
@@ -391,7 +394,7 @@ FontFace Font::Resolve(FontFace face)
     return FontFace::Regular;
 }
 
-const std::string& Font::FacePath(FontFace face) { return TheFonts().faces[static_cast<int>(face)].path; }
+const std::string& Font::FacePath(FontFace face) { return FacePathOf(static_cast<int>(face)); }
 
 void Font::SetFacePath(FontFace face, std::string path)
 {

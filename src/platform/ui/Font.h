@@ -1,4 +1,4 @@
-// The label fonts: DejaVu Sans from the system in four faces. Glyph metrics are FreeType's,
+// The label fonts: DejaVu Sans in four faces, from the assets' fonts folder. Glyph metrics are FreeType's,
 // unhinted at one reference size and rounded as SDL_ttf rounds them, and scale linearly, so a
 // layout does not depend on the screen; glyphs are rasterised through FreeType at whatever pixel
 // size the renderer asks for.

@@ -169,7 +169,7 @@ TEST_F(PlayRecorderWindow, APlayInTheWindowReplaysHeadlessToTheSameStoreAndScree
 {
     ASSERT_TRUE(app.Start(options));
     ASSERT_NE(app.GetDisplay().Window(), nullptr) << "no window on the offscreen driver";
-    ASSERT_TRUE(Microphone::FeedFile(fs::path(QUILL_SOURCE_ASSETS) / "sound" / "phrase_3.wav")); // the "device"
+    ASSERT_TRUE(Microphone::FeedFile(fs::path(QUILL_TEST_DATA) / "audio" / "voice.wav")); // the "device"
 
     Frames(30);
     Click("PolicyOk", 40);

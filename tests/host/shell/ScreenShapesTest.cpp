@@ -56,7 +56,7 @@ std::string Walk()
     // The microphone hears one of the app's own recorded phrases.
     const std::string voice = "mic voice.wav";
     const size_t at = script.find(voice);
-    if (at != std::string::npos) script.replace(at, voice.size(), "mic " QUILL_SOURCE_ASSETS "/sound/phrase_3.wav");
+    if (at != std::string::npos) script.replace(at, voice.size(), "mic " QUILL_TEST_DATA "/audio/voice.wav");
     return script;
 }
 

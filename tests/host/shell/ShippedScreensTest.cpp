@@ -39,7 +39,7 @@ protected:
         world = std::make_unique<HostScriptWorld>(app);
         runner = std::make_unique<ScriptRunner>(*world);
         world->AddServiceCommands(*runner);
-        const std::string voice = std::string(QUILL_SOURCE_ASSETS) + "/sound/phrase_3.wav";
+        const std::string voice = std::string(QUILL_TEST_DATA) + "/audio/voice.wav";
         ScriptParseResult parsed = ScriptParser::Parse("frames 30\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic "
                 + voice + "\nhold RecordButton 1.2\nwait 2.6\nexpect visible ResultPanel\n",
             "answers.script");

@@ -3,10 +3,12 @@
 
 #include "AudioTestUtil.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipDecoder.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneFile.h"
+#include "support/OggVorbisWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +106,24 @@ TEST_F(SourceFixture, SceneFilesSetTheFieldsAndNameABadClip)
     EXPECT_NE(bad.error.find("AudioSource.clip"), std::string::npos) << bad.error;
     EXPECT_NE(bad.error.find("sound/nothing"), std::string::npos) << bad.error;
     EXPECT_LE(log.Errors().size(), 1u); // at most the loader's own line
+}
+
+TEST_F(SourceFixture, ASceneLoadOnlyChecksItsClipsAndTheWorkerDecodesThemAfterItsFirstFrame)
+{
+    quilltest::TempFolder dir("quill-audio-late");
+    std::filesystem::create_directories(dir / "assets" / "sound");
+    WriteFile(dir / "assets" / "sound" / "hum.ogg", OggVorbis(std::vector<float>(22050, 0.25f), 1, 22050));
+    Resources::SetRoot(dir / "assets");
+    WriteText(dir / "scene.json", R"({ "objects": [ { "name": "Hum", "components": [
+        { "type": "AudioSource", "clip": "sound/hum", "playOnAwake": false } ] } ] })");
+    LoadResult ok = engine.LoadSceneFile(dir / "scene.json");
+    ASSERT_TRUE(ok) << ok.error;
+    AudioClipPtr clip = engine.Find("Hum")->GetComponent<AudioSource>()->Clip();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->Samples(), 22050);
+    EXPECT_FALSE(clip->SamplesReady()); // the load and the first frame do not wait for them
+    engine.RunFrames(2, 0.01f);
+    ClipDecoder::WaitIdle();
+    EXPECT_TRUE(clip->SamplesReady()); // nothing played it: the worker decoded it
+    Resources::SetRoot(QUILL_SOURCE_ASSETS);
 }

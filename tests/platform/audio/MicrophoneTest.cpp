@@ -9,6 +9,7 @@
 #include "support/HungCaptureDevice.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,30 @@ TEST_F(MicrophoneFixture, BadFeedsAndBadArgumentsGiveOneErrorLine)
     ASSERT_TRUE(Microphone::FeedFile(SineFile()));
     EXPECT_FALSE(Microphone::FeedFile(dir / "broken.wav"));
     EXPECT_EQ(Microphone::Devices().front(), "file:sine");
+}
+
+// The app's own clips are Ogg Vorbis: a spoken phrase of them feeds a scan as a recording does,
+// and a broken one is refused with its name.
+TEST_F(MicrophoneFixture, AnOggClipFeedsAsAWavDoes)
+{
+    ASSERT_TRUE(Microphone::FeedFile(std::string(QUILL_SOURCE_ASSETS) + "/sound/phrase_0.ogg"));
+    AudioClipPtr clip = Microphone::Start("", true, 2, 44100);
+    ASSERT_TRUE(clip);
+    VoiceId v = Listen(clip);
+    float loudest = 0;
+    for (int frame = 0; frame < 50; ++frame) {
+        AudioSystem::Step(0.02f);
+        loudest = std::max(loudest, Level(v));
+    }
+    EXPECT_GT(loudest, 0.01f);
+    Microphone::End("");
+
+    LogCapture log;
+    WriteFile(dir / "broken.ogg", { 'O', 'g', 'g', 'S', 0, 2, 0, 0 });
+    EXPECT_FALSE(Microphone::FeedFile(dir / "broken.ogg"));
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("broken.ogg"), std::string::npos) << errors[0];
 }
 
 // A file may declare a rate as low as 1 Hz: 100,000 frames of it last 100,000 s at the capture

@@ -1,6 +1,7 @@
 // Layout metrics against SDL_ttf's own for the same face file opened at the reference size with
 // hinting off: ascent, descent, line skip, every glyph box and advance of the characters the app's
-// texts use (and whole blocks around them, missing characters included), and kerning pairs.
+// texts use (and whole blocks around them, missing characters included), and kerning pairs; on
+// the whole DejaVu faces the app's own are cut from, and the app's cut faces against those.
 #include "platform/ui/Font.h"
 #include "platform/ui/Markup.h"
 
@@ -21,20 +22,29 @@ namespace {
 
 // Every character of the app's texts in assets, Basic Latin to CJK punctuation in full, and the
 // edges: the replacement glyph, byte order marks, the last code point and one beyond.
-std::vector<char32_t> CodePoints()
+// The app's texts: the assets' files, and the messages in the code (the in-game table).
+std::set<char32_t> TextCodePoints()
 {
     std::set<char32_t> all;
+    const fs::path assets = QUILL_SOURCE_ASSETS;
+    for (const fs::path& root : { assets, assets.parent_path() / "src" })
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".xml" && ext != ".json" && ext != ".cpp")) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (char32_t cp : Markup::DecodeUtf8(text))
+                all.insert(cp);
+        }
+    return all;
+}
+
+std::vector<char32_t> CodePoints()
+{
+    std::set<char32_t> all = TextCodePoints();
     for (char32_t cp = 0; cp < 0x3000; ++cp)
         all.insert(cp);
     all.insert({ 0xFEFF, 0xFFFE, 0xFFFD, 0x10FFFF, 0x110000 });
-    for (const auto& entry : fs::recursive_directory_iterator(QUILL_SOURCE_ASSETS)) {
-        const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || (ext != ".xml" && ext != ".json")) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (char32_t cp : Markup::DecodeUtf8(text))
-            all.insert(cp);
-    }
     return { all.begin(), all.end() };
 }
 
@@ -124,10 +134,35 @@ void ExpectKerningOf(FontFace face, Counts& counts)
 
 const FontFace AllFaces[] = { FontFace::Regular, FontFace::Bold, FontFace::Italic, FontFace::BoldItalic };
 
+const char* const WholeFaceFiles[] = { "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf" };
+
+// Every face opened from the given files from now on.
+void UseFaces(const std::vector<std::string>& files)
+{
+    Font::Shutdown();
+    for (FontFace face : AllFaces)
+        Font::SetFacePath(face, files[static_cast<int>(face)]);
+}
+
+// The tests compare with SDL_ttf on the whole faces (the app's own are cut from them, and their
+// tables differ in what SDL_ttf reads beyond the metrics); each restores the app's faces.
 class FontMetrics : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(TTF_Init(), 0); }
-    void TearDown() override { TTF_Quit(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(TTF_Init(), 0);
+        for (FontFace face : AllFaces)
+            _appFaces.push_back(Font::FacePath(face));
+        UseFaces({ std::begin(WholeFaceFiles), std::end(WholeFaceFiles) });
+    }
+    void TearDown() override
+    {
+        UseFaces(_appFaces);
+        TTF_Quit();
+    }
+    std::vector<std::string> _appFaces;
 };
 
 } // namespace
@@ -150,6 +185,55 @@ TEST_F(FontMetrics, KerningMatchesSdlTtfForEveryPairOfLetters)
         Counts counts;
         ExpectKerningOf(face, counts);
         EXPECT_GT(counts.kerned, 100); // the faces do kern: the comparison is not of zeros
+    }
+}
+
+// The app's faces are the whole faces cut down: every character of the app's texts that a whole
+// face has, with the same box and advance, and every pair of letters kerned the same, so a text
+// lays out and draws as it did from the whole face.
+TEST_F(FontMetrics, TheAppsFacesMeasureAsTheWholeFacesForEveryLetterTheyKeep)
+{
+    struct Measured {
+        std::vector<std::vector<double>> glyphs;
+        std::vector<double> kerning;
+    };
+    const std::vector<char32_t> letters = PairLetters();
+    auto measure = [&](FontFace face, const std::vector<char32_t>& codePoints) {
+        Measured m;
+        for (char32_t cp : codePoints) {
+            const GlyphMetrics& g = Font::Glyph(face, cp);
+            m.glyphs.push_back(
+                { double(g.provided), Units(g.minX), Units(g.maxX), Units(g.minY), Units(g.maxY), Units(g.advance) });
+        }
+        for (char32_t left : letters)
+            for (char32_t right : letters)
+                m.kerning.push_back(Units(Font::Kerning(face, left, right)));
+        return m;
+    };
+    // Latin, Cyrillic and whatever else the app's texts use: what the cut faces keep.
+    const std::set<char32_t> texts = TextCodePoints();
+    std::vector<char32_t> kept;
+    for (char32_t cp : CodePoints())
+        if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp < 0x180) || (cp >= 0x400 && cp < 0x460) || texts.count(cp))
+            kept.push_back(cp);
+    for (FontFace face : AllFaces) {
+        SCOPED_TRACE(_appFaces[static_cast<int>(face)]);
+        const Measured whole = measure(face, kept);
+        UseFaces(_appFaces);
+        ASSERT_EQ(Font::Resolve(face), face);
+        const Measured cut = measure(face, kept);
+        UseFaces({ std::begin(WholeFaceFiles), std::end(WholeFaceFiles) });
+        int wrong = 0, provided = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            provided += cut.glyphs[i][0] != 0;
+            if (cut.glyphs[i] != whole.glyphs[i] && ++wrong <= 5)
+                ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(kept[i]) << std::dec << ": "
+                              << testing::PrintToString(cut.glyphs[i]) << " instead of "
+                              << testing::PrintToString(whole.glyphs[i]);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(provided, 400);
+        EXPECT_EQ(cut.kerning, whole.kerning);
     }
 }
 

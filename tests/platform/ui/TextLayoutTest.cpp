@@ -196,7 +196,7 @@ TEST(TextLayout, ManyOpenLinksOverManyLinesGiveBoxesLinearInTheText)
 
 TEST(TextLayout, CyrillicLatinAndMissingGlyphs)
 {
-    const TextMesh m = TextLayout::Build("Привет, мир! ☃한", {}, Settings(), { 0, 0, 2000, 100 });
+    const TextMesh m = TextLayout::Build("Привет, мир! €한", {}, Settings(), { 0, 0, 2000, 100 });
     ASSERT_EQ(m.quads.size(), 15u);
     for (int i : { 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13 })
         EXPECT_EQ(m.quads[i].glyph, m.quads[i].codepoint) << i;
