@@ -3,6 +3,7 @@
 #include "host/shell/HostApp.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
 
 #include <fstream>
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         Device::Reset();
+        Texture::ClearCache(); // pictures an earlier test loaded decode again, so the trace has their jobs
         options.headless = true;
         options.dataDir = (folder / "data").string();
         options.seed = 3;
