@@ -2,6 +2,7 @@
 #include "host/render/SceneRenderer.h"
 
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -50,10 +52,43 @@ SceneRenderer::~SceneRenderer()
 {
     for (auto& [id, t] : _textures)
         SDL_DestroyTexture(t.texture);
-    for (auto& [key, b] : _bakes) {
-        if (b.texture) SDL_DestroyTexture(b.texture);
-        if (b.surface) SDL_FreeSurface(b.surface);
+    for (auto& [key, b] : _bakes)
+        FreeBake(b);
+}
+
+void SceneRenderer::FreeBake(Baked& baked)
+{
+    if (baked.pending.valid()) {
+        BakeResult r = baked.pending.get(); // the worker's surface is ours to free
+        if (r.surface) SDL_FreeSurface(r.surface);
     }
+    if (baked.texture) SDL_DestroyTexture(baked.texture);
+    if (baked.surface) SDL_FreeSurface(baked.surface);
+    baked.texture = nullptr;
+    baked.surface = nullptr;
+}
+
+void SceneRenderer::FinishBakes()
+{
+    for (auto& [key, b] : _bakes)
+        TakeBake(b, true);
+}
+
+bool SceneRenderer::TakeBake(Baked& baked, bool wait)
+{
+    if (!baked.pending.valid()) return baked.texture || baked.surface;
+    if (!wait && baked.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    BakeResult r = baked.pending.get();
+    if (!r.surface) return false; // stays empty: the picture is drawn scaled, as before
+    baked.opaque = r.opaque;
+    if (_painter.Direct()) {
+        baked.surface = r.surface;
+    } else {
+        baked.texture = SDL_CreateTextureFromSurface(_renderer, r.surface);
+        SDL_FreeSurface(r.surface);
+        if (baked.texture) SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
+    }
+    return baked.texture || baked.surface;
 }
 
 bool SceneRenderer::DrawInto(SDL_Surface* target, int bands)
@@ -184,6 +219,7 @@ void SceneRenderer::Draw(Engine& engine)
     // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
     // together first: they decode side by side while the walk draws the ones before them.
     if (DecodeAhead(list)) {
+        Trace::Phase phase("draw: glyphs ahead");
         // The walk would wait for those pictures where they are drawn: the labels' glyphs are
         // rasterised first, while the pictures decode.
         for (const DrawItem& item : list) {
@@ -209,6 +245,7 @@ void SceneRenderer::Draw(Engine& engine)
             }
         }
     }
+    Trace::Phase phase("draw: finish batch");
     _painter.EndBatch();
 }
 
@@ -267,7 +304,7 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     auto it = _bakes.find(key);
     if (it != _bakes.end()) {
         it->second.lastFrame = _frame;
-        return &it->second;
+        return TakeBake(it->second, false) ? &it->second : nullptr;
     }
     auto candidate = _bakeCandidates.find(key);
     if (candidate == _bakeCandidates.end() || candidate->second < _frame - 1) {
@@ -280,49 +317,55 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     SDL_Surface* source = texture.Surface();
     if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes)
         return nullptr;
-    // The texels, stretched with linear filtering, then tinted.
+    // The texels are copied here (the picture may change or go before the worker is done), then
+    // stretched with linear filtering and tinted on a worker.
+    Trace::Phase phase("draw: bake copy");
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = part && out;
-    if (ok) {
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_Rect from = src;
-        ok = SDL_BlitSurface(source, &from, part, nullptr) == 0;
-        ok = ok
-            && (width == src.w && height == src.h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
-                                                  : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+    if (!part) return nullptr;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_Rect from = src;
+    if (SDL_BlitSurface(source, &from, part, nullptr) != 0) {
+        SDL_FreeSurface(part);
+        return nullptr;
     }
     Baked baked;
-    if (ok) {
-        baked.opaque = true;
-        SDL_LockSurface(out);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
-            for (int x = 0; x < width; ++x) {
-                const Uint32 p = row[x];
-                const Uint32 a = p >> 24;
-                const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255,
-                             pb = (p & 0xff) * b / 255;
-                row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
-                if (a != 255) baked.opaque = false;
-            }
-        }
-        SDL_UnlockSurface(out);
-        if (_painter.Direct()) {
-            baked.surface = out;
-            out = nullptr;
-        } else {
-            baked.texture = SDL_CreateTextureFromSurface(_renderer, out);
-        }
-    }
-    if (part) SDL_FreeSurface(part);
-    if (out) SDL_FreeSurface(out);
-    if (!baked.texture && !baked.surface) return nullptr;
-    if (baked.texture) SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
     baked.lastFrame = _frame;
     baked.bytes = bytes;
+    baked.pending = std::async(std::launch::async, [part, width, height, r, g, b] {
+        BakeResult result;
+        {
+            Trace::Scope span("bake stretch", "job");
+            SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+            const bool ok = out
+                && (width == part->w && height == part->h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
+                                                          : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+            SDL_FreeSurface(part);
+            if (ok) {
+                result.opaque = true;
+                SDL_LockSurface(out);
+                for (int y = 0; y < height; ++y) {
+                    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+                    for (int x = 0; x < width; ++x) {
+                        const Uint32 p = row[x];
+                        const Uint32 a = p >> 24;
+                        const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255,
+                                     pb = (p & 0xff) * b / 255;
+                        row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
+                        if (a != 255) result.opaque = false;
+                    }
+                }
+                SDL_UnlockSurface(out);
+                result.surface = out;
+            } else if (out) {
+                SDL_FreeSurface(out);
+            }
+        }
+        SDL_TLSCleanup(); // SDL keeps per-thread error text; give it back before the thread ends
+        return result;
+    });
     _bakedBytes += bytes;
-    return &_bakes.emplace(key, baked).first->second;
+    _bakes.emplace(key, std::move(baked));
+    return nullptr;
 }
 
 void SceneRenderer::DropStaleBakes()
@@ -332,8 +375,7 @@ void SceneRenderer::DropStaleBakes()
     }
     for (auto it = _bakes.begin(); it != _bakes.end();) {
         if (_frame - it->second.lastFrame > BakeKeepFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            FreeBake(it->second);
             _bakedBytes -= it->second.bytes;
             it = _bakes.erase(it);
         } else {

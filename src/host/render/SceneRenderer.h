@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,9 @@ public:
     // decoding workers: called when a scene has loaded, so they decode while its first frame
     // runs its logic instead of holding up the drawing.
     void DecodeAhead(const Engine& engine);
+    // Waits for the stretched pictures being baked on workers, so the next frame draws them
+    // baked: scripts do before each frame, so every run draws the same pixels at the same frame.
+    void FinishBakes();
     void DrawImage(const Image& image);
     void DrawLabel(const Label& label);
     void DrawLine(const LineRenderer& line);
@@ -74,12 +78,19 @@ private:
     // Drawing into a surface bakes only stretched pictures over half the screen or more (a
     // background), kept as a surface: scaling most of the screen every frame costs several times an
     // unscaled copy. On any software path a picture region of one colour is a filled rectangle.
+    // The stretch and tint run on a worker (10-25 ms for a whole screen): until they are done
+    // the picture is drawn as before, scaled as it is copied.
+    struct BakeResult {
+        SDL_Surface* surface = nullptr;
+        bool opaque = false;
+    };
     struct Baked {
         SDL_Texture* texture = nullptr;
         SDL_Surface* surface = nullptr; // drawing into a surface: the baked pixels themselves
         bool opaque = false;
         long long lastFrame = 0;
         size_t bytes = 0;
+        std::future<BakeResult> pending; // valid while the worker bakes it
     };
     struct BakeKey {
         std::uint64_t id;
@@ -101,6 +112,8 @@ private:
         size_t operator()(const UniformKey& k) const;
     };
     const Baked* Bake(const Texture& texture, const SDL_Rect& src, int width, int height, Color tint);
+    bool TakeBake(Baked& baked, bool wait); // the worker's pixels into place once they are done
+    static void FreeBake(Baked& baked);
     std::optional<SDL_Color> UniformColor(const Texture& texture, const SDL_Rect& src);
     void DropStaleBakes();
 

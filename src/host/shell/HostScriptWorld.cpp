@@ -44,9 +44,11 @@ void HostScriptWorld::StepFrame()
 {
     if (_app.QuitRequested()) return; // the app has ended: what is left of the script sees it as it was
     const float step = ScriptRunner::FrameStep;
-    // The share sheet's picture decodes between frames, as it has the time to in a paced run; a
-    // script waits for it there, so every run shows it at the same frame.
+    // The share sheet's picture and the backgrounds' bakes are made on workers, between frames
+    // as they have the time to in a paced run; a script waits for them there, so every run
+    // draws the same pixels at the same frame.
     if (HostShareSheet* sheet = _app.ShareSheet()) sheet->WaitForPicture();
+    _app.Renderer().FinishBakes();
     const Uint64 begin = SDL_GetPerformanceCounter();
     _app.StepFrame(step);
     if (!_app.GetDisplay().Headless()) {

@@ -40,7 +40,8 @@ public:
     static int Frame(); // the frame begun last, -1 before the first
     static const std::vector<PhaseTime>& PhaseTimes();
 
-    // A phase of the main thread's frame, from construction to destruction.
+    // A phase of the main thread's frame, from construction to destruction; on another thread
+    // it is traced only.
     class Phase {
     public:
         explicit Phase(const char* name);

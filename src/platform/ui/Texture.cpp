@@ -3,6 +3,7 @@
 #include "platform/ui/Texture.h"
 
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Redraw.h"
 
@@ -199,6 +200,7 @@ bool Texture::AwaitPixels(std::string* error) const
         return _surface != nullptr;
     }
     std::string reason;
+    Trace::Phase phase("draw: wait for picture"); // its decode, here or on a worker
     SDL_Surface* decoded = TextureDecoder::Finish(*_decoding, reason);
     _decoding.reset();
     std::string message;

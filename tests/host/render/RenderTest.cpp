@@ -304,8 +304,10 @@ TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
     ImageAt("Front", { 0, 0 }, { 40, 40 }, { 1, 0, 0, 1 }); // drawn over it each frame
     Draw();
     const RgbaImage first = frame;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
         Draw();
+        renderer->FinishBakes(); // the bake begun at the second frame is drawn from the third
+    }
     int off = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
