@@ -15,6 +15,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace quill {
 
@@ -333,6 +338,13 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     baked.bytes = bytes;
     baked.pending = std::async(std::launch::async, [part, width, height, r, g, b] {
         BakeResult result;
+#ifdef __linux__
+        // Below the main thread, as the picture decoders are: the frame's own strips come first,
+        // and the picture is drawn scaled until the bake is done.
+        constexpr int BakeNiceness = 5;
+        const auto self = static_cast<id_t>(syscall(SYS_gettid));
+        setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + BakeNiceness);
+#endif
         {
             Trace::Scope span("bake stretch", "job");
             SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
