@@ -3,6 +3,7 @@
 #include "host/render/Display.h"
 
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
@@ -216,6 +217,17 @@ bool Display::Open(const DisplayConfig& config)
         const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
         if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
             _pixels = MapScreen(bytes, _pixelBytes);
+#ifdef MADV_POPULATE_WRITE
+        // The first touch of the screen's pages (the kernel zeroing them, and at times compacting
+        // memory for huge pages) cost the first frame up to 20 ms: a worker faults them in while
+        // the first scene loads. Populating keeps what is in a page, so drawing may begin at once.
+        if (_pixels) {
+            _populate = std::thread([pixels = _pixels, bytes = _pixelBytes] {
+                Trace::Scope span("populate screen", "job");
+                madvise(pixels, bytes, MADV_POPULATE_WRITE);
+            });
+        }
+#endif
         _surface = _pixels ? SDL_CreateRGBSurfaceWithFormatFrom(_pixels, _config.screenWidth, _config.screenHeight, 32,
                        static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
                            : SDL_CreateRGBSurfaceWithFormat(
@@ -243,6 +255,7 @@ void Display::Close()
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     if (_surface) SDL_FreeSurface(_surface);
+    if (_populate.joinable()) _populate.join();
     if (_pixels) munmap(_pixels, _pixelBytes);
     _pixels = nullptr;
     _pixelBytes = 0;

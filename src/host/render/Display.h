@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -95,6 +96,7 @@ private:
     SDL_Surface* _surface = nullptr; // headless: the phone screen
     void* _pixels = nullptr; // headless: the surface's memory, mapped by us
     size_t _pixelBytes = 0;
+    std::thread _populate; // faults the screen's pages in while the first scene loads
     Letterbox _letterbox;
     int _windowPixelWidth = 1; // the window's drawable size, whatever the render target is
     int _windowPixelHeight = 1;
