@@ -16,9 +16,8 @@
 #include <cmath>
 #include <cstring>
 #ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 namespace quill {
@@ -173,6 +172,7 @@ PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
     // Drawing into a surface reads the picture's own pixels: no texture to make.
     CachedTexture& cached = _textures[texture.Id()];
     if (!cached.scanned || cached.generation != texture.Generation()) {
+        Trace::Phase phase("draw: scan pictures");
         cached.opaque = AllOpaque(surface);
         cached.generation = texture.Generation();
         cached.scanned = true;
@@ -275,6 +275,7 @@ std::optional<SDL_Color> SceneRenderer::UniformColor(const Texture& texture, con
     const UniformKey key { texture.Id(), texture.Generation(), src.x, src.y, src.w, src.h };
     auto it = _uniform.find(key);
     if (it != _uniform.end()) return it->second;
+    Trace::Phase phase("draw: scan pictures");
     std::optional<SDL_Color> result;
     SDL_Surface* s = texture.Surface(); // RGBA bytes, rows top down
     if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && src.x >= 0 && src.y >= 0 && src.x + src.w <= s->w
@@ -339,11 +340,10 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     baked.pending = std::async(std::launch::async, [part, width, height, r, g, b] {
         BakeResult result;
 #ifdef __linux__
-        // Below the main thread, as the picture decoders are: the frame's own strips come first,
-        // and the picture is drawn scaled until the bake is done.
-        constexpr int BakeNiceness = 5;
-        const auto self = static_cast<id_t>(syscall(SYS_gettid));
-        setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + BakeNiceness);
+        // Only on a core nothing else wants: the picture is drawn scaled until the bake is done,
+        // so the bake may wait, and a frame's own strips and the decoders go first.
+        sched_param idle {};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
 #endif
         {
             Trace::Scope span("bake stretch", "job");
