@@ -164,6 +164,7 @@ SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, s
 
 PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
 {
+    texture.MarkUsed(_frame);
     SDL_Surface* surface = texture.Surface();
     if (!surface) return {};
     _painter.NoteSourceVersion(texture.Id(), texture.Generation());
@@ -219,6 +220,9 @@ void SceneRenderer::Draw(Engine& engine)
 {
     ++_frame;
     if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
+    // Pictures no frame has drawn for a while let their pixels go when the decoded ones are
+    // over the budget; they decode again when something draws them.
+    Texture::ReleaseUnused(PictureBudgetBytes, _frame, PictureIdleFrames);
     _painter.BeginBatch();
     const std::vector<DrawItem> list = UiSystem::DrawList(engine);
     // Pictures this frame draws whose pixels have not come yet go to the decoding workers all

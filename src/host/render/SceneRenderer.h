@@ -131,6 +131,8 @@ private:
     size_t _bakedBytes = 0;
     long long _frame = 0;
     static constexpr size_t MaxBakedBytes = 96u << 20;
+    static constexpr size_t PictureBudgetBytes = 12u << 20; // decoded pictures kept beyond what is drawn
+    static constexpr long long PictureIdleFrames = 120; // drawn frames without a picture before it may go
     static constexpr long long BakeKeepFrames = 120;
 };
 

@@ -23,7 +23,12 @@ public:
     void Finish() override
     {
         std::string failure;
-        if (!_texture->Finish(failure) && _texture->ClaimFailureReport()) throw FieldError(failure, _offset);
+        if (!_texture->Finish(failure)) {
+            if (_texture->ClaimFailureReport()) throw FieldError(failure, _offset);
+            return;
+        }
+        // Checked, and drawn by nothing yet: its pixels wait for their first use as they did.
+        if (!_texture->Used()) _texture->ReleasePixels();
     }
 
 private:

@@ -7,12 +7,14 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/Redraw.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <json/json.h>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace quill {
 
@@ -134,6 +136,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
         t->_width = width;
         t->_height = height;
         t->_id = NextId();
+        if (decode == Decode::WhenUsed) t->_packed = *bytes; // a scene's pictures may be let go and come again
         t->_decoding = decode == Decode::WhenUsed ? TextureDecoder::Hold(std::move(*bytes))
                                                   : TextureDecoder::Start(std::move(*bytes));
         cache.emplace(t->_name, t);
@@ -235,6 +238,42 @@ bool Texture::AwaitPixels(std::string* error) const
 }
 
 void Texture::ClearCache() { Cache().clear(); }
+
+bool Texture::ReleasePixels() const
+{
+    if (!_surface || _decoding || _readable || _packed.empty() || _generation != 1) return false;
+    SDL_FreeSurface(_surface);
+    _surface = nullptr;
+    _decoding = TextureDecoder::Hold(_packed); // the same bytes: the same pixels when they come again
+    return true;
+}
+
+std::size_t Texture::DecodedBytes()
+{
+    std::size_t bytes = 0;
+    for (const auto& [name, t] : Cache())
+        if (t->_surface) bytes += static_cast<std::size_t>(t->_surface->pitch) * t->_surface->h;
+    return bytes;
+}
+
+std::size_t Texture::ReleaseUnused(std::size_t budgetBytes, long long frame, long long idleFrames)
+{
+    std::size_t decoded = DecodedBytes();
+    if (decoded <= budgetBytes) return 0;
+    std::vector<const Texture*> idle;
+    for (const auto& [name, t] : Cache())
+        if (t->_surface && !t->_decoding && t->_lastUse <= frame - idleFrames) idle.push_back(t.get());
+    std::sort(idle.begin(), idle.end(), [](const Texture* a, const Texture* b) { return a->_lastUse < b->_lastUse; });
+    std::size_t released = 0;
+    for (const Texture* t : idle) {
+        if (decoded <= budgetBytes) break;
+        const std::size_t bytes = static_cast<std::size_t>(t->_surface->pitch) * t->_surface->h;
+        if (!t->ReleasePixels()) continue;
+        decoded -= bytes;
+        released += bytes;
+    }
+    return released;
+}
 
 Texture::~Texture()
 {

@@ -6,6 +6,7 @@
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,6 +70,17 @@ public:
         if (_decoding) AwaitPixels(nullptr);
         _readable = readable;
     }
+    // Memory: a scene's pictures keep their file's bytes, so their pixels can be let go while
+    // nothing draws them and decoded again when something does (Surface() waits for them then,
+    // DecodeInBackground() sends them to a worker first).
+    void MarkUsed(long long frame) const { _lastUse = frame; } // drawn at this frame
+    bool Used() const { return _lastUse >= 0; } // drawn at some frame
+    bool ReleasePixels() const; // false: kept (still decoding, readable, changed, or no file bytes)
+    // Lets go of the pixels of cached pictures unused for `idleFrames` frames, the least lately
+    // used first, until the decoded pictures fit `budgetBytes`. Returns the bytes let go.
+    static std::size_t ReleaseUnused(std::size_t budgetBytes, long long frame, long long idleFrames);
+    static std::size_t DecodedBytes(); // of the cached pictures whose pixels are in memory
+
     // Alpha 0..1 of texel (x, y), y counted from the bottom row. None when the texture is not
     // readable; 0 outside the texture.
     std::optional<float> TexelAlpha(int x, int y) const;
@@ -85,6 +97,8 @@ private:
     mutable SDL_Surface* _surface = nullptr;
     mutable std::shared_ptr<TextureDecoder::Job> _decoding; // pixels still on their way
     std::string _file; // decoded later: the file, for its settings and errors
+    std::string _packed; // decoded later: the file's bytes, to decode them again after a release
+    mutable long long _lastUse = -1; // the frame that drew it last; -1: none yet
     mutable std::string _failure; // decoded later: why the pixels did not come
     mutable int _width = 0;
     mutable int _height = 0;
