@@ -391,8 +391,33 @@ TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestTo
         engine.Frame(1 / 60.0f);
     }
     EXPECT_EQ(engine.LateChecksOpen(), 0u);
-    EXPECT_FALSE(texture("B")->Decoding());
+    // Checked and drawn by nothing, B lets its pixels go again; its first use decodes them anew.
+    EXPECT_TRUE(texture("B")->Decoding());
     EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *texture("B")));
+    EXPECT_FALSE(texture("B")->Decoding());
+}
+
+TEST_F(ScenePictures, PicturesUnusedForAWhileLetTheirPixelsGoWhenOverTheBudget)
+{
+    const LoadResult r = Load(PictureScene({ Picture("A", "\"ui/alpha4\""), Picture("B", "\"ui/opaque4\"") }));
+    ASSERT_TRUE(r.ok) << r.error;
+    auto texture
+        = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->SharedSprite()->GetTexture(); };
+    const auto readable = texture("A"), plain = texture("B"); // alpha4's settings make it readable
+    ASSERT_TRUE(readable->Surface() && plain->Surface()); // both decoded: 64 bytes each
+    readable->MarkUsed(10);
+    plain->MarkUsed(50);
+    EXPECT_EQ(Texture::DecodedBytes(), 128u);
+    EXPECT_EQ(Texture::ReleaseUnused(128, 100, 10), 0u); // within the budget: nothing goes
+    EXPECT_EQ(Texture::ReleaseUnused(100, 55, 10), 0u); // B was drawn 5 frames ago; A's texels are read
+    EXPECT_EQ(Texture::ReleaseUnused(100, 60, 10), 64u); // B, unused for 10 frames
+    EXPECT_TRUE(plain->Decoding());
+    EXPECT_FALSE(readable->Decoding());
+    EXPECT_EQ(Texture::DecodedBytes(), 64u);
+    EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *plain)); // they come again
+    // A picture changed in memory keeps its pixels.
+    plain->SetTexel(0, 0, 1, 2, 3, 4);
+    EXPECT_FALSE(plain->ReleasePixels());
 }
 
 TEST_F(ScenePictures, WhatTheSceneShowsOnceLoadedDecodesAsItIsRead)
