@@ -460,11 +460,11 @@ void SceneRenderer::DrawImage(const Image& image)
                 }
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
-                // Drawing into a surface scales and tints in the one pass, which beats a bake
-                // except for a stretch over much of the screen, drawn again frame after frame.
-                const bool worth = _painter.Direct()
-                    ? scaled && 2 * snapped.width * snapped.height >= static_cast<float>(_screenWidth * _screenHeight)
-                    : scaled || tinted;
+                // Drawing into a surface scales and tints in the one pass, and a stretched
+                // background drawn so costs under a millisecond a frame on the strips: a bake of
+                // it would keep a whole screen's worth of memory (8 MB) to save a part of that,
+                // so only SDL's renderer bakes.
+                const bool worth = !_painter.Direct() && (scaled || tinted);
                 const Baked* baked = worth
                     ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
                     : nullptr;

@@ -75,9 +75,8 @@ private:
     // the same way on two frames in a row is baked into a texture of its drawn size and colour,
     // so later frames copy it unscaled and unmodulated (several times cheaper); waiting a frame
     // keeps start-up and animated sizes from paying for bakes used once. Drawing into a surface
-    // Drawing into a surface bakes only stretched pictures over half the screen or more (a
-    // background), kept as a surface: scaling most of the screen every frame costs several times an
-    // unscaled copy. On any software path a picture region of one colour is a filled rectangle.
+    // bakes nothing: it scales and tints in the one pass. On any software path a picture region
+    // of one colour is a filled rectangle.
     // The stretch and tint run on a worker (10-25 ms for a whole screen): until they are done
     // the picture is drawn as before, scaled as it is copied.
     struct BakeResult {

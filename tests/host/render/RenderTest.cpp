@@ -285,9 +285,9 @@ TEST_P(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
 
 TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
 {
-    // A 9 x 16 picture of a horizontal and a vertical ramp over the whole screen: a picture this
-    // large, drawn again into the surface, comes from a bake after its second frame, which must
-    // not show. (Through SDL the first frames use SDL's own filter, which the window sets.)
+    // A 9 x 16 picture of a horizontal and a vertical ramp over the whole screen, drawn again and
+    // again: whatever a later frame draws it from (a bake, where the renderer makes one) must not
+    // show. (Through SDL the first frames use SDL's own filter, which the window sets.)
     if (!GetParam()) GTEST_SKIP();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 9, 16, 32, SDL_PIXELFORMAT_RGBA32);
     auto* px = static_cast<Uint8*>(s->pixels);
