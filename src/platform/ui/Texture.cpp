@@ -184,7 +184,9 @@ bool Texture::Finish(std::string& error) { return AwaitPixels(&error); }
 
 void Texture::DecodeInBackground() const
 {
-    if (_decoding) TextureDecoder::Queue(_decoding);
+    if (!_decoding) return;
+    _queued = true;
+    TextureDecoder::Queue(_decoding);
 }
 
 bool Texture::Settled() const { return !_decoding || TextureDecoder::Done(*_decoding); }
@@ -220,6 +222,12 @@ bool Texture::AwaitPixels(std::string* error) const
         _readable = HasSettings(_file, settings) && ReadSettings(settings);
         return true;
     }
+    Fail(message, error);
+    return false;
+}
+
+void Texture::Fail(const std::string& message, std::string* error) const
+{
     _width = _height = 0;
     // Not cached any more: the next load of the path reads the file again, as after any failure.
     auto& cache = Cache();
@@ -234,6 +242,33 @@ bool Texture::AwaitPixels(std::string* error) const
         Log::Error(message);
         _failureReported = true;
     }
+}
+
+void Texture::CheckInBackground() const
+{
+    if (_decoding && !_queued && !_packed.empty() && !Used()) {
+        _checking = TextureDecoder::StartCheck(_packed);
+    } else {
+        DecodeInBackground();
+    }
+}
+
+bool Texture::CheckSettled() const { return _checking ? TextureDecoder::Done(*_checking) : Settled(); }
+
+bool Texture::FinishCheck(std::string& error) const
+{
+    if (!_checking) return AwaitPixels(&error);
+    const std::shared_ptr<TextureDecoder::Job> check = std::move(_checking);
+    _checking.reset();
+    std::string reason;
+    if (TextureDecoder::FinishCheck(*check, reason)) return true;
+    if (_surface) return true; // drawn meanwhile: its own decode came through
+    if (!_decoding) { // drawn meanwhile, and its decode failed as the check did
+        error = _failure;
+        return false;
+    }
+    _decoding.reset();
+    Fail("Texture: cannot read '" + _file + "': " + reason, &error);
     return false;
 }
 
@@ -245,6 +280,7 @@ bool Texture::ReleasePixels() const
     SDL_FreeSurface(_surface);
     _surface = nullptr;
     _decoding = TextureDecoder::Hold(_packed); // the same bytes: the same pixels when they come again
+    _queued = false;
     return true;
 }
 

@@ -45,6 +45,11 @@ public:
     bool Decoding() const { return _decoding != nullptr; }
     void DecodeInBackground() const; // pixels waiting for their first use go to a worker now
     bool Settled() const; // the pixels came or failed: Finish will not wait
+    // A scene's check of its pictures: one that nothing has asked for yet is checked on a worker
+    // a row at a time, keeping no pixels; one already on its way is decoded as before.
+    void CheckInBackground() const;
+    bool CheckSettled() const;
+    bool FinishCheck(std::string& error) const; // false: the pixels fail, with Finish's error
     // True once, for the first who asks after the pixels failed, unless a use of the pixels has
     // logged the failure already: so that a failure is reported once.
     bool ClaimFailureReport() const;
@@ -92,10 +97,13 @@ private:
     static std::shared_ptr<Texture> Load(std::string_view resourcePath, std::string& error, Decode decode);
     static std::shared_ptr<Texture> Make(SDL_Surface* rgba, std::string name, bool readable);
     bool AwaitPixels(std::string* error) const; // no error wanted: a failure is logged
+    void Fail(const std::string& message, std::string* error) const; // empty and uncached from now on
 
     std::string _name;
     mutable SDL_Surface* _surface = nullptr;
     mutable std::shared_ptr<TextureDecoder::Job> _decoding; // pixels still on their way
+    mutable std::shared_ptr<TextureDecoder::Job> _checking; // a check of pixels nothing has asked for
+    mutable bool _queued = false; // the pixels on their way were sent to the workers
     std::string _file; // decoded later: the file, for its settings and errors
     std::string _packed; // decoded later: the file's bytes, to decode them again after a release
     mutable long long _lastUse = -1; // the frame that drew it last; -1: none yet

@@ -3,6 +3,7 @@
 #include "host/shell/HostApp.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
 
 #include <fstream>
@@ -35,13 +36,18 @@ protected:
     void SetUp() override
     {
         Device::Reset();
+        Texture::ClearCache(); // the run decodes and checks its pictures itself
         options.headless = true;
         options.dataDir = (folder / "data").string();
         options.seed = 3;
         options.script = (folder / "run.script").string();
         std::ofstream(options.script) << "frames 4\ntap PolicyOk\nframes 20\n";
     }
-    void TearDown() override { Device::Reset(); }
+    void TearDown() override
+    {
+        Texture::ClearCache();
+        Device::Reset();
+    }
 
     quilltest::TempFolder folder { "quill-frames" };
     HostOptions options;
@@ -75,7 +81,7 @@ TEST_F(FrameFiles, StatisticsAndTraceNameEveryFrameAndPhase)
         if (e["cat"].asString() == "frame") framesTraced.insert(e["args"]["frame"].asInt());
     }
     for (const char* phase : { "events", "input", "logic", "tweens", "layout", "draw", "end of frame", "scene load",
-             "decode ahead", "audio", "present", "decode picture", "draw strip", "thread_name" })
+             "decode ahead", "audio", "present", "decode picture", "check picture", "draw strip", "thread_name" })
         EXPECT_TRUE(names.count(phase)) << "no '" << phase << "' in the trace";
     EXPECT_EQ(framesTraced.size(), static_cast<size_t>(frames));
 }

@@ -248,6 +248,35 @@ TEST(TextureDecoder, EveryPngColourTypeComesOutAsRgbaAndFailuresPrintNothing)
     EXPECT_EQ(printed, "");
 }
 
+TEST(TextureDecoder, TheRowCheckPassesAndFailsWhatTheDecodeDoesWithItsReason)
+{
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    const std::string whole = WritePng(PNG_FORMAT_RGB, { 1, 2, 3, 4, 5, 6 });
+    files.emplace_back("made", whole);
+    files.emplace_back("cut in its image data", whole.substr(0, whole.size() - 16));
+    files.emplace_back("cut in its header", whole.substr(0, 20));
+    files.emplace_back("not a PNG", "GIF89a");
+    files.emplace_back("palette", WritePng(PNG_FORMAT_RGBA_COLORMAP, { 1, 0 }, { 10, 20, 30, 255, 200, 100, 50, 0 }));
+    for (const fs::path& folder :
+        { fs::path(QUILL_TEST_DATA) / "ui", fs::path(QUILL_SOURCE_ASSETS) / "images" / "app" })
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".png")
+                files.emplace_back(entry.path().string(), *Resources::ReadFile(entry.path()));
+    for (const auto& [name, bytes] : files) {
+        std::string decodeReason, checkReason;
+        SDL_Surface* s = TextureDecoder::Decode(bytes, decodeReason);
+        testing::internal::CaptureStderr();
+        const bool checked = TextureDecoder::CheckPixels(bytes, checkReason);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        EXPECT_EQ(checked, s != nullptr) << name << ": " << decodeReason;
+        if (s) {
+            SDL_FreeSurface(s);
+        } else {
+            EXPECT_EQ(checkReason, decodeReason) << name;
+        }
+    }
+}
+
 TEST_F(DecodedLater, EveryPictureOfTheAppComesOutAsALoadOnTheSpotGivesIt)
 {
     Resources::SetRoot(QUILL_SOURCE_ASSETS);
@@ -383,15 +412,15 @@ TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestTo
     EXPECT_FALSE(texture("C")->Decoding());
     EXPECT_TRUE(texture("B")->Decoding());
 
-    // After a frame the rest decode on the workers, and the checks close as they settle.
+    // After a frame the checks begin on the workers, two at a time, and close as they settle.
     engine.Frame(1 / 60.0f);
-    EXPECT_EQ(engine.LateChecksWaiting(), 0u);
+    EXPECT_EQ(engine.LateChecksWaiting(), 1u);
     for (int i = 0; i < 100000 && engine.LateChecksOpen() > 0; ++i) {
         std::this_thread::yield();
         engine.Frame(1 / 60.0f);
     }
     EXPECT_EQ(engine.LateChecksOpen(), 0u);
-    // Checked and drawn by nothing, B lets its pixels go again; its first use decodes them anew.
+    // Checked a row at a time and drawn by nothing, B kept no pixels; its first use decodes them.
     EXPECT_TRUE(texture("B")->Decoding());
     EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *texture("B")));
     EXPECT_FALSE(texture("B")->Decoding());
