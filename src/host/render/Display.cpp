@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +252,10 @@ void Display::Close()
     _windowSurface = false;
     _presentAll = true;
     _rendererDetail.clear();
+    if (_iconJob.valid()) {
+        IconResult late = _iconJob.get(); // not wanted any more
+        if (late.icon) SDL_FreeSurface(late.icon);
+    }
     if (_screen) SDL_DestroyTexture(_screen);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
@@ -268,22 +273,17 @@ void Display::Close()
     _icon.clear();
 }
 
-bool Display::SetIcon(const std::filesystem::path& file)
+Display::IconResult Display::MakeIcon(const std::filesystem::path& file)
 {
-    if (!_window) return false;
     constexpr std::uintmax_t MaxIconBytes = 8u << 20; // the app icon is a few kilobytes
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > MaxIconBytes) {
-        Log::Error("Display: no window icon at '" + file.string() + "'" + (ec ? "" : " (too large)"));
-        return false;
-    }
+    if (ec || size > MaxIconBytes)
+        return { nullptr, "Display: no window icon at '" + file.string() + "'" + (ec ? "" : " (too large)") };
     std::string reason;
     SDL_Surface* picture = TextureDecoder::DecodeFile(file, MaxIconBytes, reason);
-    if (!picture) {
-        Log::Error("Display: the window icon '" + file.string() + "' is not a readable picture: " + reason);
-        return false;
-    }
+    if (!picture)
+        return { nullptr, "Display: the window icon '" + file.string() + "' is not a readable picture: " + reason };
     // Window managers show icons of up to 128 pixels: the 512-pixel app icon goes smoothly scaled
     // to that, a sixteenth of the window property it would otherwise be.
     constexpr int Side = 128;
@@ -291,12 +291,53 @@ bool Display::SetIcon(const std::filesystem::path& file)
     SDL_FreeSurface(picture);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, Side, Side, 32, SDL_PIXELFORMAT_ARGB8888);
     const bool scaled = argb && icon && SDL_SoftStretchLinear(argb, nullptr, icon, nullptr) == 0;
-    if (scaled) SDL_SetWindowIcon(_window, icon); // SDL keeps its own copy
-    if (!scaled) Log::Error("Display: the window icon '" + file.string() + "' cannot be scaled: " + SDL_GetError());
+    IconResult result;
+    if (!scaled) result.error = "Display: the window icon '" + file.string() + "' cannot be scaled: " + SDL_GetError();
     if (argb) SDL_FreeSurface(argb);
-    if (icon) SDL_FreeSurface(icon);
-    if (!scaled) return false;
-    _icon = file;
+    if (scaled) {
+        result.icon = icon;
+    } else if (icon) {
+        SDL_FreeSurface(icon);
+    }
+    return result;
+}
+
+bool Display::SetIcon(const std::filesystem::path& file)
+{
+    if (!_window) return false;
+    StartIcon(file);
+    return StepIcon(true);
+}
+
+void Display::StartIcon(const std::filesystem::path& file)
+{
+    if (!_window) return;
+    StepIcon(true); // one at a time
+    _iconFile = file;
+    _iconJob = std::async(std::launch::async, [file] {
+        IconResult result;
+        {
+            Trace::Scope span("window icon", "job");
+            result = MakeIcon(file);
+        }
+        SDL_TLSCleanup(); // SDL keeps per-thread error text; give it back before the thread ends
+        return result;
+    });
+}
+
+bool Display::StepIcon(bool wait)
+{
+    if (!_iconJob.valid()) return false;
+    if (!wait && _iconJob.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    IconResult result = _iconJob.get();
+    if (!result.icon) {
+        Log::Error(result.error);
+        return false;
+    }
+    if (_window) SDL_SetWindowIcon(_window, result.icon); // SDL keeps its own copy
+    SDL_FreeSurface(result.icon);
+    if (!_window) return false;
+    _icon = _iconFile;
     return true;
 }
 

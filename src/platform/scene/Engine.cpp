@@ -67,8 +67,14 @@ void Engine::Frame(float realDelta)
         Time::BeginFrame(realDelta);
         // Input first: work posted from other threads reads this frame's pointer, not the last one's.
         Input::BeginFrame();
-        RunPhase(FramePhase::Clock);
-        MainThreadDispatcher::Drain();
+        {
+            Trace::Phase clock("input: clock"); // what fell due by now: the local ad network's events
+            RunPhase(FramePhase::Clock);
+        }
+        {
+            Trace::Phase posted("input: posted work"); // handed over by other threads
+            MainThreadDispatcher::Drain();
+        }
         RunPhase(FramePhase::Input);
     }
     {
