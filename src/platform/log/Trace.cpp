@@ -169,17 +169,19 @@ std::string Trace::Json()
     return out;
 }
 
+bool Trace::WriteFile(const std::filesystem::path& file, std::string_view text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.close();
+    return static_cast<bool>(out);
+}
+
 bool Trace::Write(const std::filesystem::path& file, std::string& error)
 {
-    const std::string json = Json();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(json.data(), static_cast<std::streamsize>(json.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write the trace to " + file.string();
-        return false;
-    }
-    return true;
+    if (WriteFile(file, Json())) return true;
+    error = "cannot write the trace to " + file.string();
+    return false;
 }
 
 void Trace::TimePhases(bool on) { phasesTimed.store(on, std::memory_order_relaxed); }

@@ -20,14 +20,9 @@ namespace {
 Json::Value ReadJson(const std::filesystem::path& file)
 {
     std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    const std::string s = text.str();
-    EXPECT_TRUE(reader->parse(s.data(), s.data() + s.size(), &root, &errors)) << file << ": " << errors;
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << file << ": " << errors;
     return root;
 }
 
