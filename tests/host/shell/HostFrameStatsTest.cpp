@@ -9,9 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <memory>
 #include <set>
-#include <sstream>
 
 using namespace quill;
 
