@@ -4,6 +4,7 @@
 #include "platform/log/Log.h"
 #include "platform/log/Trace.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Redraw.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -205,8 +206,10 @@ bool SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
         for (const Graphic* g : item.graphics) {
             const auto* image = dynamic_cast<const Image*>(g);
             const Sprite* sprite = image ? image->GetSprite() : nullptr;
-            if (sprite && sprite->GetTexture() && sprite->GetTexture()->Decoding()) {
-                sprite->GetTexture()->DecodeInBackground();
+            const Texture* texture = sprite ? sprite->GetTexture().get() : nullptr;
+            if (texture && texture->Decoding()) {
+                if (!texture->Queued()) _sentThisFrame.insert(texture->Id());
+                texture->DecodeInBackground();
                 decoding = true;
             }
         }
@@ -214,7 +217,12 @@ bool SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
     return decoding;
 }
 
-void SceneRenderer::DecodeAhead(const Engine& engine) { DecodeAhead(UiSystem::DrawList(engine)); }
+void SceneRenderer::DecodeAhead(const Engine& engine)
+{
+    DecodeAhead(UiSystem::DrawList(engine));
+    _sentThisFrame.clear(); // sent before the frame: they are the scene's first frame's
+    _wholeNextFrame = true;
+}
 
 void SceneRenderer::Draw(Engine& engine)
 {
@@ -223,6 +231,9 @@ void SceneRenderer::Draw(Engine& engine)
     // Pictures no frame has drawn for a while let their pixels go when the decoded ones are
     // over the budget; they decode again when something draws them.
     Texture::ReleaseUnused(PictureBudgetBytes, _frame, PictureIdleFrames);
+    _whole = _wholeNextFrame;
+    _wholeNextFrame = false;
+    _sentThisFrame.clear();
     _painter.BeginBatch();
     const std::vector<DrawItem> list = UiSystem::DrawList(engine);
     // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
@@ -410,6 +421,11 @@ void SceneRenderer::DrawImage(const Image& image)
     if (const Sprite* sprite = image.GetSprite()) {
         if (!sprite->GetTexture()) return;
         source = sprite->GetTexture().get();
+        if (!_whole && source->Decoding() && image.DrawColor().a < 1
+            && (_sentThisFrame.count(source->Id()) > 0 || !source->Settled())) {
+            Redraw::Mark(); // the next frame draws it, or asks again
+            return;
+        }
         texture = PictureFor(*source, &opaque);
         if (!texture) return;
     }

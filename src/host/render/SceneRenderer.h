@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quill {
@@ -63,7 +64,7 @@ public:
     int ScreenHeight() const { return _screenHeight; }
 
 private:
-    static bool DecodeAhead(const std::vector<DrawItem>& list); // true: some are still decoding
+    bool DecodeAhead(const std::vector<DrawItem>& list); // true: some are still decoding
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
         std::uint32_t generation = 0;
@@ -128,6 +129,13 @@ private:
     std::unordered_map<BakeKey, long long, BakeKeyHash> _bakeCandidates; // first seen: frame
     std::unordered_map<UniformKey, std::optional<SDL_Color>, UniformKeyHash> _uniform;
     size_t _bakedBytes = 0;
+    // A picture fading in whose pixels are not there yet is left out of a frame rather than
+    // holding it up, except in a scene's first frame, which shows whole: the pictures sent to
+    // the workers by this frame (left out whatever their progress, so a script's frames are
+    // the same every run), and in a paced run those still decoding.
+    std::unordered_set<std::uint64_t> _sentThisFrame;
+    bool _wholeNextFrame = true;
+    bool _whole = true;
     long long _frame = 0;
     static constexpr size_t MaxBakedBytes = 96u << 20;
     static constexpr size_t PictureBudgetBytes = 12u << 20; // decoded pictures kept beyond what is drawn

@@ -44,6 +44,7 @@ public:
     bool Finish(std::string& error);
     bool Decoding() const { return _decoding != nullptr; }
     void DecodeInBackground() const; // pixels waiting for their first use go to a worker now
+    bool Queued() const { return _queued; } // sent to a worker and not taken in yet
     bool Settled() const; // the pixels came or failed: Finish will not wait
     // A scene's check of its pictures: one that nothing has asked for yet is checked on a worker
     // a row at a time, keeping no pixels; one already on its way is decoded as before.

@@ -96,6 +96,17 @@ public:
         _queue.clear();
     }
 
+    void WaitIdle()
+    {
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [this] {
+            return _busy == 0 && std::none_of(_queue.begin(), _queue.end(), [](const auto& q) {
+                auto job = q.lock();
+                return job && !job->taken;
+            });
+        });
+    }
+
     bool Done(TextureDecoder::Job& job)
     {
         if (_workers == 0) return DecodeOnTheMainLoop(job);
@@ -183,11 +194,16 @@ private:
             if (_stop) return;
             std::shared_ptr<TextureDecoder::Job> job = _queue.front().lock();
             _queue.pop_front();
-            if (!job || job->taken) continue;
+            if (!job || job->taken) {
+                _done.notify_all(); // one waiting for an idle pool may see it now
+                continue;
+            }
             job->taken = true;
+            ++_busy;
             lock.unlock();
             Decode(*job);
             lock.lock();
+            --_busy;
             job->done = true;
             _done.notify_all();
         }
@@ -202,6 +218,7 @@ private:
     std::condition_variable _done;
     std::deque<std::weak_ptr<TextureDecoder::Job>> _queue;
     std::vector<std::thread> _threads;
+    int _busy = 0; // jobs the workers are decoding now
     bool _stop = false;
 };
 
@@ -446,5 +463,7 @@ bool TextureDecoder::CheckPixels(std::string_view bytes, std::string& reason)
 }
 
 int TextureDecoder::WorkerCount() { return Pool::Shared().Workers(); }
+
+void TextureDecoder::WaitIdle() { Pool::Shared().WaitIdle(); }
 
 } // namespace quill

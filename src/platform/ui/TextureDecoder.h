@@ -49,6 +49,7 @@ public:
     static bool CheckPixels(std::string_view bytes, std::string& reason); // at once, on this thread
 
     static int WorkerCount(); // the workers a decode can use (started at the first Start)
+    static void WaitIdle(); // until no queued job waits and no worker decodes one
 
     // Pictures wider or taller than this are refused before their pixels are made (at most
     // 64 megapixels, 256 MB of RGBA): a small file may declare any size.
