@@ -6,6 +6,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FadeGroup.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
+#include "platform/ui/TextureDecoder.h"
 #include "platform/ui/UiSystem.h"
 
 #include <SDL.h>
@@ -318,6 +320,32 @@ TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
     EXPECT_TRUE(Red(At(W / 2, H / 2))); // the later sibling still on top
     EXPECT_EQ(At(0, H - 1).b, 128); // the corners covered
     EXPECT_EQ(At(W - 1, 0).b, 128);
+}
+
+TEST_P(Rendered, APictureFadingInIsLeftOutOfAFrameRatherThanWaitedFor)
+{
+    // A scene's picture whose pixels wait for their first use (a white 4 x 4 one), drawn half
+    // faded in over black.
+    Resources::SetRoot(QUILL_TEST_DATA);
+    Texture::ClearCache();
+    std::string error;
+    auto texture = Texture::LoadWhenUsed("ui/opaque4", error);
+    ASSERT_TRUE(texture) << error;
+    ASSERT_TRUE(texture->Decoding());
+    Draw(); // a first frame shows whole: nothing of it yet to leave out
+    Image& picture = ImageAt("Picture", { 0, 0 }, { 100, 100 }, { 1, 1, 1, 0.5f });
+    picture.SetSprite(Sprite::Create(texture, { 0, 0, 4, 4 }));
+    Draw();
+    EXPECT_FALSE(Lit(At(W / 2, H / 2))) << "the frame that sent it to the decoders waited for it";
+    TextureDecoder::WaitIdle();
+    Draw();
+    EXPECT_TRUE(Lit(At(W / 2, H / 2)));
+    // Drawn whole (no fade), a picture still decoding is waited for as before.
+    ASSERT_TRUE(texture->ReleasePixels());
+    picture.SetColor({ 1, 1, 1, 1 });
+    Draw();
+    EXPECT_TRUE(Lit(At(W / 2, H / 2)));
+    Texture::ClearCache();
 }
 
 INSTANTIATE_TEST_SUITE_P(
