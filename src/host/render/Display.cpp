@@ -2,6 +2,7 @@
 // software renderer draws straight into the window instead of through a software-GL framebuffer.
 #include "host/render/Display.h"
 
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 #include "platform/log/Trace.h"
 #include "platform/ui/TextureDecoder.h"
@@ -91,6 +92,10 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer, std::string& what)
 GpuProbe ProbeGpu()
 {
     GpuProbe probe;
+#ifdef __EMSCRIPTEN__
+    probe.renderNode = true; // the page's WebGL: the browser's GPU, or its own rasteriser
+    return probe;
+#endif
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     probe.renderDriverChosen = chosen && *chosen;
     const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -222,7 +227,7 @@ bool Display::Open(const DisplayConfig& config)
         // The first touch of the screen's pages (the kernel zeroing them, and at times compacting
         // memory for huge pages) cost the first frame up to 20 ms: a worker faults them in while
         // the first scene loads. Populating keeps what is in a page, so drawing may begin at once.
-        if (_pixels) {
+        if (_pixels && WorkerThreads::Available) {
             _populate = std::thread([pixels = _pixels, bytes = _pixelBytes] {
                 Trace::Scope span("populate screen", "job");
                 madvise(pixels, bytes, MADV_POPULATE_WRITE);
@@ -314,13 +319,15 @@ void Display::StartIcon(const std::filesystem::path& file)
     if (!_window) return;
     StepIcon(true); // one at a time
     _iconFile = file;
-    _iconJob = std::async(std::launch::async, [file] {
+    // Without threads of its own (the web build) the icon is made when it is asked for.
+    const auto launch = WorkerThreads::Available ? std::launch::async : std::launch::deferred;
+    _iconJob = std::async(launch, [file] {
         IconResult result;
         {
             Trace::Scope span("window icon", "job");
             result = MakeIcon(file);
         }
-        SDL_TLSCleanup(); // SDL keeps per-thread error text; give it back before the thread ends
+        if (WorkerThreads::Available) SDL_TLSCleanup(); // SDL's per-thread error text, before the thread ends
         return result;
     });
 }
@@ -328,7 +335,7 @@ void Display::StartIcon(const std::filesystem::path& file)
 bool Display::StepIcon(bool wait)
 {
     if (!_iconJob.valid()) return false;
-    if (!wait && _iconJob.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    if (!wait && _iconJob.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return false;
     IconResult result = _iconJob.get();
     if (!result.icon) {
         Log::Error(result.error);

@@ -1,6 +1,7 @@
 // The widget tree walk, the text overlay and the texture cache.
 #include "host/render/SceneRenderer.h"
 
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
 #include "platform/log/Trace.h"
 #include "platform/scene/Engine.h"
@@ -82,7 +83,7 @@ void SceneRenderer::FinishBakes()
 bool SceneRenderer::TakeBake(Baked& baked, bool wait)
 {
     if (!baked.pending.valid()) return baked.texture || baked.surface;
-    if (!wait && baked.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    if (!wait && baked.pending.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return false;
     BakeResult r = baked.pending.get();
     if (!r.surface) return false; // stays empty: the picture is drawn scaled, as before
     baked.opaque = r.opaque;
@@ -352,13 +353,17 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     Baked baked;
     baked.lastFrame = _frame;
     baked.bytes = bytes;
-    baked.pending = std::async(std::launch::async, [part, width, height, r, g, b] {
+    // Without threads of its own (the web build) the bake is made at the next frame that asks.
+    const auto launch = WorkerThreads::Available ? std::launch::async : std::launch::deferred;
+    baked.pending = std::async(launch, [part, width, height, r, g, b] {
         BakeResult result;
 #ifdef __linux__
         // Only on a core nothing else wants: the picture is drawn scaled until the bake is done,
         // so the bake may wait, and a frame's own strips and the decoders go first.
-        sched_param idle {};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        if (WorkerThreads::Available) {
+            sched_param idle {};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        }
 #endif
         {
             Trace::Scope span("bake stretch", "job");
@@ -387,7 +392,7 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
                 SDL_FreeSurface(out);
             }
         }
-        SDL_TLSCleanup(); // SDL keeps per-thread error text; give it back before the thread ends
+        if (WorkerThreads::Available) SDL_TLSCleanup(); // SDL's per-thread error text, before the thread ends
         return result;
     });
     _bakedBytes += bytes;
