@@ -329,6 +329,22 @@ async function runScript(browser, name) {
     await phone.context.close();
   });
 
+  await check("?frame-stats&trace: the corner button downloads the frames' statistics and trace", async () => {
+    const phone = await newPhone(browser);
+    await phone.page.goto(base + "?lang=en&ads=interstitial%3Dnofill&frame-stats&trace");
+    await started(phone.page);
+    await phone.page.waitForTimeout(500);
+    const files = {};
+    phone.page.on("download", async (d) => (files[d.suggestedFilename()] = fs.readFileSync(await d.path(), "utf8")));
+    await phone.page.click("text=frame files");
+    for (let i = 0; i < 50 && Object.keys(files).length < 2; ++i) await phone.page.waitForTimeout(100);
+    const stats = JSON.parse(files["frame-stats.json"] || "{}");
+    const trace = JSON.parse(files["trace.json"] || "{}");
+    if (!(stats.frames > 10) || !(stats.max_ms >= stats.p99_ms)) throw new Error("statistics: " + files["frame-stats.json"]);
+    if (!(trace.traceEvents || []).some((e) => e.name === "draw")) throw new Error("no drawing in the trace");
+    await phone.context.close();
+  });
+
   for (const name of ["fresh_install", "unlock_restart", "voice_pass", "back_key", "share_sheet"])
     await check("the desktop's end-to-end script " + name + " runs in the page", () => runScript(browser, name));
 
