@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <json/json.h>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -57,14 +55,8 @@ ProcessRun RunMeasured(std::vector<std::string> args, const fs::path& folder)
 Json::Value ReadJson(const fs::path& file)
 {
     std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    const std::string s = text.str();
-    if (!reader->parse(s.data(), s.data() + s.size(), &root, nullptr)) return {};
-    return root;
+    return in && Json::parseFromStream(Json::CharReaderBuilder(), in, &root, nullptr) ? root : Json::Value();
 }
 
 struct Range {

@@ -2,11 +2,14 @@
 // software renderer draws straight into the window instead of through a software-GL framebuffer.
 #include "host/render/Display.h"
 
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +92,10 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer, std::string& what)
 GpuProbe ProbeGpu()
 {
     GpuProbe probe;
+#ifdef __EMSCRIPTEN__
+    probe.renderNode = true; // the page's WebGL: the browser's GPU, or its own rasteriser
+    return probe;
+#endif
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     probe.renderDriverChosen = chosen && *chosen;
     const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -227,6 +234,17 @@ bool Display::MakeSurface()
     const size_t bytes = pitch * static_cast<size_t>(_config.screenHeight);
     if (pitch <= 0x7fffffff / 4 && bytes / pitch == static_cast<size_t>(_config.screenHeight))
         _pixels = MapScreen(bytes, _pixelBytes);
+#ifdef MADV_POPULATE_WRITE
+    // The first touch of the screen's pages (the kernel zeroing them, and at times compacting
+    // memory for huge pages) cost the first frame up to 20 ms: a worker faults them in while
+    // the first scene loads. Populating keeps what is in a page, so drawing may begin at once.
+    if (_pixels && WorkerThreads::Available) {
+        _populate = std::thread([pixels = _pixels, bytes = _pixelBytes] {
+            Trace::Scope span("populate screen", "job");
+            madvise(pixels, bytes, MADV_POPULATE_WRITE);
+        });
+    }
+#endif
     _surface = _pixels
         ? SDL_CreateRGBSurfaceWithFormatFrom(
             _pixels, _config.screenWidth, _config.screenHeight, 32, static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888)
@@ -243,6 +261,7 @@ void Display::FreeSurface()
     _renderer = nullptr;
     if (_surface) SDL_FreeSurface(_surface);
     _surface = nullptr;
+    if (_populate.joinable()) _populate.join();
     if (_pixels) munmap(_pixels, _pixelBytes);
     _pixels = nullptr;
     _pixelBytes = 0;
@@ -307,10 +326,15 @@ void Display::Close()
     _windowSurface = false;
     _presentAll = true;
     _rendererDetail.clear();
+    if (_iconJob.valid()) {
+        IconResult late = _iconJob.get(); // not wanted any more
+        if (late.icon) SDL_FreeSurface(late.icon);
+    }
     if (_screen) SDL_DestroyTexture(_screen);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     if (_surface) SDL_FreeSurface(_surface);
+    if (_populate.joinable()) _populate.join();
     if (_pixels) munmap(_pixels, _pixelBytes);
     _pixels = nullptr;
     _pixelBytes = 0;
@@ -323,22 +347,17 @@ void Display::Close()
     _icon.clear();
 }
 
-bool Display::SetIcon(const std::filesystem::path& file)
+Display::IconResult Display::MakeIcon(const std::filesystem::path& file)
 {
-    if (!_window) return false;
     constexpr std::uintmax_t MaxIconBytes = 8u << 20; // the app icon is a few kilobytes
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > MaxIconBytes) {
-        Log::Error("Display: no window icon at '" + file.string() + "'" + (ec ? "" : " (too large)"));
-        return false;
-    }
+    if (ec || size > MaxIconBytes)
+        return { nullptr, "Display: no window icon at '" + file.string() + "'" + (ec ? "" : " (too large)") };
     std::string reason;
     SDL_Surface* picture = TextureDecoder::DecodeFile(file, MaxIconBytes, reason);
-    if (!picture) {
-        Log::Error("Display: the window icon '" + file.string() + "' is not a readable picture: " + reason);
-        return false;
-    }
+    if (!picture)
+        return { nullptr, "Display: the window icon '" + file.string() + "' is not a readable picture: " + reason };
     // Window managers show icons of up to 128 pixels: the 512-pixel app icon goes smoothly scaled
     // to that, a sixteenth of the window property it would otherwise be.
     constexpr int Side = 128;
@@ -346,12 +365,55 @@ bool Display::SetIcon(const std::filesystem::path& file)
     SDL_FreeSurface(picture);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, Side, Side, 32, SDL_PIXELFORMAT_ARGB8888);
     const bool scaled = argb && icon && SDL_SoftStretchLinear(argb, nullptr, icon, nullptr) == 0;
-    if (scaled) SDL_SetWindowIcon(_window, icon); // SDL keeps its own copy
-    if (!scaled) Log::Error("Display: the window icon '" + file.string() + "' cannot be scaled: " + SDL_GetError());
+    IconResult result;
+    if (!scaled) result.error = "Display: the window icon '" + file.string() + "' cannot be scaled: " + SDL_GetError();
     if (argb) SDL_FreeSurface(argb);
-    if (icon) SDL_FreeSurface(icon);
-    if (!scaled) return false;
-    _icon = file;
+    if (scaled) {
+        result.icon = icon;
+    } else if (icon) {
+        SDL_FreeSurface(icon);
+    }
+    return result;
+}
+
+bool Display::SetIcon(const std::filesystem::path& file)
+{
+    if (!_window) return false;
+    StartIcon(file);
+    return StepIcon(true);
+}
+
+void Display::StartIcon(const std::filesystem::path& file)
+{
+    if (!_window) return;
+    StepIcon(true); // one at a time
+    _iconFile = file;
+    // Without threads of its own (the web build) the icon is made when it is asked for.
+    const auto launch = WorkerThreads::Available ? std::launch::async : std::launch::deferred;
+    _iconJob = std::async(launch, [file] {
+        IconResult result;
+        {
+            Trace::Scope span("window icon", "job");
+            result = MakeIcon(file);
+        }
+        if (WorkerThreads::Available) SDL_TLSCleanup(); // SDL's per-thread error text, before the thread ends
+        return result;
+    });
+}
+
+bool Display::StepIcon(bool wait)
+{
+    if (!_iconJob.valid()) return false;
+    if (!wait && _iconJob.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return false;
+    IconResult result = _iconJob.get();
+    if (!result.icon) {
+        Log::Error(result.error);
+        return false;
+    }
+    if (_window) SDL_SetWindowIcon(_window, result.icon); // SDL keeps its own copy
+    SDL_FreeSurface(result.icon);
+    if (!_window) return false;
+    _icon = _iconFile;
     return true;
 }
 

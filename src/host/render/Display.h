@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -82,7 +84,11 @@ public:
 
     // The window's icon, from a picture file (the app icon); false, with one error line naming the
     // file, when it cannot be read. Headless there is no window and nothing to set: false.
-    bool SetIcon(const std::filesystem::path& file);
+    bool SetIcon(const std::filesystem::path& file); // at once; false (and one line) when it cannot be read
+    // The same made on a worker (a decode and a scale of a few milliseconds): StepIcon puts it on
+    // the window once it is ready (or at once with `wait`), true when it did.
+    void StartIcon(const std::filesystem::path& file);
+    bool StepIcon(bool wait = false);
     const std::filesystem::path& Icon() const { return _icon; } // the file set last, empty if none
 
     // A mouse position in window points (top left, y down) in screen pixels (bottom left, y
@@ -101,6 +107,15 @@ private:
     SDL_Surface* _surface = nullptr; // headless: the phone screen
     void* _pixels = nullptr; // headless: the surface's memory, mapped by us
     size_t _pixelBytes = 0;
+    std::thread _populate;
+    // The window icon from its file, made ready for the window on any thread.
+    struct IconResult {
+        SDL_Surface* icon = nullptr;
+        std::string error;
+    };
+    static IconResult MakeIcon(const std::filesystem::path& file);
+    std::future<IconResult> _iconJob; // the window icon while a worker makes it
+    std::filesystem::path _iconFile; // faults the screen's pages in while the first scene loads
     Letterbox _letterbox;
     int _windowPixelWidth = 1; // the window's drawable size, whatever the render target is
     int _windowPixelHeight = 1;

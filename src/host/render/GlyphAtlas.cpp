@@ -2,6 +2,7 @@
 #include "host/render/GlyphAtlas.h"
 
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 
 #include <cstring>
 #include <sys/mman.h>
@@ -60,6 +61,7 @@ const AtlasGlyph& GlyphAtlas::Get(int face, char32_t codepoint, int pixelSize)
     const std::uint64_t key = Key(face, codepoint, pixelSize);
     auto it = _glyphs.find(key);
     if (it != _glyphs.end()) return it->second;
+    Trace::Phase phase("draw: new glyphs");
     AtlasGlyph glyph;
     if (SDL_Surface* surface = _rasterizer ? _rasterizer(face, codepoint, pixelSize) : nullptr) {
         if (!Place(surface, glyph)) glyph = {};

@@ -1,8 +1,11 @@
 // The widget tree walk, the text overlay and the texture cache.
 #include "host/render/SceneRenderer.h"
 
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Redraw.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -11,8 +14,13 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace quill {
 
@@ -50,10 +58,43 @@ SceneRenderer::~SceneRenderer()
 {
     for (auto& [id, t] : _textures)
         SDL_DestroyTexture(t.texture);
-    for (auto& [key, b] : _bakes) {
-        if (b.texture) SDL_DestroyTexture(b.texture);
-        if (b.surface) SDL_FreeSurface(b.surface);
+    for (auto& [key, b] : _bakes)
+        FreeBake(b);
+}
+
+void SceneRenderer::FreeBake(Baked& baked)
+{
+    if (baked.pending.valid()) {
+        BakeResult r = baked.pending.get(); // the worker's surface is ours to free
+        if (r.surface) SDL_FreeSurface(r.surface);
     }
+    if (baked.texture) SDL_DestroyTexture(baked.texture);
+    if (baked.surface) SDL_FreeSurface(baked.surface);
+    baked.texture = nullptr;
+    baked.surface = nullptr;
+}
+
+void SceneRenderer::FinishBakes()
+{
+    for (auto& [key, b] : _bakes)
+        TakeBake(b, true);
+}
+
+bool SceneRenderer::TakeBake(Baked& baked, bool wait)
+{
+    if (!baked.pending.valid()) return baked.texture || baked.surface;
+    if (!wait && baked.pending.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return false;
+    BakeResult r = baked.pending.get();
+    if (!r.surface) return false; // stays empty: the picture is drawn scaled, as before
+    baked.opaque = r.opaque;
+    if (_painter.Direct()) {
+        baked.surface = r.surface;
+    } else {
+        baked.texture = SDL_CreateTextureFromSurface(_renderer, r.surface);
+        SDL_FreeSurface(r.surface);
+        if (baked.texture) SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
+    }
+    return baked.texture || baked.surface;
 }
 
 bool SceneRenderer::DrawInto(SDL_Surface* target, int bands)
@@ -125,6 +166,7 @@ SDL_Texture* SceneRenderer::TextureFor(SDL_Surface* surface, std::uint64_t id, s
 
 PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
 {
+    texture.MarkUsed(_frame);
     SDL_Surface* surface = texture.Surface();
     if (!surface) return {};
     _painter.NoteSourceVersion(texture.Id(), texture.Generation());
@@ -133,6 +175,7 @@ PaintTexture SceneRenderer::PictureFor(const Texture& texture, bool* opaque)
     // Drawing into a surface reads the picture's own pixels: no texture to make.
     CachedTexture& cached = _textures[texture.Id()];
     if (!cached.scanned || cached.generation != texture.Generation()) {
+        Trace::Phase phase("draw: scan pictures");
         cached.opaque = AllOpaque(surface);
         cached.generation = texture.Generation();
         cached.scanned = true;
@@ -164,8 +207,10 @@ bool SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
         for (const Graphic* g : item.graphics) {
             const auto* image = dynamic_cast<const Image*>(g);
             const Sprite* sprite = image ? image->GetSprite() : nullptr;
-            if (sprite && sprite->GetTexture() && sprite->GetTexture()->Decoding()) {
-                sprite->GetTexture()->DecodeInBackground();
+            const Texture* texture = sprite ? sprite->GetTexture().get() : nullptr;
+            if (texture && texture->Decoding()) {
+                if (!texture->Queued()) _sentThisFrame.insert(texture->Id());
+                texture->DecodeInBackground();
                 decoding = true;
             }
         }
@@ -173,17 +218,29 @@ bool SceneRenderer::DecodeAhead(const std::vector<DrawItem>& list)
     return decoding;
 }
 
-void SceneRenderer::DecodeAhead(const Engine& engine) { DecodeAhead(UiSystem::DrawList(engine)); }
+void SceneRenderer::DecodeAhead(const Engine& engine)
+{
+    DecodeAhead(UiSystem::DrawList(engine));
+    _sentThisFrame.clear(); // sent before the frame: they are the scene's first frame's
+    _wholeNextFrame = true;
+}
 
 void SceneRenderer::Draw(Engine& engine)
 {
     ++_frame;
     if (_frame % 60 == 0 || _bakeCandidates.size() > 512) DropStaleBakes();
+    // Pictures no frame has drawn for a while let their pixels go when the decoded ones are
+    // over the budget; they decode again when something draws them.
+    Texture::ReleaseUnused(PictureBudgetBytes, _frame, PictureIdleFrames);
+    _whole = _wholeNextFrame;
+    _wholeNextFrame = false;
+    _sentThisFrame.clear();
     _painter.BeginBatch();
     const std::vector<DrawItem> list = UiSystem::DrawList(engine);
     // Pictures this frame draws whose pixels have not come yet go to the decoding workers all
     // together first: they decode side by side while the walk draws the ones before them.
     if (DecodeAhead(list)) {
+        Trace::Phase phase("draw: glyphs ahead");
         // The walk would wait for those pictures where they are drawn: the labels' glyphs are
         // rasterised first, while the pictures decode.
         for (const DrawItem& item : list) {
@@ -209,6 +266,7 @@ void SceneRenderer::Draw(Engine& engine)
             }
         }
     }
+    Trace::Phase phase("draw: finish batch");
     _painter.EndBatch();
 }
 
@@ -233,6 +291,7 @@ std::optional<SDL_Color> SceneRenderer::UniformColor(const Texture& texture, con
     const UniformKey key { texture.Id(), texture.Generation(), src.x, src.y, src.w, src.h };
     auto it = _uniform.find(key);
     if (it != _uniform.end()) return it->second;
+    Trace::Phase phase("draw: scan pictures");
     std::optional<SDL_Color> result;
     SDL_Surface* s = texture.Surface(); // RGBA bytes, rows top down
     if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && src.x >= 0 && src.y >= 0 && src.x + src.w <= s->w
@@ -267,7 +326,7 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     auto it = _bakes.find(key);
     if (it != _bakes.end()) {
         it->second.lastFrame = _frame;
-        return &it->second;
+        return TakeBake(it->second, false) ? &it->second : nullptr;
     }
     auto candidate = _bakeCandidates.find(key);
     if (candidate == _bakeCandidates.end() || candidate->second < _frame - 1) {
@@ -280,49 +339,65 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     SDL_Surface* source = texture.Surface();
     if (!source || width <= 0 || height <= 0 || width > 4096 || height > 4096 || _bakedBytes + bytes > MaxBakedBytes)
         return nullptr;
-    // The texels, stretched with linear filtering, then tinted.
+    // The texels are copied here (the picture may change or go before the worker is done), then
+    // stretched with linear filtering and tinted on a worker.
+    Trace::Phase phase("draw: bake copy");
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = part && out;
-    if (ok) {
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_Rect from = src;
-        ok = SDL_BlitSurface(source, &from, part, nullptr) == 0;
-        ok = ok
-            && (width == src.w && height == src.h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
-                                                  : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+    if (!part) return nullptr;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_Rect from = src;
+    if (SDL_BlitSurface(source, &from, part, nullptr) != 0) {
+        SDL_FreeSurface(part);
+        return nullptr;
     }
     Baked baked;
-    if (ok) {
-        baked.opaque = true;
-        SDL_LockSurface(out);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
-            for (int x = 0; x < width; ++x) {
-                const Uint32 p = row[x];
-                const Uint32 a = p >> 24;
-                const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255,
-                             pb = (p & 0xff) * b / 255;
-                row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
-                if (a != 255) baked.opaque = false;
-            }
-        }
-        SDL_UnlockSurface(out);
-        if (_painter.Direct()) {
-            baked.surface = out;
-            out = nullptr;
-        } else {
-            baked.texture = SDL_CreateTextureFromSurface(_renderer, out);
-        }
-    }
-    if (part) SDL_FreeSurface(part);
-    if (out) SDL_FreeSurface(out);
-    if (!baked.texture && !baked.surface) return nullptr;
-    if (baked.texture) SDL_SetTextureBlendMode(baked.texture, SDL_BLENDMODE_BLEND);
     baked.lastFrame = _frame;
     baked.bytes = bytes;
+    // Without threads of its own (the web build) the bake is made at the next frame that asks.
+    const auto launch = WorkerThreads::Available ? std::launch::async : std::launch::deferred;
+    baked.pending = std::async(launch, [part, width, height, r, g, b] {
+        BakeResult result;
+#ifdef __linux__
+        // Only on a core nothing else wants: the picture is drawn scaled until the bake is done,
+        // so the bake may wait, and a frame's own strips and the decoders go first.
+        if (WorkerThreads::Available) {
+            sched_param idle {};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        }
+#endif
+        {
+            Trace::Scope span("bake stretch", "job");
+            SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+            const bool ok = out
+                && (width == part->w && height == part->h ? SDL_BlitSurface(part, nullptr, out, nullptr) == 0
+                                                          : SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0);
+            SDL_FreeSurface(part);
+            if (ok) {
+                result.opaque = true;
+                SDL_LockSurface(out);
+                for (int y = 0; y < height; ++y) {
+                    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+                    for (int x = 0; x < width; ++x) {
+                        const Uint32 p = row[x];
+                        const Uint32 a = p >> 24;
+                        const Uint32 pr = ((p >> 16) & 0xff) * r / 255, pg = ((p >> 8) & 0xff) * g / 255,
+                                     pb = (p & 0xff) * b / 255;
+                        row[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
+                        if (a != 255) result.opaque = false;
+                    }
+                }
+                SDL_UnlockSurface(out);
+                result.surface = out;
+            } else if (out) {
+                SDL_FreeSurface(out);
+            }
+        }
+        if (WorkerThreads::Available) SDL_TLSCleanup(); // SDL's per-thread error text, before the thread ends
+        return result;
+    });
     _bakedBytes += bytes;
-    return &_bakes.emplace(key, baked).first->second;
+    _bakes.emplace(key, std::move(baked));
+    return nullptr;
 }
 
 void SceneRenderer::DropStaleBakes()
@@ -332,8 +407,7 @@ void SceneRenderer::DropStaleBakes()
     }
     for (auto it = _bakes.begin(); it != _bakes.end();) {
         if (_frame - it->second.lastFrame > BakeKeepFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            FreeBake(it->second);
             _bakedBytes -= it->second.bytes;
             it = _bakes.erase(it);
         } else {
@@ -352,6 +426,11 @@ void SceneRenderer::DrawImage(const Image& image)
     if (const Sprite* sprite = image.GetSprite()) {
         if (!sprite->GetTexture()) return;
         source = sprite->GetTexture().get();
+        if (!_whole && source->Decoding() && image.DrawColor().a < 1
+            && (_sentThisFrame.count(source->Id()) > 0 || !source->Settled())) {
+            Redraw::Mark(); // the next frame draws it, or asks again
+            return;
+        }
         texture = PictureFor(*source, &opaque);
         if (!texture) return;
     }
@@ -402,11 +481,11 @@ void SceneRenderer::DrawImage(const Image& image)
                 }
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
-                // Drawing into a surface scales and tints in the one pass, which beats a bake
-                // except for a stretch over much of the screen, drawn again frame after frame.
-                const bool worth = _painter.Direct()
-                    ? scaled && 2 * snapped.width * snapped.height >= static_cast<float>(_screenWidth * _screenHeight)
-                    : scaled || tinted;
+                // Drawing into a surface scales and tints in the one pass, and a stretched
+                // background drawn so costs under a millisecond a frame on the strips: a bake of
+                // it would keep a whole screen's worth of memory (8 MB) to save a part of that,
+                // so only SDL's renderer bakes.
+                const bool worth = !_painter.Direct() && (scaled || tinted);
                 const Baked* baked = worth
                     ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
                     : nullptr;

@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quill {
@@ -33,6 +35,9 @@ public:
     // decoding workers: called when a scene has loaded, so they decode while its first frame
     // runs its logic instead of holding up the drawing.
     void DecodeAhead(const Engine& engine);
+    // Waits for the stretched pictures being baked on workers, so the next frame draws them
+    // baked: scripts do before each frame, so every run draws the same pixels at the same frame.
+    void FinishBakes();
     void DrawImage(const Image& image);
     void DrawLabel(const Label& label);
     void DrawLine(const LineRenderer& line);
@@ -59,7 +64,7 @@ public:
     int ScreenHeight() const { return _screenHeight; }
 
 private:
-    static bool DecodeAhead(const std::vector<DrawItem>& list); // true: some are still decoding
+    bool DecodeAhead(const std::vector<DrawItem>& list); // true: some are still decoding
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
         std::uint32_t generation = 0;
@@ -71,15 +76,21 @@ private:
     // the same way on two frames in a row is baked into a texture of its drawn size and colour,
     // so later frames copy it unscaled and unmodulated (several times cheaper); waiting a frame
     // keeps start-up and animated sizes from paying for bakes used once. Drawing into a surface
-    // Drawing into a surface bakes only stretched pictures over half the screen or more (a
-    // background), kept as a surface: scaling most of the screen every frame costs several times an
-    // unscaled copy. On any software path a picture region of one colour is a filled rectangle.
+    // bakes nothing: it scales and tints in the one pass. On any software path a picture region
+    // of one colour is a filled rectangle.
+    // The stretch and tint run on a worker (10-25 ms for a whole screen): until they are done
+    // the picture is drawn as before, scaled as it is copied.
+    struct BakeResult {
+        SDL_Surface* surface = nullptr;
+        bool opaque = false;
+    };
     struct Baked {
         SDL_Texture* texture = nullptr;
         SDL_Surface* surface = nullptr; // drawing into a surface: the baked pixels themselves
         bool opaque = false;
         long long lastFrame = 0;
         size_t bytes = 0;
+        std::future<BakeResult> pending; // valid while the worker bakes it
     };
     struct BakeKey {
         std::uint64_t id;
@@ -101,6 +112,8 @@ private:
         size_t operator()(const UniformKey& k) const;
     };
     const Baked* Bake(const Texture& texture, const SDL_Rect& src, int width, int height, Color tint);
+    bool TakeBake(Baked& baked, bool wait); // the worker's pixels into place once they are done
+    static void FreeBake(Baked& baked);
     std::optional<SDL_Color> UniformColor(const Texture& texture, const SDL_Rect& src);
     void DropStaleBakes();
 
@@ -116,8 +129,17 @@ private:
     std::unordered_map<BakeKey, long long, BakeKeyHash> _bakeCandidates; // first seen: frame
     std::unordered_map<UniformKey, std::optional<SDL_Color>, UniformKeyHash> _uniform;
     size_t _bakedBytes = 0;
+    // A picture fading in whose pixels are not there yet is left out of a frame rather than
+    // holding it up, except in a scene's first frame, which shows whole: the pictures sent to
+    // the workers by this frame (left out whatever their progress, so a script's frames are
+    // the same every run), and in a paced run those still decoding.
+    std::unordered_set<std::uint64_t> _sentThisFrame;
+    bool _wholeNextFrame = true;
+    bool _whole = true;
     long long _frame = 0;
     static constexpr size_t MaxBakedBytes = 96u << 20;
+    static constexpr size_t PictureBudgetBytes = 12u << 20; // decoded pictures kept beyond what is drawn
+    static constexpr long long PictureIdleFrames = 120; // drawn frames without a picture before it may go
     static constexpr long long BakeKeepFrames = 120;
 };
 

@@ -460,12 +460,10 @@ void HostApp::StepFrame(float seconds)
         _display.Present(!_drewThisFrame || _renderer->GetPainter().LastBatchSkipped());
     }
     ++_frames;
-    // The app icon on the window, once its first frame shows, so decoding it does not hold the
-    // first frame back.
-    if (_frames == 1 && _display.Window()) {
-        Trace::Phase phase("window icon");
-        _display.SetIcon(Resources::Root() / "icon.png");
-    }
+    // The app icon on the window, made on a worker once the first frame shows, so decoding it
+    // holds no frame back.
+    if (_frames == 1 && _display.Window()) _display.StartIcon(Resources::Root() / "icon.png");
+    _display.StepIcon();
     _recorder.EndFrame(_drewThisFrame);
     const unsigned long long now = SDL_GetPerformanceCounter();
     const double elapsed

@@ -15,6 +15,7 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -64,9 +65,12 @@ void HostScriptWorld::StepFrame()
 {
     if (_app.QuitRequested()) return; // the app has ended: what is left of the script sees it as it was
     const float step = ScriptRunner::FrameStep;
-    // The share sheet's picture decodes between frames, as it has the time to in a paced run; a
-    // script waits for it there, so every run shows it at the same frame.
+    // The share sheet's picture, the bakes and the pictures being decoded are made on workers, between frames
+    // as they have the time to in a paced run; a script waits for them there, so every run
+    // draws the same pixels at the same frame.
     if (HostShareSheet* sheet = _app.ShareSheet()) sheet->WaitForPicture();
+    _app.Renderer().FinishBakes();
+    TextureDecoder::WaitIdle(); // a picture fading in that a frame left out is there for the next
     const Uint64 begin = SDL_GetPerformanceCounter();
     _app.StepFrame(step);
     if (!_app.GetDisplay().Headless()) {

@@ -11,9 +11,14 @@
 #include "policy/PolicyCommand.h"
 
 #include <iostream>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
+    // Pictures and their decoding buffers (a megabyte or more each) go back to the system when
+    // freed: with glibc's own threshold, which rises to the size of the last block freed, they
+    // stayed in the heap, and a play-through held 14 MB more at its peak.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     quill::HostOptions options;
     std::string out, err;
     const int parsed = options.Parse(argc, argv, out, err);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace quill {
 
@@ -76,15 +75,9 @@ std::string FrameStats::Json() const
 
 bool FrameStats::Write(const std::filesystem::path& file, std::string& error) const
 {
-    const std::string json = Json();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(json.data(), static_cast<std::streamsize>(json.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write the frame statistics to " + file.string();
-        return false;
-    }
-    return true;
+    if (Trace::WriteFile(file, Json())) return true;
+    error = "cannot write the frame statistics to " + file.string();
+    return false;
 }
 
 } // namespace quill

@@ -32,7 +32,8 @@ struct TraceStore {
 };
 
 std::atomic<bool> traceOn { false };
-bool phasesTimed = false; // main thread only
+std::atomic<bool> phasesTimed { false };
+std::atomic<int> phaseThread { 0 }; // the thread whose frames are timed: BeginFrame's
 std::atomic<int> traceFrame { -1 }; // read by the workers for their spans
 std::vector<Trace::PhaseTime> phaseTimes;
 std::atomic<int> nextTraceThread { 1 };
@@ -168,24 +169,27 @@ std::string Trace::Json()
     return out;
 }
 
-bool Trace::Write(const std::filesystem::path& file, std::string& error)
+bool Trace::WriteFile(const std::filesystem::path& file, std::string_view text)
 {
-    const std::string json = Json();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(json.data(), static_cast<std::streamsize>(json.size()));
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (out) out.close();
-    if (!out) {
-        error = "cannot write the trace to " + file.string();
-        return false;
-    }
-    return true;
+    return static_cast<bool>(out);
 }
 
-void Trace::TimePhases(bool on) { phasesTimed = on; }
+bool Trace::Write(const std::filesystem::path& file, std::string& error)
+{
+    if (WriteFile(file, Json())) return true;
+    error = "cannot write the trace to " + file.string();
+    return false;
+}
+
+void Trace::TimePhases(bool on) { phasesTimed.store(on, std::memory_order_relaxed); }
 
 void Trace::BeginFrame(int frame)
 {
     traceFrame.store(frame, std::memory_order_relaxed);
+    phaseThread.store(ThisTraceThread(), std::memory_order_relaxed);
     phaseTimes.clear();
 }
 
@@ -195,7 +199,7 @@ const std::vector<Trace::PhaseTime>& Trace::PhaseTimes() { return phaseTimes; }
 
 Trace::Phase::Phase(const char* name)
     : _name(name)
-    , _begin(phasesTimed || On() ? NowMicros() : -1)
+    , _begin(phasesTimed.load(std::memory_order_relaxed) || On() ? NowMicros() : -1)
 {
 }
 
@@ -204,7 +208,10 @@ Trace::Phase::~Phase()
     if (_begin < 0) return;
     const double end = NowMicros();
     Add(_name, "phase", _begin, end, Frame());
-    if (!phasesTimed) return;
+    // Another thread's phase (a picture awaited while drawing a strip) is traced, not timed.
+    if (!phasesTimed.load(std::memory_order_relaxed)
+        || ThisTraceThread() != phaseThread.load(std::memory_order_relaxed))
+        return;
     const double ms = (end - _begin) / 1000.0;
     for (PhaseTime& p : phaseTimes) {
         if (p.name == _name || std::strcmp(p.name, _name) == 0) {

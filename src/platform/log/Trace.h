@@ -28,6 +28,7 @@ public:
     static std::size_t Dropped(); // spans past the limit
     static std::string Json();
     static bool Write(const std::filesystem::path& file, std::string& error);
+    static bool WriteFile(const std::filesystem::path& file, std::string_view text); // whole, or false
 
     // The main thread's phases of the current frame: what each took, for the frame statistics.
     // A phase is traced while the trace is on, and timed while timing is on.
@@ -40,7 +41,8 @@ public:
     static int Frame(); // the frame begun last, -1 before the first
     static const std::vector<PhaseTime>& PhaseTimes();
 
-    // A phase of the main thread's frame, from construction to destruction.
+    // A phase of the main thread's frame, from construction to destruction; on another thread
+    // it is traced only.
     class Phase {
     public:
         explicit Phase(const char* name);

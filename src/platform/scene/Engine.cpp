@@ -67,8 +67,14 @@ void Engine::Frame(float realDelta)
         Time::BeginFrame(realDelta);
         // Input first: work posted from other threads reads this frame's pointer, not the last one's.
         Input::BeginFrame();
-        RunPhase(FramePhase::Clock);
-        MainThreadDispatcher::Drain();
+        {
+            Trace::Phase clock("input: clock"); // what fell due by now: the local ad network's events
+            RunPhase(FramePhase::Clock);
+        }
+        {
+            Trace::Phase posted("input: posted work"); // handed over by other threads
+            MainThreadDispatcher::Drain();
+        }
         RunPhase(FramePhase::Input);
     }
     {
@@ -624,16 +630,20 @@ void Engine::StepLateChecks()
     // and its checks go with it when the next scene loads. They finish in the order they were
     // added (the first open one holds back those after it), so that of two places that share a
     // failure, the earlier in the file is the one reported.
+    // A few are under way at a time: what a check holds until it finishes (a picture's pixels)
+    // stays small, and the rest wait their turn.
     const std::size_t count = _lateChecks.size();
     std::size_t kept = 0;
+    std::size_t underWay = 0;
     bool heldBack = false;
     for (std::size_t i = 0; i < count; ++i) {
         PendingCheck& c = _lateChecks[i];
-        if (!c.begun && !_pendingScene) {
+        if (!c.begun && !_pendingScene && underWay < LateChecksUnderWay) {
             c.check->Begin();
             c.begun = true;
         }
-        heldBack = heldBack || !c.check->Settled();
+        if (c.begun) ++underWay;
+        heldBack = heldBack || !c.begun || !c.check->Settled();
         if (heldBack) {
             if (kept != i) _lateChecks[kept] = std::move(c);
             ++kept;

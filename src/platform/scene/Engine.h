@@ -156,6 +156,7 @@ private:
         FramePhase phase;
         std::function<void()> fn;
     };
+    static constexpr std::size_t LateChecksUnderWay = 2; // begun and not finished, at most
     std::vector<PhaseCallback> _phaseCallbacks;
     int _nextCallbackId = 1;
     std::vector<std::string> _buildOrder;

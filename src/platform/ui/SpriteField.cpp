@@ -9,8 +9,9 @@ namespace quill {
 
 namespace {
 
-// A scene's picture: its pixels decode at their first use, or on a worker once its scene has
-// been drawn; a failure is reported once, with the field's place in the file.
+// A scene's picture: its pixels decode at their first use; once its scene has been drawn a
+// worker checks that they decode (keeping none); a failure is reported once, with the field's
+// place in the file.
 class PictureCheck final : public LateCheck {
 public:
     PictureCheck(std::shared_ptr<Texture> texture, ptrdiff_t offset)
@@ -18,12 +19,18 @@ public:
         , _offset(offset)
     {
     }
-    void Begin() override { _texture->DecodeInBackground(); }
-    bool Settled() const override { return _texture->Settled(); }
+    void Begin() override { _texture->CheckInBackground(); }
+    bool Settled() const override { return _texture->CheckSettled(); }
     void Finish() override
     {
         std::string failure;
-        if (!_texture->Finish(failure) && _texture->ClaimFailureReport()) throw FieldError(failure, _offset);
+        if (!_texture->FinishCheck(failure)) {
+            if (_texture->ClaimFailureReport()) throw FieldError(failure, _offset);
+            return;
+        }
+        // Decoded for the check (it was on its way), and drawn by nothing yet: its pixels wait
+        // for their first use as they did.
+        if (!_texture->Used()) _texture->ReleasePixels();
     }
 
 private:

@@ -3,15 +3,18 @@
 #include "platform/ui/Texture.h"
 
 #include "platform/log/Log.h"
+#include "platform/log/Trace.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Redraw.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <json/json.h>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace quill {
 
@@ -133,6 +136,7 @@ std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath, std::strin
         t->_width = width;
         t->_height = height;
         t->_id = NextId();
+        if (decode == Decode::WhenUsed) t->_packed = *bytes; // a scene's pictures may be let go and come again
         t->_decoding = decode == Decode::WhenUsed ? TextureDecoder::Hold(std::move(*bytes))
                                                   : TextureDecoder::Start(std::move(*bytes));
         cache.emplace(t->_name, t);
@@ -180,7 +184,9 @@ bool Texture::Finish(std::string& error) { return AwaitPixels(&error); }
 
 void Texture::DecodeInBackground() const
 {
-    if (_decoding) TextureDecoder::Queue(_decoding);
+    if (!_decoding) return;
+    _queued = true;
+    TextureDecoder::Queue(_decoding);
 }
 
 bool Texture::Settled() const { return !_decoding || TextureDecoder::Done(*_decoding); }
@@ -199,6 +205,7 @@ bool Texture::AwaitPixels(std::string* error) const
         return _surface != nullptr;
     }
     std::string reason;
+    Trace::Phase phase("draw: wait for picture"); // its decode, here or on a worker
     SDL_Surface* decoded = TextureDecoder::Finish(*_decoding, reason);
     _decoding.reset();
     std::string message;
@@ -215,6 +222,12 @@ bool Texture::AwaitPixels(std::string* error) const
         _readable = HasSettings(_file, settings) && ReadSettings(settings);
         return true;
     }
+    Fail(message, error);
+    return false;
+}
+
+void Texture::Fail(const std::string& message, std::string* error) const
+{
     _width = _height = 0;
     // Not cached any more: the next load of the path reads the file again, as after any failure.
     auto& cache = Cache();
@@ -229,10 +242,74 @@ bool Texture::AwaitPixels(std::string* error) const
         Log::Error(message);
         _failureReported = true;
     }
+}
+
+void Texture::CheckInBackground() const
+{
+    if (_decoding && !_queued && !_packed.empty() && !Used()) {
+        _checking = TextureDecoder::StartCheck(_packed);
+    } else {
+        DecodeInBackground();
+    }
+}
+
+bool Texture::CheckSettled() const { return _checking ? TextureDecoder::Done(*_checking) : Settled(); }
+
+bool Texture::FinishCheck(std::string& error) const
+{
+    if (!_checking) return AwaitPixels(&error);
+    const std::shared_ptr<TextureDecoder::Job> check = std::move(_checking);
+    _checking.reset();
+    std::string reason;
+    if (TextureDecoder::FinishCheck(*check, reason)) return true;
+    if (_surface) return true; // drawn meanwhile: its own decode came through
+    if (!_decoding) { // drawn meanwhile, and its decode failed as the check did
+        error = _failure;
+        return false;
+    }
+    _decoding.reset();
+    Fail("Texture: cannot read '" + _file + "': " + reason, &error);
     return false;
 }
 
 void Texture::ClearCache() { Cache().clear(); }
+
+bool Texture::ReleasePixels() const
+{
+    if (!_surface || _decoding || _readable || _packed.empty() || _generation != 1) return false;
+    SDL_FreeSurface(_surface);
+    _surface = nullptr;
+    _decoding = TextureDecoder::Hold(_packed); // the same bytes: the same pixels when they come again
+    _queued = false;
+    return true;
+}
+
+std::size_t Texture::DecodedBytes()
+{
+    std::size_t bytes = 0;
+    for (const auto& [name, t] : Cache())
+        if (t->_surface) bytes += static_cast<std::size_t>(t->_surface->pitch) * t->_surface->h;
+    return bytes;
+}
+
+std::size_t Texture::ReleaseUnused(std::size_t budgetBytes, long long frame, long long idleFrames)
+{
+    std::size_t decoded = DecodedBytes();
+    if (decoded <= budgetBytes) return 0;
+    std::vector<const Texture*> idle;
+    for (const auto& [name, t] : Cache())
+        if (t->_surface && !t->_decoding && t->_lastUse <= frame - idleFrames) idle.push_back(t.get());
+    std::sort(idle.begin(), idle.end(), [](const Texture* a, const Texture* b) { return a->_lastUse < b->_lastUse; });
+    std::size_t released = 0;
+    for (const Texture* t : idle) {
+        if (decoded <= budgetBytes) break;
+        const std::size_t bytes = static_cast<std::size_t>(t->_surface->pitch) * t->_surface->h;
+        if (!t->ReleasePixels()) continue;
+        decoded -= bytes;
+        released += bytes;
+    }
+    return released;
+}
 
 Texture::~Texture()
 {

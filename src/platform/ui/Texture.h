@@ -6,6 +6,7 @@
 #include "platform/ui/TextureDecoder.h"
 
 #include <SDL.h>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,7 +44,13 @@ public:
     bool Finish(std::string& error);
     bool Decoding() const { return _decoding != nullptr; }
     void DecodeInBackground() const; // pixels waiting for their first use go to a worker now
+    bool Queued() const { return _queued; } // sent to a worker and not taken in yet
     bool Settled() const; // the pixels came or failed: Finish will not wait
+    // A scene's check of its pictures: one that nothing has asked for yet is checked on a worker
+    // a row at a time, keeping no pixels; one already on its way is decoded as before.
+    void CheckInBackground() const;
+    bool CheckSettled() const;
+    bool FinishCheck(std::string& error) const; // false: the pixels fail, with Finish's error
     // True once, for the first who asks after the pixels failed, unless a use of the pixels has
     // logged the failure already: so that a failure is reported once.
     bool ClaimFailureReport() const;
@@ -69,6 +76,17 @@ public:
         if (_decoding) AwaitPixels(nullptr);
         _readable = readable;
     }
+    // Memory: a scene's pictures keep their file's bytes, so their pixels can be let go while
+    // nothing draws them and decoded again when something does (Surface() waits for them then,
+    // DecodeInBackground() sends them to a worker first).
+    void MarkUsed(long long frame) const { _lastUse = frame; } // drawn at this frame
+    bool Used() const { return _lastUse >= 0; } // drawn at some frame
+    bool ReleasePixels() const; // false: kept (still decoding, readable, changed, or no file bytes)
+    // Lets go of the pixels of cached pictures unused for `idleFrames` frames, the least lately
+    // used first, until the decoded pictures fit `budgetBytes`. Returns the bytes let go.
+    static std::size_t ReleaseUnused(std::size_t budgetBytes, long long frame, long long idleFrames);
+    static std::size_t DecodedBytes(); // of the cached pictures whose pixels are in memory
+
     // Alpha 0..1 of texel (x, y), y counted from the bottom row. None when the texture is not
     // readable; 0 outside the texture.
     std::optional<float> TexelAlpha(int x, int y) const;
@@ -80,11 +98,16 @@ private:
     static std::shared_ptr<Texture> Load(std::string_view resourcePath, std::string& error, Decode decode);
     static std::shared_ptr<Texture> Make(SDL_Surface* rgba, std::string name, bool readable);
     bool AwaitPixels(std::string* error) const; // no error wanted: a failure is logged
+    void Fail(const std::string& message, std::string* error) const; // empty and uncached from now on
 
     std::string _name;
     mutable SDL_Surface* _surface = nullptr;
     mutable std::shared_ptr<TextureDecoder::Job> _decoding; // pixels still on their way
+    mutable std::shared_ptr<TextureDecoder::Job> _checking; // a check of pixels nothing has asked for
+    mutable bool _queued = false; // the pixels on their way were sent to the workers
     std::string _file; // decoded later: the file, for its settings and errors
+    std::string _packed; // decoded later: the file's bytes, to decode them again after a release
+    mutable long long _lastUse = -1; // the frame that drew it last; -1: none yet
     mutable std::string _failure; // decoded later: why the pixels did not come
     mutable int _width = 0;
     mutable int _height = 0;

@@ -39,6 +39,8 @@ public:
     std::string bytes;
     SDL_Surface* surface = nullptr;
     std::string reason;
+    bool checkOnly = false; // the pixels are checked a row at a time, and none kept
+    bool checked = false; // a check's result: every row decoded
     bool queued = false; // in the workers' queue: asking again adds nothing
     bool taken = false; // a worker or the waiting thread decodes it
     bool done = false;
@@ -93,6 +95,17 @@ public:
         for (const std::weak_ptr<TextureDecoder::Job>& queued : _queue)
             if (auto job = queued.lock()) job->queued = false; // may be asked for again
         _queue.clear();
+    }
+
+    void WaitIdle()
+    {
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [this] {
+            return _busy == 0 && std::none_of(_queue.begin(), _queue.end(), [](const auto& q) {
+                auto job = q.lock();
+                return job && !job->taken;
+            });
+        });
     }
 
     bool Done(TextureDecoder::Job& job)
@@ -150,6 +163,12 @@ private:
 
     static void Decode(TextureDecoder::Job& job)
     {
+        if (job.checkOnly) {
+            Trace::Scope span("check picture", "job", Trace::Frame());
+            job.checked = TextureDecoder::CheckPixels(job.bytes, job.reason);
+            job.bytes = std::string();
+            return;
+        }
         Trace::Scope span("decode picture", "job", Trace::Frame());
         job.surface = TextureDecoder::Decode(job.bytes, job.reason);
         job.bytes = std::string(); // the file is not needed any more
@@ -176,11 +195,16 @@ private:
             if (_stop) return;
             std::shared_ptr<TextureDecoder::Job> job = _queue.front().lock();
             _queue.pop_front();
-            if (!job || job->taken) continue;
+            if (!job || job->taken) {
+                _done.notify_all(); // one waiting for an idle pool may see it now
+                continue;
+            }
             job->taken = true;
+            ++_busy;
             lock.unlock();
             Decode(*job);
             lock.lock();
+            --_busy;
             job->done = true;
             _done.notify_all();
         }
@@ -195,6 +219,7 @@ private:
     std::condition_variable _done;
     std::deque<std::weak_ptr<TextureDecoder::Job>> _queue;
     std::vector<std::thread> _threads;
+    int _busy = 0; // jobs the workers are decoding now
     bool _stop = false;
 };
 
@@ -235,6 +260,31 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& reason)
     }
     return surface;
 }
+
+// The check's reader: the file from memory, and libpng's failures as text.
+struct PngMemory {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+    std::string* reason;
+};
+
+void ReadPngMemory(png_structp png, png_bytep out, png_size_t count)
+{
+    auto* m = static_cast<PngMemory*>(png_get_io_ptr(png));
+    if (count > m->size - m->at) png_error(png, "read beyond end of data");
+    std::memcpy(out, m->data + m->at, count);
+    m->at += count;
+}
+
+void OnPngError(png_structp png, png_const_charp message)
+{
+    auto* m = static_cast<PngMemory*>(png_get_error_ptr(png));
+    m->reason->assign(message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) { }
 
 std::uint32_t BigEndian32(const unsigned char* p)
 {
@@ -356,6 +406,66 @@ bool TextureDecoder::CheckPngChunks(std::string_view bytes, std::string& reason)
     return false;
 }
 
+std::shared_ptr<TextureDecoder::Job> TextureDecoder::StartCheck(std::string bytes)
+{
+    auto job = Hold(std::move(bytes));
+    job->checkOnly = true;
+    Queue(job);
+    return job;
+}
+
+bool TextureDecoder::FinishCheck(Job& job, std::string& reason)
+{
+    if (SDL_Surface* surface = Finish(job, reason)) SDL_FreeSurface(surface); // none: it kept no pixels
+    return job.checked;
+}
+
+bool TextureDecoder::CheckPixels(std::string_view bytes, std::string& reason)
+{
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), PngSignature, 8) != 0) {
+        reason = "not a PNG file";
+        return false;
+    }
+    std::string message;
+    PngMemory memory { reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, &message };
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &memory, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        reason = "not a readable PNG: out of memory";
+        return false;
+    }
+    // Set before the jump point and read after it: volatile, as setjmp asks.
+    png_bytep volatile row = nullptr;
+    volatile bool header = false;
+    if (setjmp(png_jmpbuf(png))) {
+        if (row) png_free(png, row);
+        png_destroy_read_struct(&png, &info, nullptr);
+        reason = (header ? "damaged PNG data: " : "not a readable PNG: ") + message;
+        return false;
+    }
+    png_set_read_fn(png, &memory, ReadPngMemory);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!WithinLimits(width, height, reason)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    header = true;
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row = static_cast<png_bytep>(png_malloc(png, png_get_rowbytes(png, info)));
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, row, nullptr);
+    png_read_end(png, nullptr);
+    png_free(png, row);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 int TextureDecoder::WorkerCount() { return Pool::Shared().Workers(); }
+
+void TextureDecoder::WaitIdle() { Pool::Shared().WaitIdle(); }
 
 } // namespace quill

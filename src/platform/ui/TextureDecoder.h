@@ -41,7 +41,15 @@ public:
     // The same for a file of at most maxBytes; the reason says when it cannot be read.
     static SDL_Surface* DecodeFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& reason);
 
+    // Checks that the pixels of a PNG file decode, a row at a time, keeping none of them: what a
+    // scene's pictures that nothing shows yet are checked with. FinishCheck waits for it; false
+    // with the reason the decode would give.
+    static std::shared_ptr<Job> StartCheck(std::string bytes);
+    static bool FinishCheck(Job& job, std::string& reason);
+    static bool CheckPixels(std::string_view bytes, std::string& reason); // at once, on this thread
+
     static int WorkerCount(); // the workers a decode can use (started at the first Start)
+    static void WaitIdle(); // until no queued job waits and no worker decodes one
 
     // Pictures wider or taller than this are refused before their pixels are made (at most
     // 64 megapixels, 256 MB of RGBA): a small file may declare any size.

@@ -6,6 +6,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FadeGroup.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
+#include "platform/ui/TextureDecoder.h"
 #include "platform/ui/UiSystem.h"
 
 #include <SDL.h>
@@ -285,9 +287,9 @@ TEST_P(Rendered, SlicesOfASlicedPictureMeetWithoutSeamsAtFractionalPlaces)
 
 TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
 {
-    // A 9 x 16 picture of a horizontal and a vertical ramp over the whole screen: a picture this
-    // large, drawn again into the surface, comes from a bake after its second frame, which must
-    // not show. (Through SDL the first frames use SDL's own filter, which the window sets.)
+    // A 9 x 16 picture of a horizontal and a vertical ramp over the whole screen, drawn again and
+    // again: whatever a later frame draws it from (a bake, where the renderer makes one) must not
+    // show. (Through SDL the first frames use SDL's own filter, which the window sets.)
     if (!GetParam()) GTEST_SKIP();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 9, 16, 32, SDL_PIXELFORMAT_RGBA32);
     auto* px = static_cast<Uint8*>(s->pixels);
@@ -304,8 +306,10 @@ TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
     ImageAt("Front", { 0, 0 }, { 40, 40 }, { 1, 0, 0, 1 }); // drawn over it each frame
     Draw();
     const RgbaImage first = frame;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
         Draw();
+        renderer->FinishBakes(); // the bake begun at the second frame is drawn from the third
+    }
     int off = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -316,6 +320,32 @@ TEST_P(Rendered, AStretchedBackgroundLooksTheSameOnEveryFrame)
     EXPECT_TRUE(Red(At(W / 2, H / 2))); // the later sibling still on top
     EXPECT_EQ(At(0, H - 1).b, 128); // the corners covered
     EXPECT_EQ(At(W - 1, 0).b, 128);
+}
+
+TEST_P(Rendered, APictureFadingInIsLeftOutOfAFrameRatherThanWaitedFor)
+{
+    // A scene's picture whose pixels wait for their first use (a white 4 x 4 one), drawn half
+    // faded in over black.
+    Resources::SetRoot(QUILL_TEST_DATA);
+    Texture::ClearCache();
+    std::string error;
+    auto texture = Texture::LoadWhenUsed("ui/opaque4", error);
+    ASSERT_TRUE(texture) << error;
+    ASSERT_TRUE(texture->Decoding());
+    Draw(); // a first frame shows whole: nothing of it yet to leave out
+    Image& picture = ImageAt("Picture", { 0, 0 }, { 100, 100 }, { 1, 1, 1, 0.5f });
+    picture.SetSprite(Sprite::Create(texture, { 0, 0, 4, 4 }));
+    Draw();
+    EXPECT_FALSE(Lit(At(W / 2, H / 2))) << "the frame that sent it to the decoders waited for it";
+    TextureDecoder::WaitIdle();
+    Draw();
+    EXPECT_TRUE(Lit(At(W / 2, H / 2)));
+    // Drawn whole (no fade), a picture still decoding is waited for as before.
+    ASSERT_TRUE(texture->ReleasePixels());
+    picture.SetColor({ 1, 1, 1, 1 });
+    Draw();
+    EXPECT_TRUE(Lit(At(W / 2, H / 2)));
+    Texture::ClearCache();
 }
 
 INSTANTIATE_TEST_SUITE_P(

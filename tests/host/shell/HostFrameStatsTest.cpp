@@ -9,9 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <memory>
 #include <set>
-#include <sstream>
 
 using namespace quill;
 
@@ -20,14 +18,9 @@ namespace {
 Json::Value ReadJson(const std::filesystem::path& file)
 {
     std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    const std::string s = text.str();
-    EXPECT_TRUE(reader->parse(s.data(), s.data() + s.size(), &root, &errors)) << file << ": " << errors;
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << file << ": " << errors;
     return root;
 }
 
@@ -43,7 +36,11 @@ protected:
         options.script = (folder / "run.script").string();
         std::ofstream(options.script) << "frames 4\ntap PolicyOk\nframes 20\n";
     }
-    void TearDown() override { Device::Reset(); }
+    void TearDown() override
+    {
+        Texture::ClearCache();
+        Device::Reset();
+    }
 
     quilltest::TempFolder folder { "quill-frames" };
     HostOptions options;
@@ -77,7 +74,7 @@ TEST_F(FrameFiles, StatisticsAndTraceNameEveryFrameAndPhase)
         if (e["cat"].asString() == "frame") framesTraced.insert(e["args"]["frame"].asInt());
     }
     for (const char* phase : { "events", "input", "logic", "tweens", "layout", "draw", "end of frame", "scene load",
-             "decode ahead", "audio", "present", "decode picture", "draw strip", "thread_name" })
+             "decode ahead", "audio", "present", "decode picture", "check picture", "draw strip", "thread_name" })
         EXPECT_TRUE(names.count(phase)) << "no '" << phase << "' in the trace";
     EXPECT_EQ(framesTraced.size(), static_cast<size_t>(frames));
 }

@@ -227,7 +227,11 @@ TEST_F(HostWindow, TheWindowWearsTheAppIconOnceItsFirstFrameShows)
     ASSERT_TRUE(app.Start(options));
     ASSERT_FALSE(app.GetDisplay().Headless()) << "no window on the offscreen driver";
     EXPECT_TRUE(app.GetDisplay().Icon().empty());
-    app.StepFrame(1.0f / 60.0f);
+    app.StepFrame(1.0f / 60.0f); // made on a worker from here, and worn when it is ready
+    for (int i = 0; i < 600 && app.GetDisplay().Icon().empty(); ++i) {
+        SDL_Delay(1);
+        app.StepFrame(1.0f / 60.0f);
+    }
     EXPECT_EQ(app.GetDisplay().Icon(), fs::path(QUILL_SOURCE_ASSETS) / "icon.png");
 
     // A file that is not a picture leaves the icon as it was and says which file it was.

@@ -253,6 +253,35 @@ TEST(TextureDecoder, EveryPngColourTypeComesOutAsRgbaAndFailuresPrintNothing)
     EXPECT_EQ(printed, "");
 }
 
+TEST(TextureDecoder, TheRowCheckPassesAndFailsWhatTheDecodeDoesWithItsReason)
+{
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    const std::string whole = WritePng(PNG_FORMAT_RGB, { 1, 2, 3, 4, 5, 6 });
+    files.emplace_back("made", whole);
+    files.emplace_back("cut in its image data", whole.substr(0, whole.size() - 16));
+    files.emplace_back("cut in its header", whole.substr(0, 20));
+    files.emplace_back("not a PNG", "GIF89a");
+    files.emplace_back("palette", WritePng(PNG_FORMAT_RGBA_COLORMAP, { 1, 0 }, { 10, 20, 30, 255, 200, 100, 50, 0 }));
+    for (const fs::path& folder :
+        { fs::path(QUILL_TEST_DATA) / "ui", fs::path(QUILL_SOURCE_ASSETS) / "images" / "app" })
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".png")
+                files.emplace_back(entry.path().string(), *Resources::ReadFile(entry.path()));
+    for (const auto& [name, bytes] : files) {
+        std::string decodeReason, checkReason;
+        SDL_Surface* s = TextureDecoder::Decode(bytes, decodeReason);
+        testing::internal::CaptureStderr();
+        const bool checked = TextureDecoder::CheckPixels(bytes, checkReason);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        EXPECT_EQ(checked, s != nullptr) << name << ": " << decodeReason;
+        if (s) {
+            SDL_FreeSurface(s);
+        } else {
+            EXPECT_EQ(checkReason, decodeReason) << name;
+        }
+    }
+}
+
 TEST_F(DecodedLater, EveryPictureOfTheAppComesOutAsALoadOnTheSpotGivesIt)
 {
     Resources::SetRoot(QUILL_SOURCE_ASSETS);
@@ -388,16 +417,41 @@ TEST_F(ScenePictures, ALoadLeavesThePixelsToTheirFirstUseAndAFrameSendsTheRestTo
     EXPECT_FALSE(texture("C")->Decoding());
     EXPECT_TRUE(texture("B")->Decoding());
 
-    // After a frame the rest decode on the workers, and the checks close as they settle.
+    // After a frame the checks begin on the workers, two at a time, and close as they settle.
     engine.Frame(1 / 60.0f);
-    EXPECT_EQ(engine.LateChecksWaiting(), 0u);
+    EXPECT_EQ(engine.LateChecksWaiting(), 1u);
     for (int i = 0; i < 100000 && engine.LateChecksOpen() > 0; ++i) {
         std::this_thread::yield();
         engine.Frame(1 / 60.0f);
     }
     EXPECT_EQ(engine.LateChecksOpen(), 0u);
-    EXPECT_FALSE(texture("B")->Decoding());
+    // Checked a row at a time and drawn by nothing, B kept no pixels; its first use decodes them.
+    EXPECT_TRUE(texture("B")->Decoding());
     EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *texture("B")));
+    EXPECT_FALSE(texture("B")->Decoding());
+}
+
+TEST_F(ScenePictures, PicturesUnusedForAWhileLetTheirPixelsGoWhenOverTheBudget)
+{
+    const LoadResult r = Load(PictureScene({ Picture("A", "\"ui/alpha4\""), Picture("B", "\"ui/opaque4\"") }));
+    ASSERT_TRUE(r.ok) << r.error;
+    auto texture
+        = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->SharedSprite()->GetTexture(); };
+    const auto readable = texture("A"), plain = texture("B"); // alpha4's settings make it readable
+    ASSERT_TRUE(readable->Surface() && plain->Surface()); // both decoded: 64 bytes each
+    readable->MarkUsed(10);
+    plain->MarkUsed(50);
+    EXPECT_EQ(Texture::DecodedBytes(), 128u);
+    EXPECT_EQ(Texture::ReleaseUnused(128, 100, 10), 0u); // within the budget: nothing goes
+    EXPECT_EQ(Texture::ReleaseUnused(100, 55, 10), 0u); // B was drawn 5 frames ago; A's texels are read
+    EXPECT_EQ(Texture::ReleaseUnused(100, 60, 10), 64u); // B, unused for 10 frames
+    EXPECT_TRUE(plain->Decoding());
+    EXPECT_FALSE(readable->Decoding());
+    EXPECT_EQ(Texture::DecodedBytes(), 64u);
+    EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *plain)); // they come again
+    // A picture changed in memory keeps its pixels.
+    plain->SetTexel(0, 0, 1, 2, 3, 4);
+    EXPECT_FALSE(plain->ReleasePixels());
 }
 
 TEST_F(ScenePictures, WhatTheSceneShowsOnceLoadedDecodesAsItIsRead)

@@ -637,6 +637,8 @@ const ms = (v) => v.toFixed(1) + " ms";
       }
       await phone.context.close();
     }
+  });
+
   await check("?record writes the play as a script and offers it on F2", async () => {
     const phone = await newPhone(browser);
     const p = phone.page;
@@ -656,6 +658,22 @@ const ms = (v) => v.toFixed(1) + " ms";
     // The page goes on after the recording has ended.
     await tap(p, "ModeButton2");
     await visible(p, "SoundBoard");
+    await phone.context.close();
+  });
+
+  await check("?frame-stats&trace: the corner button downloads the frames' statistics and trace", async () => {
+    const phone = await newPhone(browser);
+    await phone.page.goto(base + "?lang=en&ads=interstitial%3Dnofill&frame-stats&trace");
+    await started(phone.page);
+    await phone.page.waitForTimeout(500);
+    const files = {};
+    phone.page.on("download", async (d) => (files[d.suggestedFilename()] = fs.readFileSync(await d.path(), "utf8")));
+    await phone.page.click("text=frame files");
+    for (let i = 0; i < 50 && Object.keys(files).length < 2; ++i) await phone.page.waitForTimeout(100);
+    const stats = JSON.parse(files["frame-stats.json"] || "{}");
+    const trace = JSON.parse(files["trace.json"] || "{}");
+    if (!(stats.frames > 10) || !(stats.max_ms >= stats.p99_ms)) throw new Error("statistics: " + files["frame-stats.json"]);
+    if (!(trace.traceEvents || []).some((e) => e.name === "draw")) throw new Error("no drawing in the trace");
     await phone.context.close();
   });
 
