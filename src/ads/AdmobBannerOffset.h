@@ -2,23 +2,19 @@
 // stretched over its parent ends above the banner (put its pivot at the top).
 #pragma once
 
-#include "platform/scene/Component.h"
+#include "ads/BannerZoneFollower.h"
+#include "ads/BannerZoneUpdater.h"
 
 namespace Ads {
 
-class AdmobBannerOffset : public quill::Component {
+class AdmobBannerOffset : public BannerZoneFollower<BannerZoneUpdater> {
 public:
     float _backHeightMultiplier = 1.15f;
 
     void SetSize(float size); // canvas units; 0 or less: no margin
 
 protected:
-    void OnEnable() override;
-    void OnFirstFrame() override;
-    void OnDestroy() override;
-
-private:
-    int _listener = 0;
+    void ApplyZone(float size) override { SetSize(size); }
 };
 
 } // namespace Ads

@@ -1,7 +1,6 @@
 // A slot or panel that leaves room for the banner zone.
 #include "ads/Bannerzone.h"
 
-#include "ads/UpdateBannerZone.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/RectTransform.h"
 
@@ -13,24 +12,6 @@ static const bool registeredBannerzone = RegisterComponent<Bannerzone>("Bannerzo
     t.Field("bannerContainer", &Bannerzone::bannerContainer);
     t.Field("PercentSize", &Bannerzone::PercentSize);
 });
-
-void Bannerzone::OnEnable() { SetBannerContainer(UpdateBannerZone::Instance()->AdBannerHeight()); }
-
-void Bannerzone::OnFirstFrame()
-{
-    Handle<Bannerzone> self(this);
-    _listener = UpdateBannerZone::Instance()->OnSetAdBannerHeight.Add([self](float s) {
-        if (Bannerzone* me = self.Get()) me->SetBannerContainer(s);
-    });
-    // A hub that published before this listener joined (its first frame came first) is heard too.
-    SetBannerContainer(UpdateBannerZone::Instance()->AdBannerHeight());
-}
-
-void Bannerzone::OnDestroy()
-{
-    if (_listener && UpdateBannerZone::IsAwake() && UpdateBannerZone::Instance()->OnSetAdBannerHeight.HasSubscribers())
-        UpdateBannerZone::Instance()->OnSetAdBannerHeight.Remove(_listener);
-}
 
 void Bannerzone::SetBannerContainer(float size)
 {

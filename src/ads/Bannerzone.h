@@ -2,12 +2,13 @@
 // layout slot when one is set, else by shortening its own rectangle.
 #pragma once
 
-#include "platform/scene/Component.h"
+#include "ads/BannerZoneFollower.h"
+#include "ads/UpdateBannerZone.h"
 #include "platform/ui/LayoutElement.h"
 
 namespace Ads {
 
-class Bannerzone : public quill::Component {
+class Bannerzone : public BannerZoneFollower<UpdateBannerZone> {
 public:
     quill::Handle<quill::LayoutElement> bannerContainer;
     float PercentSize = 15; // set to 15 on every use
@@ -15,12 +16,7 @@ public:
     void SetBannerContainer(float size);
 
 protected:
-    void OnEnable() override;
-    void OnFirstFrame() override;
-    void OnDestroy() override;
-
-private:
-    int _listener = 0;
+    void ApplyZone(float size) override { SetBannerContainer(size); }
 };
 
 } // namespace Ads

@@ -2,25 +2,10 @@
 // Listeners hear the zone height in canvas units. Survives scene loads.
 #pragma once
 
-#include "foundation/Singleton.h"
+#include "ads/BannerZoneHub.h"
 
 namespace Ads {
 
-class UpdateBannerZone : public Singleton<UpdateBannerZone> {
-public:
-    float AdBannerHeight() const { return mAdBannerHeight; }
-    void SetAdBannerHeight(float pixels); // converted with the GUIController's canvas when it is awake
-    void AddSafeAreaZone(float size); // stores the size, then re-publishes the unchanged zone height
-    float SizeSafeArea() const { return sizeSafeArea; }
-
-    AtomicCallbackList<float> OnSetAdBannerHeight;
-
-protected:
-    void OnCreate() override;
-
-private:
-    float mAdBannerHeight = 0;
-    float sizeSafeArea = 0;
-};
+class UpdateBannerZone : public BannerZoneHub<UpdateBannerZone> { };
 
 } // namespace Ads

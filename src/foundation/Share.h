@@ -55,7 +55,6 @@ private:
     quill::Routine Save(std::string path, quill::RgbaImage texture, std::string filename);
     quill::Routine ShareAndroidText(std::string text);
     quill::Routine ShareTextAudio(std::string text, std::string path);
-    bool StartSafely(quill::Routine routine);
 
     static inline quill::JavaInstance _activity;
 };

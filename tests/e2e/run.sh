@@ -9,7 +9,7 @@
 #   NAME.after.script  a second run on the same data folder (what survives a restart)
 #   NAME.prepare       shell lines run in OUTDIR before anything else, to put the disk in a
 #                      state the app must cope with (a folder where it is to write a file)
-# voice.wav (a recorded voice) and silence.wav are made in OUTDIR for the microphone.
+# voice.wav (a recorded voice) and silence.wav are copied into OUTDIR for the microphone.
 set -eu
 bin=$1
 script=$2
@@ -25,17 +25,10 @@ cd "$out"
 XDG_PICTURES_DIR="$(pwd)/pictures"
 export XDG_PICTURES_DIR
 
-# A voice: a spoken sentence, as a microphone gives it (16-bit WAV, made by tools/make-sounds.sh).
-# Silence: 1.5 s of 16-bit mono zeros at 22050 Hz.
+# A voice: a spoken sentence, as a microphone gives it (16-bit WAV, made by tools/make-sounds.sh);
+# silence: 1.5 s of 16-bit mono zeros at 22050 Hz, one committed file for every runner of the checks.
 cp "$here/../data/audio/voice.wav" voice.wav
-bytes=66150
-le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
-{
-    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
-    printf '\001\000\001\000'; le32 22050; le32 44100; printf '\002\000\020\000'
-    printf 'data'; le32 $bytes
-    head -c $bytes /dev/zero
-} > silence.wav
+cp "$here/../data/audio/silence.wav" silence.wav
 
 # shellcheck disable=SC1090 # the check's own preparation
 [ -f "$base.prepare" ] && . "$base.prepare"

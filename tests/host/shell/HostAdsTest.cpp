@@ -15,6 +15,7 @@
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/RectTransform.h"
+#include "support/ScriptedHostTest.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -33,11 +34,15 @@ using namespace quill;
 
 namespace {
 
-class AdsRun : public ::testing::Test {
+class AdsRun : public quilltest::ScriptedHostTest {
 protected:
+    AdsRun()
+        : ScriptedHostTest("ads.script")
+    {
+    }
     void SetUp() override
     {
-        Device::Reset();
+        ScriptedHostTest::SetUp();
         // The app's assets with a build order of the ads' own scene.
         const std::filesystem::path assets = dir / "assets";
         std::filesystem::create_directories(assets / "scenes");
@@ -52,34 +57,16 @@ protected:
         options.dataDir = (dir / "data").string();
         options.devPanel = true;
     }
-    void TearDown() override
-    {
-        runner.reset();
-        world.reset();
-        app.Stop();
-        Device::Reset();
-    }
     void Start()
     {
-        ASSERT_TRUE(app.Start(options));
-        world = std::make_unique<HostScriptWorld>(app);
-        runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
+        StartHost();
+        if (!runner) return;
         AppScriptCommands::Add(*runner, *world);
         AdsScriptCommands::Add(*runner, *app.Ads());
-    }
-    ScriptOutcome Run(const std::string& text)
-    {
-        ScriptParseResult parsed = ScriptParser::Parse(text, "ads.script");
-        EXPECT_TRUE(parsed.ok) << parsed.error;
-        return runner->Run(parsed.script);
     }
 
     quilltest::TempFolder folder { "quill-ads" };
     std::filesystem::path dir = folder.Path();
-    HostOptions options;
-    HostApp app;
-    std::unique_ptr<HostScriptWorld> world;
-    std::unique_ptr<ScriptRunner> runner;
 };
 
 TEST_F(AdsRun, AnInterstitialPausesTheGameAndClosesOnlyAfterItsDelay)

@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Permissions.h"
 #include "platform/log/Log.h"
+#include "support/ScriptedHostTest.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -25,11 +26,15 @@ using namespace quill;
 namespace {
 const std::string Mic = HostPermissions::Microphone;
 
-class PermissionRun : public ::testing::Test {
+class PermissionRun : public quilltest::ScriptedHostTest {
 protected:
+    PermissionRun()
+        : ScriptedHostTest("perm.script")
+    {
+    }
     void SetUp() override
     {
-        Device::Reset();
+        ScriptedHostTest::SetUp();
         options.headless = true;
         options.dataDir = dir.string();
     }
@@ -40,9 +45,8 @@ protected:
     }
     void Start()
     {
-        ASSERT_TRUE(app.Start(options));
-        world = std::make_unique<HostScriptWorld>(app);
-        runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
+        StartHost();
+        if (!runner) return;
         AppScriptCommands::Add(*runner, *world);
         answers.clear();
         subscription = Permissions::Answered().Subscribe([this](const PermissionAnswer& a) {
@@ -52,15 +56,7 @@ protected:
     void Stop()
     {
         subscription.Cancel();
-        runner.reset();
-        world.reset();
-        app.Stop();
-    }
-    ScriptOutcome Run(const std::string& text)
-    {
-        ScriptParseResult parsed = ScriptParser::Parse(text, "perm.script");
-        EXPECT_TRUE(parsed.ok) << parsed.error;
-        return runner->Run(parsed.script);
+        StopHost();
     }
     std::string Record() const
     {
@@ -72,10 +68,6 @@ protected:
 
     quilltest::TempFolder folder { "quill-perm" };
     std::filesystem::path dir = folder.Path();
-    HostOptions options;
-    HostApp app;
-    std::unique_ptr<HostScriptWorld> world;
-    std::unique_ptr<ScriptRunner> runner;
     std::vector<std::string> answers;
     Subscription subscription;
 };

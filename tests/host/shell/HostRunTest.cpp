@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
+#include "support/ScriptedHostTest.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -30,43 +31,28 @@
 using namespace quill;
 
 namespace {
-class GalleryRun : public ::testing::Test {
+class GalleryRun : public quilltest::ScriptedHostTest {
 protected:
+    GalleryRun()
+        : ScriptedHostTest("gallery.script")
+    {
+    }
     void SetUp() override
     {
-        Device::Reset();
+        ScriptedHostTest::SetUp();
         options.headless = true;
         options.dataDir = dir.string();
         options.seed = 7;
         options.startScene = "gallery"; // a fixture of the build order, not its first scene
-        ASSERT_TRUE(app.Start(options));
+        StartHost();
+        ASSERT_TRUE(runner);
         gallery = std::to_string(app.GetEngine().ActiveSceneIndex());
-        world = std::make_unique<HostScriptWorld>(app);
-        runner = std::make_unique<ScriptRunner>(*world, app.TakeStartLog());
         world->AddServiceCommands(*runner);
         AppScriptCommands::Add(*runner, *world);
     }
-    void TearDown() override
-    {
-        runner.reset();
-        world.reset();
-        app.Stop();
-        Device::Reset();
-    }
-    ScriptOutcome Run(const std::string& text)
-    {
-        ScriptParseResult parsed = ScriptParser::Parse(text, "gallery.script");
-        EXPECT_TRUE(parsed.ok) << parsed.error;
-        return runner->Run(parsed.script);
-    }
-
     quilltest::TempFolder folder { "quill-host" };
     std::filesystem::path dir = folder.Path();
     std::string gallery; // the gallery's build index
-    HostOptions options;
-    HostApp app;
-    std::unique_ptr<HostScriptWorld> world;
-    std::unique_ptr<ScriptRunner> runner;
 };
 } // namespace
 

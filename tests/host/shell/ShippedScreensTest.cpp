@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "play/GameMode.h"
 #include "policy/PolicyTextCache.h"
+#include "support/ScriptedHostTest.h"
 #include "support/TempFolder.h"
 
 #include <fstream>
@@ -24,39 +25,32 @@ using namespace quill;
 
 namespace {
 
-class ShippedScreens : public ::testing::Test {
+class ShippedScreens : public quilltest::ScriptedHostTest {
 protected:
+    ShippedScreens()
+        : ScriptedHostTest("answers.script")
+    {
+    }
     void SetUp() override
     {
-        Device::Reset();
+        ScriptedHostTest::SetUp();
         options.headless = true;
         options.seed = 3;
         options.permission = "grant";
         options.ads = "interstitial=nofill";
         options.dataDir = folder.Path().string();
         options.startScene = "screens";
-        ASSERT_TRUE(app.Start(options));
-        world = std::make_unique<HostScriptWorld>(app);
-        runner = std::make_unique<ScriptRunner>(*world);
+        StartHost(false);
+        ASSERT_TRUE(runner);
         world->AddServiceCommands(*runner);
         const std::string voice = std::string(QUILL_TEST_DATA) + "/audio/voice.wav";
-        ScriptParseResult parsed = ScriptParser::Parse("frames 30\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic "
-                + voice + "\nhold RecordButton 1.2\nwait 2.6\nexpect visible ResultPanel\n",
-            "answers.script");
-        ASSERT_TRUE(parsed.ok) << parsed.error;
-        const ScriptOutcome out = runner->Run(parsed.script);
+        const ScriptOutcome out = Run("frames 30\ntap btnPlay\nwait 1\ntap ModeButton0\nwait 1\nmic " + voice
+            + "\nhold RecordButton 1.2\nwait 2.6\nexpect visible ResultPanel\n");
         ASSERT_EQ(out.exitCode, 0) << out.message;
         SceneObject* play = app.GetEngine().FindIncludingInactive("PlayScreen");
         ASSERT_NE(play, nullptr);
         mode = play->GetComponent<GameMode>();
         ASSERT_NE(mode, nullptr);
-    }
-    void TearDown() override
-    {
-        runner.reset();
-        world.reset();
-        app.Stop();
-        Device::Reset();
     }
     // Puts each text into the label on screen and collects what does not fit.
     std::vector<std::string> Misfits(Label& label, const std::vector<std::string>& texts)
@@ -72,10 +66,6 @@ protected:
     }
 
     quilltest::TempFolder folder { "quill-shipped" };
-    HostOptions options;
-    HostApp app;
-    std::unique_ptr<HostScriptWorld> world;
-    std::unique_ptr<ScriptRunner> runner;
     GameMode* mode = nullptr;
 };
 
