@@ -35,8 +35,8 @@ echo "web: the toolchain's stand-ins (tools/web/compat)"
 node --no-experimental-fetch build-web/compat_check.js
 
 # The checks serve a site of their own: the built page (linked, not copied) and what the
-# end-to-end scripts read beside them, the scripts, a recorded voice and silence (1.5 s of
-# 16-bit mono zeros at 22050 Hz, as tests/e2e/run.sh makes it). build-web/, which tools/web.sh
+# end-to-end scripts read beside them, the scripts, a recorded voice and silence (the
+# fixtures tests/e2e/run.sh copies too). build-web/, which tools/web.sh
 # serves to people, never holds the test scripts.
 site=build-web-checks
 rm -rf "$site" build-web/e2e
@@ -45,14 +45,7 @@ for f in build-web/*; do
     [ -f "$f" ] && ln -s "$PWD/$f" "$site/"
 done
 cp tests/e2e/*.script "$site/e2e/"
-cp tests/data/audio/voice.wav "$site/e2e/voice.wav"
-python3 - <<'PY'
-import struct
-frames = 33075
-with open("build-web-checks/e2e/silence.wav", "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", 36 + frames * 2) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 1, 22050, 44100, 2, 16))
-    f.write(b"data" + struct.pack("<I", frames * 2) + bytes(frames * 2))
-PY
+cp tests/data/audio/voice.wav tests/data/audio/silence.wav "$site/e2e/"
 
 # The fake microphone's recording: a voice saying a few words, made here by espeak-ng.
 espeak-ng -w "$site/e2e/spoken.wav" -s 140 -a 180 "Hello, hello. This is my voice, loud and clear. One two three four five." 2>/dev/null
