@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the app's sounds (assets/sound/*.ogg, the Russian phrase clips in assets/sound/ru/) and the
-# recorded voice used by the microphone tests (tests/data/audio/voice.wav) with sox and espeak-ng,
-# from animal, instrument and household recordings shipped by Debian's tuxpaint-stamps-default and
-# tuxpaint-data (GPL-2+, see assets/sound/SOURCES.md). The output is committed, so a build never
+# recorded voice used by the microphone tests (tests/data/audio/voice.wav) with sox, Festival's
+# voices and espeak-ng, from animal, instrument and household recordings shipped by Debian's
+# tuxpaint-stamps-default and tuxpaint-data (GPL-2+, see assets/sound/SOURCES.md). The output is committed, so a build never
 # needs these tools; run this only to change a sound (QUILL_SETUP_ASSETS=1 tools/setup.sh installs
 # them).
 # All files: mono, 22050 Hz, no dither (the same bytes on every run). The app's clips are trimmed
@@ -12,13 +12,17 @@
 # stream serial. The microphone tests' voice stays a 16-bit WAV, as a capture is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in sox espeak-ng oggenc; do
-  command -v "$tool" >/dev/null || { echo "make-sounds: $tool is not installed (apt-get install sox libsox-fmt-all espeak-ng vorbis-tools)"; exit 1; }
+for tool in sox espeak-ng text2wave oggenc; do
+  command -v "$tool" >/dev/null || { echo "make-sounds: $tool is not installed (apt-get install sox libsox-fmt-all espeak-ng festival vorbis-tools)"; exit 1; }
 done
 stamps=/usr/share/tuxpaint/stamps
 effects=/usr/share/tuxpaint/sounds
 for dir in "$stamps" "$effects"; do
   [[ -d $dir ]] || { echo "make-sounds: $dir is missing (apt-get install tuxpaint-stamps-default tuxpaint-data)"; exit 1; }
+done
+for voice in us/cmu_us_slt_arctic_hts russian/msu_ru_nsh_clunits; do
+  [[ -d /usr/share/festival/voices/$voice ]] ||
+    { echo "make-sounds: Festival's voice $voice is missing (apt-get install festvox-us-slt-hts festvox-ru)"; exit 1; }
 done
 
 out=assets/sound
@@ -197,17 +201,22 @@ finish "$stamps/animals/birds/turkey.ogg" "$out/result_3.ogg"
 finish "$stamps/animals/mammals/aquatic/sea_lion.ogg" "$out/result_4.ogg"
 finish "$stamps/animals/mammals/equines/horse.ogg" "$out/result_5.ogg"
 
-# ---- category 3, phrases: the same six lines in English and Russian, each in its own voice ----
-# The button labels (enPhrase / ruPhrase of category 3) are these texts, in this order.
+# ---- category 3, phrases: the same six lines in English and Russian, spoken by people's voices ----
+# Festival's statistical voice of a recorded American woman (cmu_us_slt_arctic_hts) speaks the
+# English lines and its unit-selection voice built from a recorded Russian man's speech
+# (msu_ru_nsh_clunits, UTF-8 text) the Russian ones: both keep the speakers' own timbre and a
+# smooth pitch line, where espeak-ng's formant voices buzz and jump (assets/sound/SOURCES.md has
+# the comparison). The button labels (enPhrase / ruPhrase of category 3) are these texts, in this
+# order. The English voice speaks briskly, as it reads: each line is slowed to a speaking rate
+# that fits it (hts_engine's -r; "Boring..." drawls).
 en_phrases=("Oh no!" "Ta-da!" "Nice try!" "I'm hungry!" "Boring..." "Oops, sorry!")
 ru_phrases=("О нет!" "Та-дам!" "Хорошая попытка!" "Я голоден!" "Скукота..." "Ой, простите!")
-voices=(m3 f2 m7 m1 f4 f3)
-pitches=(70 80 45 55 35 85)
-speeds=(150 140 165 150 120 160)
+en_rates=(0.7 0.8 0.85 0.8 0.55 0.85)
 for i in 0 1 2 3 4 5; do
-  espeak-ng -v "en-us+${voices[$i]}" -p "${pitches[$i]}" -s "${speeds[$i]}" -w "$work/en.wav" "${en_phrases[$i]}"
+  printf '%s\n' "${en_phrases[$i]}" | text2wave -eval '(voice_cmu_us_slt_arctic_hts)' \
+    -eval "(set! hts_engine_params (append hts_engine_params '((\"-r\" ${en_rates[$i]}))))" -o "$work/en.wav"
   finish "$work/en.wav" "$out/phrase_$i.ogg"
-  espeak-ng -v "ru+${voices[$i]}" -p "${pitches[$i]}" -s "${speeds[$i]}" -w "$work/ru.wav" "${ru_phrases[$i]}"
+  printf '%s\n' "${ru_phrases[$i]}" | text2wave -eval '(voice_msu_ru_nsh_clunits)' -o "$work/ru.wav"
   finish "$work/ru.wav" "$out/ru/phrase_$i.ogg"
 done
 
