@@ -159,7 +159,8 @@ sox -R -D "$work/strings.wav" "${fmt[@]}" "$work/guitar.wav" remix -
 finish "$work/guitar.wav" "$out/board_1_3.ogg"
 finish "$effects/harp.wav" "$out/board_1_4.ogg"
 finish "$stamps/hobbies/music/wind/bassoon.ogg" "$out/board_1_5.ogg" 2.4
-# Category 2, funny noises: whoopee cushion, spring, toilet, giggle, slide whistle, rubber duck.
+# Category 2, funny noises: whoopee cushion, spring, toilet, giggle, slide whistle, rubber duck,
+# air horn, burp, scream.
 # The whoopee cushion: a low, fluttering buzz that sags in pitch, with air in it.
 synth "$work/fart1.wav" synth 0.95 sawtooth 105-62 synth 0.95 sine amod 19 70 gain -6 \
   lowpass 900 overdrive 8 gain -4 fade h 0.02 0.95 0.35
@@ -185,6 +186,37 @@ synth "$work/sw_air.wav" synth 1.15 pinknoise highpass 1500 fade h 0.03 1.15 0.1
 sox -R -D -m "$work/sw_tone.wav" "$work/sw_air.wav" "$work/sw.wav"
 finish "$work/sw.wav" "$out/board_2_4.ogg"
 finish "$stamps/household/rubberduck.ogg" "$out/board_2_5.ogg"
+# The classic prank trio that follows them: air horn, burp, scream.
+# The air horn: a short blast and a long one, four brass reeds (a B flat triad, two of them beating
+# against each other) driven hard through the horn's bell, each blast bending up into tune.
+horn() { # LENGTH OUT
+  sox -R -D -n -r 22050 -c 4 -b 16 -e signed-integer "$work/reeds.wav" synth "$1" sawtooth 466 sawtooth 470 \
+    sawtooth 587 sawtooth 698
+  sox -R -D "$work/reeds.wav" "${fmt[@]}" "$2" remix - gain -8 bend -f 40 -o 16 +0,60,+0.04 overdrive 12 \
+    bandpass 1400 0.8q tremolo 5.5 8 fade h 0.01 "$1" 0.06
+}
+horn 0.5 "$work/horn_a.wav"
+horn 1.2 "$work/horn_b.wav"
+synth "$work/horn_gap.wav" trim 0 0.09
+sox -R -D "$work/horn_a.wav" "$work/horn_gap.wav" "$work/horn_b.wav" "$work/horn.wav"
+finish "$work/horn.wav" "$out/board_2_6.ogg"
+# The burp: a low, rattling voice (92 Hz sagging to 64 Hz, its pulses uneven) in an "uh" vowel,
+# with a gurgle of air under it.
+synth "$work/burp_v.wav" synth 0.85 sawtooth 92-64 synth 0.85 sine amod 27 80 gain -6 bandpass 500 1.2q \
+  overdrive 10 gain -6 lowpass 1400 fade h 0.03 0.85 0.25
+synth "$work/burp_a.wav" synth 0.85 brownnoise synth 0.85 sine amod 31 100 lowpass 600 fade h 0.03 0.85 0.3 vol 0.4
+sox -R -D -m "$work/burp_v.wav" "$work/burp_a.wav" "$work/burp.wav"
+finish "$work/burp.wav" "$out/board_2_7.ogg"
+# The scream: a high "aaah!" that leaps up, wavers and falls away, its voice hoarse (overdriven)
+# with the vowel's two resonances (1.1 and 2.7 kHz) and a hiss of breath.
+scream_voice="synth 1.6 sawtooth 820 gain -10 bend +0,500,+0.15 +0.5,-200,+0.5 +0.1,-700,+0.3 tremolo 7 25"
+# shellcheck disable=SC2086 # the effects are separate words
+synth "$work/scream_a.wav" $scream_voice overdrive 6 bandpass 1100 2q fade h 0.04 1.6 0.4
+# shellcheck disable=SC2086
+synth "$work/scream_b.wav" $scream_voice bandpass 2700 3q fade h 0.04 1.6 0.4
+synth "$work/scream_c.wav" synth 1.6 pinknoise highpass 2000 fade h 0.05 1.6 0.4 vol 0.06
+sox -R -D -m "$work/scream_a.wav" "$work/scream_b.wav" "$work/scream_c.wav" "$work/scream.wav"
+finish "$work/scream.wav" "$out/board_2_8.ogg"
 # Category 4, wild animals.
 finish "$stamps/animals/mammals/cats/lion.ogg" "$out/board_4_0.ogg"
 finish "$stamps/animals/mammals/elephant.ogg" "$out/board_4_1.ogg"
