@@ -639,6 +639,28 @@ def funny_icons():
     g += path("M56,138 q26,20 60,4", line=stroke(SUN_SHADE, 7))
     g += ellipse(100, 184, 90, 8, SKY, line=False, extra='opacity="0.8"')
     sticker("item_2_5", g)
+    # Air horn: a red can under a white trumpet, blasting sound lines.
+    g = rect(26, 96, 58, 86, 14, BERRY) + rect(34, 104, 14, 66, 6, WHITE, line=False, extra='opacity="0.35"')
+    g += rect(38, 70, 34, 30, 6, GREY_BLUE) + rect(46, 58, 18, 14, 4, INK, line=False)
+    g += path("M70,84 l44,-12 l56,-40 v124 l-56,-40 l-44,-12 z", fill=WHITE)
+    g += ellipse(170, 92, 12, 62, CREAM_SHADE)
+    g += path("M182,34 q10,-8 14,-20 M186,92 h12 M182,150 q10,8 14,20", line=stroke(SUN, 8))
+    sticker("item_2_6", g)
+    # Burp: a green face with puffed cheeks, a burst of breath rolling out of its mouth.
+    g = circle(84, 106, 70, LEAF) + ellipse(84, 150, 52, 16, LEAF_DARK, line=False, extra='opacity="0.45"')
+    g += eyes(84, 82, 24) + path("M46,62 q12,-10 24,-2 M122,62 q-12,-10 -24,-2", line=stroke(INK, 6))
+    g += circle(44, 116, 14, GUM, line=False, extra='opacity="0.6"') + circle(124, 116, 14, GUM, line=False, extra='opacity="0.6"')
+    g += ellipse(88, 124, 20, 14, INK)
+    for cx, cy, r in ((126, 132, 18), (156, 112, 24), (182, 80, 16)):
+        g += circle(cx, cy, r, CREAM, line=stroke(INK, 4))
+    sticker("item_2_7", g)
+    # Scream: a pale face with wide eyes, hands on its cheeks and a long open mouth.
+    g = ellipse(100, 100, 58, 80, LAVENDER)
+    g += circle(78, 70, 16, WHITE) + circle(122, 70, 16, WHITE) + circle(78, 72, 6, INK, line=False) + circle(122, 72, 6, INK, line=False)
+    g += ellipse(100, 128, 18, 34, INK) + ellipse(100, 146, 10, 10, BERRY, line=False)
+    g += ellipse(38, 118, 18, 34, LAVENDER) + ellipse(162, 118, 18, 34, LAVENDER)
+    g += path("M14,44 l16,10 M10,80 h18 M186,44 l-16,10 M190,80 h-18", line=stroke(SUN, 8))
+    sticker("item_2_8", g)
 
 
 def wild_icons():

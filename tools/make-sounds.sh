@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the app's sounds (assets/sound/*.ogg, the Russian phrase clips in assets/sound/ru/) and the
-# recorded voice used by the microphone tests (tests/data/audio/voice.wav) with sox and espeak-ng,
-# from animal, instrument and household recordings shipped by Debian's tuxpaint-stamps-default and
-# tuxpaint-data (GPL-2+, see assets/sound/SOURCES.md). The output is committed, so a build never
+# recorded voice used by the microphone tests (tests/data/audio/voice.wav) with sox, Festival's
+# voices and espeak-ng, from animal, instrument and household recordings shipped by Debian's
+# tuxpaint-stamps-default and tuxpaint-data (GPL-2+, see assets/sound/SOURCES.md). The output is committed, so a build never
 # needs these tools; run this only to change a sound (QUILL_SETUP_ASSETS=1 tools/setup.sh installs
 # them).
 # All files: mono, 22050 Hz, no dither (the same bytes on every run). The app's clips are trimmed
@@ -12,13 +12,17 @@
 # stream serial. The microphone tests' voice stays a 16-bit WAV, as a capture is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in sox espeak-ng oggenc; do
-  command -v "$tool" >/dev/null || { echo "make-sounds: $tool is not installed (apt-get install sox libsox-fmt-all espeak-ng vorbis-tools)"; exit 1; }
+for tool in sox espeak-ng text2wave oggenc; do
+  command -v "$tool" >/dev/null || { echo "make-sounds: $tool is not installed (apt-get install sox libsox-fmt-all espeak-ng festival vorbis-tools)"; exit 1; }
 done
 stamps=/usr/share/tuxpaint/stamps
 effects=/usr/share/tuxpaint/sounds
 for dir in "$stamps" "$effects"; do
   [[ -d $dir ]] || { echo "make-sounds: $dir is missing (apt-get install tuxpaint-stamps-default tuxpaint-data)"; exit 1; }
+done
+for voice in us/cmu_us_slt_arctic_hts russian/msu_ru_nsh_clunits; do
+  [[ -d /usr/share/festival/voices/$voice ]] ||
+    { echo "make-sounds: Festival's voice $voice is missing (apt-get install festvox-us-slt-hts festvox-ru)"; exit 1; }
 done
 
 out=assets/sound
@@ -155,7 +159,8 @@ sox -R -D "$work/strings.wav" "${fmt[@]}" "$work/guitar.wav" remix -
 finish "$work/guitar.wav" "$out/board_1_3.ogg"
 finish "$effects/harp.wav" "$out/board_1_4.ogg"
 finish "$stamps/hobbies/music/wind/bassoon.ogg" "$out/board_1_5.ogg" 2.4
-# Category 2, funny noises: whoopee cushion, spring, toilet, giggle, slide whistle, rubber duck.
+# Category 2, funny noises: whoopee cushion, spring, toilet, giggle, slide whistle, rubber duck,
+# air horn, burp, scream.
 # The whoopee cushion: a low, fluttering buzz that sags in pitch, with air in it.
 synth "$work/fart1.wav" synth 0.95 sawtooth 105-62 synth 0.95 sine amod 19 70 gain -6 \
   lowpass 900 overdrive 8 gain -4 fade h 0.02 0.95 0.35
@@ -181,6 +186,37 @@ synth "$work/sw_air.wav" synth 1.15 pinknoise highpass 1500 fade h 0.03 1.15 0.1
 sox -R -D -m "$work/sw_tone.wav" "$work/sw_air.wav" "$work/sw.wav"
 finish "$work/sw.wav" "$out/board_2_4.ogg"
 finish "$stamps/household/rubberduck.ogg" "$out/board_2_5.ogg"
+# The classic prank trio that follows them: air horn, burp, scream.
+# The air horn: a short blast and a long one, four brass reeds (a B flat triad, two of them beating
+# against each other) driven hard through the horn's bell, each blast bending up into tune.
+horn() { # LENGTH OUT
+  sox -R -D -n -r 22050 -c 4 -b 16 -e signed-integer "$work/reeds.wav" synth "$1" sawtooth 466 sawtooth 470 \
+    sawtooth 587 sawtooth 698
+  sox -R -D "$work/reeds.wav" "${fmt[@]}" "$2" remix - gain -8 bend -f 40 -o 16 +0,60,+0.04 overdrive 12 \
+    bandpass 1400 0.8q tremolo 5.5 8 fade h 0.01 "$1" 0.06
+}
+horn 0.5 "$work/horn_a.wav"
+horn 1.2 "$work/horn_b.wav"
+synth "$work/horn_gap.wav" trim 0 0.09
+sox -R -D "$work/horn_a.wav" "$work/horn_gap.wav" "$work/horn_b.wav" "$work/horn.wav"
+finish "$work/horn.wav" "$out/board_2_6.ogg"
+# The burp: a low, rattling voice (92 Hz sagging to 64 Hz, its pulses uneven) in an "uh" vowel,
+# with a gurgle of air under it.
+synth "$work/burp_v.wav" synth 0.85 sawtooth 92-64 synth 0.85 sine amod 27 80 gain -6 bandpass 500 1.2q \
+  overdrive 10 gain -6 lowpass 1400 fade h 0.03 0.85 0.25
+synth "$work/burp_a.wav" synth 0.85 brownnoise synth 0.85 sine amod 31 100 lowpass 600 fade h 0.03 0.85 0.3 vol 0.4
+sox -R -D -m "$work/burp_v.wav" "$work/burp_a.wav" "$work/burp.wav"
+finish "$work/burp.wav" "$out/board_2_7.ogg"
+# The scream: a high "aaah!" that leaps up, wavers and falls away, its voice hoarse (overdriven)
+# with the vowel's two resonances (1.1 and 2.7 kHz) and a hiss of breath.
+scream_voice="synth 1.6 sawtooth 820 gain -10 bend +0,500,+0.15 +0.5,-200,+0.5 +0.1,-700,+0.3 tremolo 7 25"
+# shellcheck disable=SC2086 # the effects are separate words
+synth "$work/scream_a.wav" $scream_voice overdrive 6 bandpass 1100 2q fade h 0.04 1.6 0.4
+# shellcheck disable=SC2086
+synth "$work/scream_b.wav" $scream_voice bandpass 2700 3q fade h 0.04 1.6 0.4
+synth "$work/scream_c.wav" synth 1.6 pinknoise highpass 2000 fade h 0.05 1.6 0.4 vol 0.06
+sox -R -D -m "$work/scream_a.wav" "$work/scream_b.wav" "$work/scream_c.wav" "$work/scream.wav"
+finish "$work/scream.wav" "$out/board_2_8.ogg"
 # Category 4, wild animals.
 finish "$stamps/animals/mammals/cats/lion.ogg" "$out/board_4_0.ogg"
 finish "$stamps/animals/mammals/elephant.ogg" "$out/board_4_1.ogg"
@@ -197,17 +233,22 @@ finish "$stamps/animals/birds/turkey.ogg" "$out/result_3.ogg"
 finish "$stamps/animals/mammals/aquatic/sea_lion.ogg" "$out/result_4.ogg"
 finish "$stamps/animals/mammals/equines/horse.ogg" "$out/result_5.ogg"
 
-# ---- category 3, phrases: the same six lines in English and Russian, each in its own voice ----
-# The button labels (enPhrase / ruPhrase of category 3) are these texts, in this order.
+# ---- category 3, phrases: the same six lines in English and Russian, spoken by people's voices ----
+# Festival's statistical voice of a recorded American woman (cmu_us_slt_arctic_hts) speaks the
+# English lines and its unit-selection voice built from a recorded Russian man's speech
+# (msu_ru_nsh_clunits, UTF-8 text) the Russian ones: both keep the speakers' own timbre and a
+# smooth pitch line, where espeak-ng's formant voices buzz and jump (assets/sound/SOURCES.md has
+# the comparison). The button labels (enPhrase / ruPhrase of category 3) are these texts, in this
+# order. The English voice speaks briskly, as it reads: each line is slowed to a speaking rate
+# that fits it (hts_engine's -r; "Boring..." drawls).
 en_phrases=("Oh no!" "Ta-da!" "Nice try!" "I'm hungry!" "Boring..." "Oops, sorry!")
 ru_phrases=("О нет!" "Та-дам!" "Хорошая попытка!" "Я голоден!" "Скукота..." "Ой, простите!")
-voices=(m3 f2 m7 m1 f4 f3)
-pitches=(70 80 45 55 35 85)
-speeds=(150 140 165 150 120 160)
+en_rates=(0.7 0.8 0.85 0.8 0.55 0.85)
 for i in 0 1 2 3 4 5; do
-  espeak-ng -v "en-us+${voices[$i]}" -p "${pitches[$i]}" -s "${speeds[$i]}" -w "$work/en.wav" "${en_phrases[$i]}"
+  printf '%s\n' "${en_phrases[$i]}" | text2wave -eval '(voice_cmu_us_slt_arctic_hts)' \
+    -eval "(set! hts_engine_params (append hts_engine_params '((\"-r\" ${en_rates[$i]}))))" -o "$work/en.wav"
   finish "$work/en.wav" "$out/phrase_$i.ogg"
-  espeak-ng -v "ru+${voices[$i]}" -p "${pitches[$i]}" -s "${speeds[$i]}" -w "$work/ru.wav" "${ru_phrases[$i]}"
+  printf '%s\n' "${ru_phrases[$i]}" | text2wave -eval '(voice_msu_ru_nsh_clunits)' -o "$work/ru.wav"
   finish "$work/ru.wav" "$out/ru/phrase_$i.ogg"
 done
 

@@ -51,7 +51,7 @@ command -v npm >/dev/null || WEBTEST_PACKAGES+=(npm)
 ASSET_PACKAGES=()
 if [[ "${QUILL_SETUP_ASSETS:-0}" == 1 ]]; then
   ASSET_PACKAGES=(librsvg2-bin python3-pil sox libsox-fmt-all espeak-ng tuxpaint-stamps-default tuxpaint-data vorbis-tools
-    python3-fonttools zopfli)
+    python3-fonttools zopfli festival festvox-us-slt-hts festvox-ru)
 fi
 
 case "$mode" in

@@ -16,6 +16,12 @@ using namespace quill;
 
 namespace {
 
+// The board's icon categories and their item counts (the phrase category, 3, has no icons).
+struct BoardCategory {
+    int index, items;
+};
+constexpr BoardCategory boardCategories[] = { { 0, 6 }, { 1, 6 }, { 2, 9 }, { 4, 6 } };
+
 std::vector<std::string> PictureNames()
 {
     std::vector<std::string> names = { "bg_menu", "bg_choose", "bg_play", "bg_policy", "btn_primary",
@@ -29,9 +35,9 @@ std::vector<std::string> PictureNames()
         "app_icon" };
     for (int t = 0; t < 5; ++t)
         names.push_back("tab_icon_" + std::to_string(t));
-    for (int g : { 0, 1, 2, 4 })
-        for (int i = 0; i < 6; ++i)
-            names.push_back("item_" + std::to_string(g) + "_" + std::to_string(i));
+    for (const BoardCategory& c : boardCategories)
+        for (int i = 0; i < c.items; ++i)
+            names.push_back("item_" + std::to_string(c.index) + "_" + std::to_string(i));
     for (int s = 0; s < 10; ++s)
         names.push_back("squeak_" + std::to_string(s));
     for (int r = 0; r < 6; ++r) {
@@ -46,9 +52,9 @@ std::vector<std::string> PictureNames()
 std::vector<std::string> ClipNames()
 {
     std::vector<std::string> names = { "click", "squeak", "squeak_fx" };
-    for (int g : { 0, 1, 2, 4 })
-        for (int i = 0; i < 6; ++i)
-            names.push_back("board_" + std::to_string(g) + "_" + std::to_string(i));
+    for (const BoardCategory& c : boardCategories)
+        for (int i = 0; i < c.items; ++i)
+            names.push_back("board_" + std::to_string(c.index) + "_" + std::to_string(i));
     for (int i = 0; i < 6; ++i) {
         names.push_back("phrase_" + std::to_string(i));
         names.push_back("ru/phrase_" + std::to_string(i));
