@@ -1,7 +1,6 @@
 // Confetti that flutters into place when its screen shows.
 #include "foundation/VConfetti.h"
 
-#include "platform/device/Random.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/time/Time.h"
 #include "platform/ui/RectTransform.h"
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 const bool registeredVConfetti = quill::RegisterComponent<VConfetti>("VConfetti", [](auto& t) {
@@ -21,6 +21,18 @@ const bool registeredVConfetti = quill::RegisterComponent<VConfetti>("VConfetti"
 });
 }
 
+namespace {
+
+// The pieces' own draws: decoration takes no number from the game's random source, so what a
+// seed decides (a scan's answer) is the same whatever the menu showed before.
+float Draw(float min, float max)
+{
+    static std::minstd_rand pieces(20260105);
+    return min + (max - min) * float(pieces() - pieces.min()) / float(pieces.max() - pieces.min());
+}
+
+} // namespace
+
 void VConfetti::OnEnable()
 {
     quill::RectTransform* rect = quill::RectTransform::Of(Object());
@@ -30,9 +42,9 @@ void VConfetti::OnEnable()
         _restTurn = Object().LocalRotation().z;
         _hasRest = true;
     }
-    _duration = std::max(0.1f, quill::Random::Range(minTime, std::max(minTime, maxTime)));
-    _delay = quill::Random::Range(0.0f, std::max(0.0f, maxDelay));
-    _side = quill::Random::Value() > 0.5f ? 1.0f : -1.0f;
+    _duration = std::max(0.1f, Draw(minTime, std::max(minTime, maxTime)));
+    _delay = Draw(0.0f, std::max(0.0f, maxDelay));
+    _side = Draw(0, 1) > 0.5f ? 1.0f : -1.0f;
     _time = 0;
     _falling = true;
     Place(0);

@@ -3,6 +3,7 @@
 #include "foundation/VConfetti.h"
 
 #include "WidgetWorld.h"
+#include "platform/device/Random.h"
 
 using namespace quill;
 
@@ -54,4 +55,17 @@ TEST_F(Confetti, FallsFromAboveAndLandsExactlyOnItsRestingPlace)
     piece->SetActive(false); // left mid-fall
     EXPECT_EQ(rect->AnchoredPosition(), (Vec2 { 100, 200 }));
     EXPECT_EQ(piece->LocalRotation().z, 30.0f);
+}
+
+TEST_F(Confetti, TakesNoNumberFromTheGamesRandomSource)
+{
+    Random::Seed(7);
+    const float expected = Random::Value();
+    Random::Seed(7);
+    for (int shown = 0; shown < 3; ++shown) {
+        piece->SetActive(true);
+        Frame();
+        piece->SetActive(false);
+    }
+    EXPECT_EQ(Random::Value(), expected);
 }
