@@ -28,6 +28,7 @@ const Color Sun { 1.0f, 0.788f, 0.235f, 1 };
 const Color White { 1, 1, 1, 1 };
 const Color Night { 0.239f, 0.118f, 0.561f, 1 };
 const Vec2 BannerArt { 1080, 168 }; // the house banner's picture, in pixels
+const Vec2 FullScreenArt { 1080, 1920 }; // the full-screen ads' pictures, in canvas units at scale 1
 
 bool Russian() { return Device::Language() == SystemLanguage::Russian; }
 
@@ -132,13 +133,19 @@ void HostAds::BuildOverlay()
     _banner = Handle<SceneObject>(&banner);
 
     // The interstitial: the full-screen art, the app's name and a close button after a few seconds.
+    // The art and its words keep the picture's proportions on any shape of screen (a tablet's
+    // squarer screen squashed the mascot and put the words over the tiles); the close button and
+    // the mark keep to the screen's corners.
     SceneObject& inter = _engine.CreateObject("AdInterstitial", &root);
     Place(inter, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
-    Picture(inter, "images/app/ad_interstitial"); // takes every touch while it shows
-    SceneObject& title = _engine.CreateObject("Title", &inter);
+    Picture(inter, nullptr, Night); // takes every touch while it shows
+    SceneObject& interArt = _engine.CreateObject("Art", &inter);
+    _interstitialArt = Handle<RectTransform>(&Place(interArt, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, FullScreenArt));
+    Picture(interArt, "images/app/ad_interstitial");
+    SceneObject& title = _engine.CreateObject("Title", &interArt);
     Place(title, { 0, 1 }, { 1, 1 }, { 0, -330 }, { -160, 200 });
     Text(title, "Quillmere", 96, White, true);
-    SceneObject& line = _engine.CreateObject("Line", &inter);
+    SceneObject& line = _engine.CreateObject("Line", &interArt);
     Place(line, { 0, 0 }, { 1, 0 }, { 0, 260 }, { -160, 220 });
     Text(line,
         ru ? "Узнайте, чей у вас голос, и соберите свою звуковую доску"
@@ -162,15 +169,18 @@ void HostAds::BuildOverlay()
     // button (closing before the reward is a skip).
     SceneObject& rewarded = _engine.CreateObject("AdRewarded", &root);
     Place(rewarded, { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 });
-    Picture(rewarded, "images/app/ad_rewarded");
-    SceneObject& rewardTitle = _engine.CreateObject("Title", &rewarded);
+    Picture(rewarded, nullptr, Night);
+    SceneObject& rewardedArt = _engine.CreateObject("Art", &rewarded);
+    _rewardedArt = Handle<RectTransform>(&Place(rewardedArt, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, FullScreenArt));
+    Picture(rewardedArt, "images/app/ad_rewarded");
+    SceneObject& rewardTitle = _engine.CreateObject("Title", &rewardedArt);
     Place(rewardTitle, { 0, 1 }, { 1, 1 }, { 0, -330 }, { -160, 220 });
     // Ink on the picture's pink top (6.6:1; white there is under 3:1), two lines in Russian.
     _rewardTitle = Handle<Label>(&Text(rewardTitle, "", 64, Ink, true));
-    SceneObject& countdown = _engine.CreateObject("Countdown", &rewarded);
+    SceneObject& countdown = _engine.CreateObject("Countdown", &rewardedArt);
     Place(countdown, { 0, 0 }, { 1, 0 }, { 0, 300 }, { -160, 140 });
     _countdown = Handle<Label>(&Text(countdown, "", 56, White, true));
-    SceneObject& track = _engine.CreateObject("Track", &rewarded);
+    SceneObject& track = _engine.CreateObject("Track", &rewardedArt);
     Place(track, { 0.5f, 0 }, { 0.5f, 0 }, { 0, 190 }, { 800, 28 });
     Picture(track, nullptr, { Night.r, Night.g, Night.b, 0.85f });
     SceneObject& progress = _engine.CreateObject("Progress", &track);
@@ -243,6 +253,14 @@ void HostAds::Update()
             for (const Handle<SceneObject>* ad : { &_interstitial, &_rewarded }) {
                 RectTransform* rt = ad->Get() ? ad->Get()->GetComponent<RectTransform>() : nullptr;
                 if (rt && !(rt->AnchorMin() == low && rt->AnchorMax() == high)) rt->SetAnchors(low, high);
+            }
+            // The art fits whole inside the safe part of the canvas, at the picture's proportions.
+            const Rect units = canvas->CanvasRect();
+            const float w = units.width * (high.x - low.x), h = units.height * (high.y - low.y);
+            const float fit = std::min(w / FullScreenArt.x, h / FullScreenArt.y);
+            for (const Handle<RectTransform>* art : { &_interstitialArt, &_rewardedArt }) {
+                RectTransform* rt = art->Get();
+                if (rt && fit > 0 && !(rt->LocalScale() == Vec3 { fit, fit, 1 })) rt->SetLocalScale({ fit, fit, 1 });
             }
         }
     }

@@ -45,6 +45,7 @@ private:
     int _devPanelScene = -1; // the scene in which the panel was last switched on
     int _updateCallback = 0;
     Handle<RectTransform> _bannerArt; // the banner's picture inside its strip
+    Handle<RectTransform> _interstitialArt, _rewardedArt; // the full-screen ads' pictures, fitted whole
     Handle<SceneObject> _root, _banner, _interstitial, _interstitialClose, _interstitialWait, _rewarded, _rewardedClose;
     Handle<Label> _waitLabel, _countdown, _rewardTitle;
     Handle<RectTransform> _progress;

@@ -201,7 +201,7 @@ void HostShareSheet::Show(const StartedActivity& request)
     auto button = [&](const char* name, const char* caption, float x, void (HostShareSheet::*act)()) {
         const bool quiet = act == &HostShareSheet::Close;
         SceneObject& b = _engine.CreateObject(name, &panel);
-        Place(b, { 0.5f, 0 }, { 0.5f, 0 }, { x, 130 }, { 320, 140 });
+        Place(b, { 0.5f, 0 }, { 0.5f, 0 }, { x, 130 }, { 306, 140 });
         auto& bImage = b.AddComponent<Image>();
         if (auto sprite = Sliced(quiet ? "images/app/btn_secondary" : "images/app/btn_primary", { 52, 66, 52, 52 })) {
             bImage.SetSprite(sprite);
@@ -210,18 +210,19 @@ void HostShareSheet::Show(const StartedActivity& request)
         if (quiet) bImage.SetColor({ 0.878f, 0.839f, 1, 1 });
         auto& bButton = b.AddComponent<Button>();
         SceneObject& label = _engine.CreateObject("Label", &b);
-        // One line: the longest caption ("Копировать", "Schließen") fits with room at its sides.
+        // One line: the longest caption ("Скопировано", "Schließen") fits with room at its sides;
+        // the three stand clear of the sheet's rounded edges.
         Place(label, { 0, 0 }, { 1, 1 }, { 0, 7 }, { -28, -14 });
-        Label& l = Text(label, caption, 38, SheetInk, true, HorizontalAlign::Center, false);
+        Label& l = Text(label, caption, 36, SheetInk, true, HorizontalAlign::Center, false);
         if (act == &HostShareSheet::Copy) _copyLabel = Handle<Label>(&l);
         bButton.onClick.Subscribe([this, act](const Unit&) { (this->*act)(); }).AddTo(bButton);
         return &b;
     };
-    button("ShareSheetCopy", t.copy, -330, &HostShareSheet::Copy);
+    button("ShareSheetCopy", t.copy, -318, &HostShareSheet::Copy);
     SceneObject* open = button("ShareSheetOpen", t.open, 0, &HostShareSheet::OpenPicture);
     open->GetComponent<Button>()->SetInteractable(thumb);
     _open = Handle<Button>(open->GetComponent<Button>());
-    button("ShareSheetClose", t.close, 330, &HostShareSheet::Close);
+    button("ShareSheetClose", t.close, 318, &HostShareSheet::Close);
     _root = Handle<SceneObject>(&root);
     Log::Info("Share sheet: \"" + request.text + "\"" + (picture ? " with " + request.stream : ""));
 }

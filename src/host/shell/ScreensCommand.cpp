@@ -61,7 +61,7 @@ const std::vector<ScreensCommand::State>& ScreensCommand::States()
         { "toast", { { "PrivacyPolicyAccepted", 1 } },
             "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\ntap btnSaveImage\nwait-for Toast 3\nwait 0.3\n" },
         { "share-sheet", { { "PrivacyPolicyAccepted", 1 } },
-            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\ntap btnShare\nwait-for ShareSheet 3\n" },
+            "wait 1.5\ntap btnPlay\nwait 1\ntap ModeButton2\nwait 1\ntap btnShare\nwait-for ShareSheet 3\nframes 2\n" },
         { "ad-banner", { { "PrivacyPolicyAccepted", 1 } }, "wait 3\nexpect visible AdBanner\n" },
         { "ad-interstitial", { { "PrivacyPolicyAccepted", 1 } },
             "wait 3\ntap btnPlay\nwait 1\ntap btnBack2\nwait-for AdInterstitial 5\nwait 0.5\n", "" },

@@ -125,6 +125,32 @@ TEST_F(AdsRun, CapturesLeaveTheStandInBannerOut)
     EXPECT_EQ(changed, 0); // the screen shows the banner again
 }
 
+// A full-screen ad's picture keeps its proportions on a squarer screen, whole on the screen, and
+// its words stay on it: stretched, the tablet's mascot was squashed and the words lay on the tiles.
+TEST_F(AdsRun, AFullScreenAdKeepsItsPictureWholeOnATablet)
+{
+    options.screenWidth = 768;
+    options.screenHeight = 1024;
+    Start();
+    ASSERT_EQ(Run("wait 1\ntap DevShowAds\nframes 3\nexpect visible AdInterstitial\n").exitCode, 0);
+    SceneObject* art = Engine::Current().Find("AdsOverlay/AdInterstitial/Art");
+    SceneObject* line = Engine::Current().Find("AdsOverlay/AdInterstitial/Art/Line");
+    ASSERT_TRUE(art && line);
+    auto box = [](SceneObject* o) {
+        const auto c = o->GetComponent<RectTransform>()->WorldCorners();
+        return Rect { c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y };
+    };
+    const Rect a = box(art), l = box(line);
+    EXPECT_NEAR(a.width / a.height, 1080.0f / 1920.0f, 1e-3);
+    EXPECT_NEAR(a.height, 1024.0f, 1.0f); // as high as the screen, with bars at its sides
+    EXPECT_GE(a.x, -0.5f);
+    EXPECT_LE(a.XMax(), 768.5f);
+    // The words in the picture's lower band, under its lower tiles (which end 0.22 of its height above its foot).
+    EXPECT_GE(l.x, a.x);
+    EXPECT_LE(l.XMax(), a.XMax());
+    EXPECT_LE(l.YMax() - a.y, 0.22f * a.height);
+}
+
 TEST_F(AdsRun, RewardedVideosEndAsTheViewerChose)
 {
     Start();

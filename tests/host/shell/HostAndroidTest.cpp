@@ -100,6 +100,19 @@ TEST_F(HostAndroid, TheSheetSpeaksTheDeviceLanguageOnOneLineACaption)
         EXPECT_EQ(text("ShareSheetTitle"), c.title);
         EXPECT_EQ(text("ShareSheetCopy"), c.copy);
         EXPECT_EQ(text("ShareSheetClose"), c.close);
+        // The three buttons stand clear of the sheet's rounded sides and of each other.
+        auto box = [&](const char* name) {
+            const auto corners = Find(app, name)->GetComponent<RectTransform>()->WorldCorners();
+            return std::pair { corners[0].x, corners[2].x };
+        };
+        const auto [sheetLeft, sheetRight] = box("ShareSheetPanel");
+        const auto [copyLeft, copyRight] = box("ShareSheetCopy");
+        const auto [openLeft, openRight] = box("ShareSheetOpen");
+        const auto [closeLeft, closeRight] = box("ShareSheetClose");
+        EXPECT_GE(copyLeft - sheetLeft, 40);
+        EXPECT_GE(sheetRight - closeRight, 40);
+        EXPECT_GE(openLeft - copyRight, 10);
+        EXPECT_GE(closeLeft - openRight, 10);
         app.StepFrame(1 / 60.0f);
         for (const std::string& problem : SceneQuery::LabelFitProblems(app.GetEngine(), 12))
             EXPECT_EQ(problem.find("ShareSheet"), std::string::npos) << problem;

@@ -5,6 +5,9 @@
 #include "host/shell/HostOptions.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -101,6 +104,48 @@ TEST(ScreenShapes, EveryButtonAndLabelOfEveryScreenIsOnTheScreenAndClearOfTheBan
             EXPECT_EQ(code, 0) << why;
             Device::Reset();
         }
+    }
+}
+
+// The policy popup, the first thing a person sees, is drawn at the scale of the screens that
+// follow it: on a screen on its side it was once more than half as big again as the menu.
+TEST(ScreenShapes, ThePolicyPopupHasTheScaleOfTheScreensAfterIt)
+{
+    for (const Shape& shape : Shapes) {
+        SCOPED_TRACE(shape.name);
+        quilltest::TempFolder temp("quill-shapes");
+        HostOptions options;
+        options.headless = true;
+        options.dataDir = (temp / "data").string();
+        options.screenWidth = shape.width;
+        options.screenHeight = shape.height;
+        options.dpi = shape.dpi;
+        options.safeArea = shape.safeArea;
+        options.ads = "interstitial=nofill";
+        HostApp app;
+        ASSERT_TRUE(app.Start(options));
+        auto scaleOf = [&](const char* path) {
+            SceneObject* o = app.GetEngine().Find(path);
+            return o ? o->LocalScale().x : -1.0f;
+        };
+        for (int i = 0; i < 10; ++i)
+            app.StepFrame(1 / 60.0f);
+        const float policy = scaleOf("Canvas/PolicyPopup");
+        SceneObject* ok = app.GetEngine().FindIncludingInactive("Canvas/PolicyPopup/PolicyWindowPortrait/PolicyOk");
+        ASSERT_NE(ok, nullptr);
+        ok->GetComponent<Button>()->onClick.OnNext();
+        for (int i = 0; i < 30 && scaleOf("Screens/MenuScreen") < 0; ++i)
+            app.StepFrame(1 / 60.0f);
+        app.StepFrame(1 / 60.0f);
+        const float menu = scaleOf("Screens/MenuScreen");
+        ASSERT_GT(policy, 0);
+        ASSERT_GT(menu, 0);
+        // The menu leaves room for the banner (a fifth of a small screen at a desktop density), the
+        // popup needs none: a little larger at most.
+        EXPECT_GE(policy, menu * 0.999f);
+        EXPECT_LE(policy, menu * 1.25f) << policy / menu;
+        app.Stop();
+        Device::Reset();
     }
 }
 

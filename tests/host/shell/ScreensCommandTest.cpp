@@ -48,6 +48,32 @@ TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
     Device::Reset();
 }
 
+// The share sheet's shot shows the screenshot in its place: the picture decodes between frames, so
+// a shot taken in the frame the sheet opened showed an empty white box.
+TEST(ScreensCommand, TheShareSheetShowsItsPicture)
+{
+    quilltest::TempFolder temp("quill-screens");
+    const fs::path dir = temp / "out";
+    HostOptions globals;
+    std::ostringstream out, err;
+    ASSERT_EQ(
+        ScreensCommand::Run({ "--out", dir.string(), "--lang", "en", "--only", "share-sheet" }, globals, out, err), 0)
+        << err.str();
+    PngDecodeResult png = PngCodec::DecodeFile(dir / "share-sheet-en.png");
+    ASSERT_TRUE(png.ok) << png.error;
+    // The picture's place on the sheet of a 1080x1920 screen, inside its lavender mat.
+    int white = 0, all = 0;
+    for (int y = 1320; y < 1640; y += 4) {
+        for (int x = 150; x < 330; x += 4) {
+            const Rgba8 p = png.image.Pixel(x, y);
+            white += p.r > 245 && p.g > 245 && p.b > 245;
+            ++all;
+        }
+    }
+    EXPECT_LT(white, all / 2) << white << " of " << all << " pixels are white";
+    Device::Reset();
+}
+
 // The output folder goes into the generated script quoted: a backslash or a quote in it puts the
 // picture exactly there, and a line feed (which could add commands) is refused before any run.
 TEST(ScreensCommand, TheOutputFolderIsNeverReadAsScriptText)
