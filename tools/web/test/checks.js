@@ -649,6 +649,8 @@ const ms = (v) => v.toFixed(1) + " ms";
       }
       await phone.context.close();
     }
+  });
+
   await check("?record writes the play as a script and offers it on F2", async () => {
     const phone = await newPhone(browser);
     const p = phone.page;
