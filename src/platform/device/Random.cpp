@@ -4,12 +4,6 @@
 namespace quill {
 
 namespace {
-// A draw in [0, span) from the 64-bit engine, by multiplying and keeping the high half, with the
-// few low halves that would favour some values drawn again. Written out rather than left to
-// std::uniform_int_distribution, whose algorithm each standard library chooses for itself: the
-// page's library and the desktop's would draw other numbers from the same seed, and a script's
-// seed would pick another result in the page. This is the desktop library's own algorithm, so
-// the desktop's draws (and every recorded expectation) stay what they were.
 // The 128-bit product of two 64-bit numbers, as its high and low halves (portable: no __int128).
 struct Wide {
     std::uint64_t high, low;
@@ -22,6 +16,12 @@ Wide Multiply(std::uint64_t a, std::uint64_t b)
     return { hh + (lh >> 32) + (hl >> 32) + (middle >> 32), a * b };
 }
 
+// A draw in [0, span) from the 64-bit engine, by multiplying and keeping the high half, with the
+// few low halves that would favour some values drawn again. Written out rather than left to
+// std::uniform_int_distribution, whose algorithm each standard library chooses for itself: the
+// page's library and the desktop's would draw other numbers from the same seed, and a script's
+// seed would pick another result in the page. This is the desktop library's own algorithm, so
+// the desktop's draws (and every recorded expectation) stay what they were.
 std::uint64_t Below(std::mt19937_64& engine, std::uint64_t span)
 {
     Wide product = Multiply(engine(), span);
