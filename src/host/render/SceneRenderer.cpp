@@ -17,6 +17,17 @@
 namespace quill {
 
 namespace {
+// How much of the screen a scaled picture must cover to be baked when drawing straight into a
+// surface. Natively one scaling pass beats a baked copy except for a stretch over much of the
+// screen; compiled to WebAssembly the scaling pass costs several times a copy, so there every
+// picture drawn at one size again is baked (the sound board with a tile throbbing, CPU slowed
+// 4x: the drawing went from 32 ms to 14 ms a frame).
+#ifdef __EMSCRIPTEN__
+constexpr float BakedScreenShare = 0;
+#else
+constexpr float BakedScreenShare = 0.5f;
+#endif
+
 // Next code point of UTF-8 text; broken bytes read as U+FFFD one byte at a time.
 char32_t NextCodepoint(std::string_view s, size_t& i)
 {
@@ -402,11 +413,11 @@ void SceneRenderer::DrawImage(const Image& image)
                 }
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
-                // Drawing into a surface scales and tints in the one pass, which beats a bake
-                // except for a stretch over much of the screen, drawn again frame after frame.
-                const bool worth = _painter.Direct()
-                    ? scaled && 2 * snapped.width * snapped.height >= static_cast<float>(_screenWidth * _screenHeight)
-                    : scaled || tinted;
+                // Drawing into a surface scales and tints in the one pass, which natively beats a
+                // bake except for a stretch over much of the screen (BakedScreenShare).
+                const bool large = snapped.width * snapped.height
+                    >= BakedScreenShare * static_cast<float>(_screenWidth * _screenHeight);
+                const bool worth = _painter.Direct() ? scaled && large : scaled || tinted;
                 const Baked* baked = worth
                     ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
                     : nullptr;
