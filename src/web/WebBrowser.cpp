@@ -24,9 +24,9 @@ EM_JS(char*, quill_js_language, (), {
     return out;
 });
 
-EM_JS(int, quill_js_open, (const char* url), {
-    const opened = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
-    return opened === null ? 1 : 1; // noopener gives null even when the tab opened
+// noopener makes window.open answer null even when the tab opened, so there is nothing to tell.
+EM_JS(void, quill_js_open, (const char* url), {
+    window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
 });
 
 EM_JS(void, quill_js_share, (const char* text, const uint8_t* png, int size, const char* name), {
@@ -273,7 +273,11 @@ namespace quill {
 
 std::string WebBrowser::Language() { return Take(quill_js_language()); }
 
-bool WebBrowser::OpenLink(const std::string& url) { return quill_js_open(url.c_str()) != 0; }
+bool WebBrowser::OpenLink(const std::string& url)
+{
+    quill_js_open(url.c_str());
+    return true;
+}
 
 void WebBrowser::Share(const std::string& text, const std::vector<std::uint8_t>& png, const std::string& fileName)
 {

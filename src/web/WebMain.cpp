@@ -36,7 +36,6 @@ double g_density = 1;
 double g_frameWork[120] = {}; // the app's own time of the last frames, in milliseconds
 int g_frameCount = 0;
 int g_viewWidth = 0, g_viewHeight = 0;
-bool g_followPage = false; // the screen follows the page's shape (no --screen was given)
 bool g_fixedDpi = false; // the address gave the density (?dpi=N): it stays when the screen turns
 
 // The screen the app draws: the page's proportions, upright or on its side, at the page's own
@@ -80,9 +79,8 @@ void FitCanvas()
     g_viewWidth = w;
     g_viewHeight = h;
     g_density = density;
-    // The phone turned or the page resized: the app lays itself out on a screen of the new shape,
-    // unless the app was started on a screen of its own (--screen).
-    if (g_followPage) {
+    // The phone turned or the page resized: the app lays itself out on a screen of the new shape.
+    {
         int width = 0, height = 0;
         float dpi = 0;
         ScreenFor(w, h, density, width, height, dpi);
@@ -198,15 +196,14 @@ int main(int argc, char** argv)
     int cssWidth = 0, cssHeight = 0;
     double density = 1;
     quill::WebBrowser::Viewport(cssWidth, cssHeight, density);
-    const bool hasScreen = std::find(words.begin(), words.end(), "--screen") != words.end();
-    if (!hasScreen) {
+    // The screen takes the page's shape (the address has no --screen of its own to give).
+    {
         int width = 0, height = 0;
         float dpi = 0;
         ScreenFor(cssWidth, cssHeight, density, width, height, dpi);
         words.insert(words.end(), { "--screen", std::to_string(width) + "x" + std::to_string(height) });
         g_fixedDpi = std::find(words.begin(), words.end(), "--dpi") != words.end();
         if (!g_fixedDpi) words.insert(words.end(), { "--dpi", std::to_string(static_cast<int>(std::lround(dpi))) });
-        g_followPage = true;
     }
     std::vector<char*> args;
     for (std::string& w : words)

@@ -465,6 +465,19 @@ void Display::Present(bool unchanged)
     SDL_SetRenderTarget(_renderer, _screen);
 }
 
+namespace {
+// The window shows what was copied to its surface: all of it after a resize, else the screen's part.
+void ShowWindowSurface(SDL_Window* window, const SDL_Rect& dst, bool& all)
+{
+    if (all) {
+        SDL_UpdateWindowSurface(window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window, &dst, 1);
+    }
+    all = false;
+}
+} // namespace
+
 void Display::PresentToSurface(bool unchanged)
 {
     SDL_Surface* window = SDL_GetWindowSurface(_window); // a new one after a resize
@@ -476,6 +489,17 @@ void Display::PresentToSurface(bool unchanged)
         static_cast<int>(v.height) };
     if (dst.w < 1 || dst.h < 1) return;
     if (_presentAll) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    if (dst.w == _surface->w && dst.h == _surface->h) {
+        // The window shows the screen pixel for pixel (the page's canvas does): one converting
+        // copy, with no stretch between (a whole-screen pass that cost more than the drawing).
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        SDL_GetSurfaceBlendMode(_surface, &blend);
+        SDL_SetSurfaceBlendMode(_surface, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(_surface, nullptr, window, &dst);
+        SDL_SetSurfaceBlendMode(_surface, blend);
+        ShowWindowSurface(_window, dst, _presentAll);
+        return;
+    }
     if (!_scaled || _scaled->w != dst.w || _scaled->h != dst.h) {
         if (_scaled) SDL_FreeSurface(_scaled);
         _scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -486,12 +510,7 @@ void Display::PresentToSurface(bool unchanged)
         SDL_BlitScaled(_surface, nullptr, _scaled, nullptr);
     SDL_SetSurfaceBlendMode(_scaled, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(_scaled, nullptr, window, &dst);
-    if (_presentAll) {
-        SDL_UpdateWindowSurface(_window);
-    } else {
-        SDL_UpdateWindowSurfaceRects(_window, &dst, 1);
-    }
-    _presentAll = false;
+    ShowWindowSurface(_window, dst, _presentAll);
 }
 
 void Display::UpdateMapping()

@@ -25,6 +25,16 @@
 namespace quill {
 
 namespace {
+// Whether a scaled picture drawn straight into a surface is baked. Natively one scaling pass
+// beats keeping a baked copy; compiled to WebAssembly the scaling pass costs several times a
+// copy, so there every picture drawn at one size again is baked (the sound board with a tile
+// throbbing, CPU slowed 4x: the drawing went from 32 ms to 14 ms a frame).
+#ifdef __EMSCRIPTEN__
+constexpr bool BakeScaledIntoSurface = true;
+#else
+constexpr bool BakeScaledIntoSurface = false;
+#endif
+
 // Next code point of UTF-8 text; broken bytes read as U+FFFD one byte at a time.
 char32_t NextCodepoint(std::string_view s, size_t& i)
 {
@@ -481,11 +491,11 @@ void SceneRenderer::DrawImage(const Image& image)
                 }
                 const bool scaled = snapped.width != src.w || snapped.height != src.h;
                 const bool tinted = color.r < 1 || color.g < 1 || color.b < 1;
-                // Drawing into a surface scales and tints in the one pass, and a stretched
+                // Drawing into a surface scales and tints in the one pass, and natively a stretched
                 // background drawn so costs under a millisecond a frame on the strips: a bake of
                 // it would keep a whole screen's worth of memory (8 MB) to save a part of that,
-                // so only SDL's renderer bakes.
-                const bool worth = !_painter.Direct() && (scaled || tinted);
+                // so there only SDL's renderer bakes (BakeScaledIntoSurface).
+                const bool worth = _painter.Direct() ? BakeScaledIntoSurface && scaled : scaled || tinted;
                 const Baked* baked = worth
                     ? Bake(*source, src, static_cast<int>(snapped.width), static_cast<int>(snapped.height), color)
                     : nullptr;

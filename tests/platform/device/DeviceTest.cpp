@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,31 @@ TEST(Random, IsRepeatableForASeedAndStaysInRange)
         EXPECT_TRUE(r == 3 || r == 4);
     }
     EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+// The draws for a seed are the same on every standard library (the page's and the desktop's): a
+// script's seed picks the same result everywhere. These are the numbers the desktop always drew.
+TEST(Random, DrawsTheSameNumbersForASeedOnEveryStandardLibrary)
+{
+    struct Case {
+        std::uint64_t seed;
+        int min, maxExclusive;
+        int draws[6];
+    };
+    const Case cases[] = {
+        { 1, 0, 12, { 1, 1, 5, 0, 4, 10 } },
+        { 42, 0, 10, { 7, 6, 7, 1, 9, 0 } },
+        { 7, -5, 3, { 1, 2, -5, 2, -4, -5 } },
+        { 99, INT_MIN, INT_MAX, { -281129171, 2066401049, 730565553, -1549348739, 614858808, -94856300 } },
+    };
+    for (const Case& c : cases) {
+        Random::Seed(c.seed);
+        for (int expected : c.draws)
+            EXPECT_EQ(Random::Range(c.min, c.maxExclusive), expected) << "seed " << c.seed;
+    }
+    Random::Seed(5);
+    for (std::uint32_t steps : { 11292155u, 645832u, 3779715u, 11340260u })
+        EXPECT_EQ(Random::Value(), static_cast<float>(steps) / static_cast<float>(1u << 24));
 }
 
 TEST(Input, EdgesOfTheFrameFromQueuedEvents)

@@ -37,9 +37,6 @@
   const recording = params.has("record") && !params.has("script");
   if (recording) args.push("--record", "play.script");
 
-  // The screen's size, density and safe area are the app's to read from the page, as it is now
-  // and each time it changes shape (the phone turned).
-
   // A script of this site ("?script=e2e/menu.txt"): fetched, then run at the fixed step.
   const script = params.get("script");
   const scriptOk = script !== null && /^[A-Za-z0-9_\-][A-Za-z0-9_.\-\/]{0,200}$/.test(script) && !script.includes("..");

@@ -569,14 +569,24 @@ const ms = (v) => v.toFixed(1) + " ms";
     }
   });
 
-  await check("every screen on a phone, a small phone and a tablet: screenshots, and the buttons off the screen", async () => {
+  // Every shape a phone or tablet page takes, upright and on its side: a button whose centre is off
+  // the page fails the check.
+  const shapes = {
+    ...phones,
+    "tablet-11": { width: 820, height: 1180 },
+    foldable: { width: 673, height: 841 },
+    "phone-side": { width: 960, height: 540 },
+    "tablet-side": { width: 1024, height: 768 },
+  };
+  await check("every screen on every shape (phones, tablets, a foldable, on their sides): screenshots, no button off the screen", async () => {
     const screens = [
       ["menu", ["btnPlay", "btnMoreGames", "btnPolicy", "btnSound", "btnVibro"]],
       ["choose", ["ModeButton0", "ModeButton1", "ModeButton2", "ModeButton3", "btnBack2"]],
       ["board", ["btnBack", "btnShare", "btnSaveImage", "Tab0", "Tab4", "Item_0_0"]],
       ["voice", ["btnBack", "btnShare", "btnSaveImage", "RecordButton"]],
     ];
-    for (const [shape, size] of Object.entries(phones)) {
+    const failed = [];
+    for (const [shape, size] of Object.entries(shapes)) {
       const phone = await newPhone(browser, { size });
       const p = phone.page;
       await p.goto(base + "quillmere-page.js");
@@ -603,8 +613,10 @@ const ms = (v) => v.toFixed(1) + " ms";
         }
       }
       figures.push([`buttons off the screen, ${shape} ${size.width}x${size.height}`, off.length ? off.join(", ") : "none"]);
+      if (off.length) failed.push(`${shape} ${size.width}x${size.height}: ${off.join(", ")}`);
       await phone.context.close();
     }
+    if (failed.length) throw new Error("buttons off the screen: " + failed.join("; "));
   });
 
   await check("a first visit on a throttled line: the loading screen's paint, the first frame, the bytes", async () => {
@@ -653,9 +665,9 @@ const ms = (v) => v.toFixed(1) + " ms";
     const file = await download;
     if (file.suggestedFilename() !== "play.script") throw new Error("the download is " + file.suggestedFilename());
     const script = await read(p, "window.quillRecorded");
-    // A touch lasts a few frames: it comes back as a tap, or as a hold of those frames.
+    // A touch spans a few of the page's frames, so it is recorded as a short hold.
     for (const line of [/\nseed 1\n/, /\n(tap|hold) PolicyOk( [0-9.]+)?\n/, /\n(tap|hold) btnPlay( [0-9.]+)?\n/, /\nexpect visible ChooseScreen\n/, /\nexpect pref PrivacyPolicyAccepted 1\n/])
-      if (!script || !line.test(script)) throw new Error("no " + line + " in " + JSON.stringify(script));
+      if (!script || !line.test(script)) throw new Error("no line like " + line + " in " + JSON.stringify(script));
     // The page goes on after the recording has ended.
     await tap(p, "ModeButton2");
     await visible(p, "SoundBoard");
