@@ -476,16 +476,26 @@ void Display::PresentToSurface(bool unchanged)
         static_cast<int>(v.height) };
     if (dst.w < 1 || dst.h < 1) return;
     if (_presentAll) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-    if (!_scaled || _scaled->w != dst.w || _scaled->h != dst.h) {
-        if (_scaled) SDL_FreeSurface(_scaled);
-        _scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!_scaled) return;
+    if (dst.w == _surface->w && dst.h == _surface->h) {
+        // The window shows the screen pixel for pixel (the web page's canvas): no stretch,
+        // one converting copy straight from the screen.
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        SDL_GetSurfaceBlendMode(_surface, &mode);
+        SDL_SetSurfaceBlendMode(_surface, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(_surface, nullptr, window, &dst);
+        SDL_SetSurfaceBlendMode(_surface, mode);
+    } else {
+        if (!_scaled || _scaled->w != dst.w || _scaled->h != dst.h) {
+            if (_scaled) SDL_FreeSurface(_scaled);
+            _scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!_scaled) return;
+        }
+        // Bilinear to the window's size in the screen's format, then one converting copy.
+        if (SDL_SoftStretchLinear(_surface, nullptr, _scaled, nullptr) != 0)
+            SDL_BlitScaled(_surface, nullptr, _scaled, nullptr);
+        SDL_SetSurfaceBlendMode(_scaled, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(_scaled, nullptr, window, &dst);
     }
-    // Bilinear to the window's size in the screen's format, then one converting copy.
-    if (SDL_SoftStretchLinear(_surface, nullptr, _scaled, nullptr) != 0)
-        SDL_BlitScaled(_surface, nullptr, _scaled, nullptr);
-    SDL_SetSurfaceBlendMode(_scaled, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(_scaled, nullptr, window, &dst);
     if (_presentAll) {
         SDL_UpdateWindowSurface(_window);
     } else {
