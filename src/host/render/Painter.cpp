@@ -75,11 +75,27 @@ void Painter::EndBatch()
         return;
     }
     _matching = false;
+    // Without strips (one core, the web page) only the part that changed is drawn again: a few
+    // small pictures moving over a still screen cost their own pixels, not the whole screen's.
+    const bool part = wasBatching && _skipUnchanged && !_stream && _raster.Target() && ChangedAreas(_changed);
     if (wasBatching && _skipUnchanged) {
         _lastOps.assign(_batchOps.begin(), _batchOps.end());
         _lastVertices.assign(_batchVertices.begin(), _batchVertices.end());
         _lastSourceVersions = _sourceVersions;
         _lastValid = true;
+    }
+    if (part) {
+        // Each changed place: every op clipped to it, in order, as the strips draw theirs.
+        const SDL_Surface* target = _raster.Target();
+        for (const SDL_Rect& area : _changed) {
+            _raster.SetClip(area);
+            for (const RasterOp& op : _batchOps)
+                Execute(_raster, op, _batchVertices.data() + op.first);
+        }
+        _raster.SetClip({ 0, 0, target->w, target->h });
+        _batchOps.clear();
+        _batchVertices.clear();
+        return;
     }
     RunBatch();
 }
@@ -107,7 +123,71 @@ void Painter::Invalidate()
 namespace {
 bool SameOp(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// The pixels an op may touch.
+SDL_Rect OpBounds(bool triangles, const SDL_Rect& to, size_t count, const SDL_Vertex* vertices)
+{
+    if (!triangles) return to;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const SDL_FPoint p = vertices[i].position;
+        minX = i ? std::min(minX, p.x) : p.x;
+        minY = i ? std::min(minY, p.y) : p.y;
+        maxX = i ? std::max(maxX, p.x) : p.x;
+        maxY = i ? std::max(maxY, p.y) : p.y;
+    }
+    const int x = static_cast<int>(std::floor(minX)) - 1, y = static_cast<int>(std::floor(minY)) - 1;
+    return { x, y, static_cast<int>(std::ceil(maxX)) + 2 - x, static_cast<int>(std::ceil(maxY)) + 2 - y };
+}
+
+// Adds a rectangle to the changed places: one that meets another merges with it; past a few
+// places they become one.
+void Unite(std::vector<SDL_Rect>& areas, SDL_Rect r)
+{
+    constexpr size_t MaxAreas = 16;
+    if (r.w <= 0 || r.h <= 0) return;
+    for (size_t i = 0; i < areas.size();) {
+        if (SDL_HasIntersection(&areas[i], &r)) {
+            SDL_UnionRect(&areas[i], &r, &r);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    areas.push_back(r);
+    if (areas.size() <= MaxAreas) return;
+    SDL_Rect all = areas[0];
+    for (const SDL_Rect& a : areas)
+        SDL_UnionRect(&all, &a, &all);
+    areas.assign(1, all);
+}
 } // namespace
+
+bool Painter::ChangedAreas(std::vector<SDL_Rect>& areas) const
+{
+    if (!_lastValid || _batchOps.size() != _lastOps.size() || _sourceVersions != _lastSourceVersions) return false;
+    areas.clear();
+    for (size_t i = 0; i < _batchOps.size(); ++i) {
+        const RasterOp& now = _batchOps[i];
+        const RasterOp& was = _lastOps[i];
+        const SDL_Vertex* nowVertices = _batchVertices.data() + now.first;
+        const SDL_Vertex* wasVertices = _lastVertices.data() + was.first;
+        const bool same = was.kind == now.kind && was.source == now.source && SameOp(was.from, now.from)
+            && SameOp(was.to, now.to) && SameColor(was.color, now.color) && was.blend == now.blend
+            && was.count == now.count
+            && (now.count == 0 || std::memcmp(wasVertices, nowVertices, now.count * sizeof(SDL_Vertex)) == 0);
+        if (same) continue;
+        Unite(areas, OpBounds(now.kind == RasterOp::Kind::Triangles, now.to, now.count, nowVertices));
+        Unite(areas, OpBounds(was.kind == RasterOp::Kind::Triangles, was.to, was.count, wasVertices));
+    }
+    // Over half the screen changed: drawn whole, as before.
+    const SDL_Surface* target = _raster.Target();
+    long long pixels = 0;
+    for (const SDL_Rect& a : areas)
+        pixels += static_cast<long long>(a.w) * a.h;
+    return pixels * 2 <= static_cast<long long>(target->w) * target->h;
+}
 
 void Painter::ArmStream()
 {

@@ -148,6 +148,10 @@ private:
     void Execute(SoftRaster& raster, const RasterOp& op, const SDL_Vertex* vertices) const;
     void RunBatch(); // draws what the batch holds, and goes on batching
     void ArmStream(); // the stream thread follows the batch from its start
+    // Where this batch differs from the last one drawn, in the target's pixels: the old and new
+    // places of the ops that changed. False when all of it is to be drawn again.
+    bool ChangedAreas(std::vector<SDL_Rect>& areas) const;
+    std::vector<SDL_Rect> _changed; // ChangedAreas' answer, kept to reuse its storage
 
     SDL_Renderer* _renderer = nullptr;
     float _screenHeight = 1920;

@@ -272,3 +272,80 @@ TEST(PainterSkip, ABatchThatRepeatsTheLastDrawnOneIsNotDrawnAgain)
     EXPECT_FALSE(poked());
     SDL_FreeSurface(picture);
 }
+
+TEST(PainterSkip, OnOneBandABatchThatChangedInPlacesDrawsThosePlacesAsAWholeDrawWould)
+{
+    // Pieces moving over a still background: after each frame the target holds what a fresh
+    // target drawing that frame whole holds. A pixel poked far from every piece shows whether
+    // the frame was drawn in places (kept) or whole (covered).
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 5, 5, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int i = 0; i < 25; ++i)
+        static_cast<Uint32*>(picture->pixels)[i] = 0x80000000u * (i % 2) + 0x01070503u * i + 0x3F000000u;
+    struct Piece {
+        float x, y, turn;
+        Color tint;
+    };
+    auto frame = [&](Painter& painter, const std::vector<Piece>& pieces) {
+        painter.BeginBatch();
+        painter.FillRect({ 0, 0, 200, 120 }, { 0.2f, 0.3f, 0.4f, 1 });
+        painter.FillRect({ 20, 20, 160, 80 }, { 1, 0.5f, 0, 0.5f });
+        for (const Piece& p : pieces) {
+            const float c = std::cos(p.turn) * 6, s = std::sin(p.turn) * 6;
+            const Vec2 corners[4] = { { p.x - c + s, p.y - s - c }, { p.x + c + s, p.y + s - c },
+                { p.x + c - s, p.y + s + c }, { p.x - c - s, p.y - s + c } };
+            const Vec2 uvs[4] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+            if (p.turn == 0) {
+                painter.Image({ nullptr, picture }, nullptr, { p.x, p.y, 9, 9 }, p.tint);
+            } else {
+                painter.Quad({ nullptr, picture }, corners, uvs, p.tint);
+            }
+        }
+        painter.EndBatch();
+    };
+    auto pixels = [](SDL_Surface* s) {
+        std::vector<Uint32> out(static_cast<size_t>(s->w) * s->h);
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(&out[static_cast<size_t>(y) * s->w], static_cast<Uint8*>(s->pixels) + y * s->pitch, s->w * 4u);
+        return out;
+    };
+    const Color white { 1, 1, 1, 1 }, faint { 1, 0.6f, 0.6f, 0.5f };
+    std::vector<Piece> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back({ 5.0f + 9 * i, 60.0f + (i % 3) * 2, 0, white });
+    struct Step {
+        const char* what;
+        std::vector<Piece> pieces;
+        bool inPlaces;
+    } steps[] = {
+        { "first frame", { { 30, 30, 0, white }, { 150, 90, 0.5f, white } }, false },
+        { "one piece moved", { { 33, 31, 0, white }, { 150, 90, 0.5f, white } }, true },
+        { "both moved, far apart", { { 36, 33, 0, white }, { 147, 88, 0.9f, white } }, true },
+        { "a piece tinted in place", { { 36, 33, 0, faint }, { 147, 88, 0.9f, white } }, true },
+        { "a piece turned across a border", { { 36, 33, 0, faint }, { 147, 88, 2.1f, white } }, true },
+        { "a piece more", { { 36, 33, 0, faint }, { 147, 88, 2.1f, white }, { 60, 70, 0, white } }, false },
+        { "twenty pieces", many, false },
+        { "each of the twenty moved: past the places kept apart",
+            [&] {
+                std::vector<Piece> moved = many;
+                for (Piece& p : moved)
+                    p.y += 1;
+                return moved;
+            }(),
+            true },
+    };
+    Target t(200, 120, false);
+    ASSERT_TRUE(t.painter.DrawInto(t.surface, 1));
+    t.painter.SetSkipUnchanged(true);
+    for (const Step& s : steps) {
+        static_cast<Uint32*>(t.surface->pixels)[0] = 0xFF123456u; // the top left, clear of every piece
+        frame(t.painter, s.pieces);
+        EXPECT_EQ(static_cast<Uint32*>(t.surface->pixels)[0] == 0xFF123456u, s.inPlaces) << s.what;
+        Target whole(200, 120, false);
+        ASSERT_TRUE(whole.painter.DrawInto(whole.surface, 1));
+        frame(whole.painter, s.pieces);
+        std::vector<Uint32> got = pixels(t.surface), want = pixels(whole.surface);
+        got[0] = want[0];
+        EXPECT_TRUE(got == want) << s.what;
+    }
+    SDL_FreeSurface(picture);
+}
