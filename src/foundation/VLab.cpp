@@ -1,7 +1,7 @@
 // The class-wide helpers: searches, text splitting and number formats, list shuffles, copies, colours.
 #include "foundation/VLab.h"
 
-#include "platform/device/Device.h"
+#include "localization/DLanguage.h"
 #include "platform/log/Log.h"
 
 #include <charconv>
@@ -80,7 +80,7 @@ std::string GeneralNumber(float v)
         int magnitude = exponent < 0 ? -exponent : exponent;
         out += std::string("E") + (exponent < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
     }
-    switch (Device::Language()) {
+    switch (DTools::DLanguage::Current()) {
     case SystemLanguage::Russian:
     case SystemLanguage::German:
     case SystemLanguage::Portuguese:

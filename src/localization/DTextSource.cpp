@@ -2,6 +2,7 @@
 // entries of one language, escaping, duplicates) and its look-ups.
 #include "localization/DTextSource.h"
 
+#include "localization/DLanguage.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -203,7 +204,7 @@ DTextSource::DTextSource()
 
 void DTextSource::TakeDeviceLanguage()
 {
-    auto it = _SystemLanguagesToCodes.find(quill::Device::Language());
+    auto it = _SystemLanguagesToCodes.find(DLanguage::Current());
     language = it != _SystemLanguagesToCodes.end() ? it->second : DEFAULT_LANGUAGE_CODE;
 }
 

@@ -1,7 +1,7 @@
 // The message table and its look-up; the system language is read at every call.
 #include "localization/LanguageController.h"
 
-#include "platform/device/Device.h"
+#include "localization/DLanguage.h"
 
 const std::array<LanguageController::Trans, 13>& LanguageController::Translations()
 {
@@ -34,7 +34,7 @@ std::string LanguageController::GetString(std::string_view s)
 {
     for (const Trans& t : Translations()) {
         if (t.code != s) continue;
-        bool russian = quill::Device::Language() == quill::SystemLanguage::Russian;
+        bool russian = DTools::DLanguage::IsRussian();
         return t.val[russian ? 0 : 1];
     }
     return std::string(s);

@@ -1,7 +1,7 @@
 // LocalizeText: the Russian text into the plain label of its object.
 #include "localization/LocalizeText.h"
 
-#include "platform/device/Device.h"
+#include "localization/DLanguage.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
@@ -10,7 +10,7 @@ using namespace quill;
 
 void LocalizeText::OnCreate()
 {
-    if (Device::Language() != SystemLanguage::Russian) return;
+    if (!DTools::DLanguage::IsRussian()) return;
     static const std::string marker = "[enter]";
     std::string text;
     size_t from = 0;

@@ -6,10 +6,10 @@
 #include "foundation/VPulse.h"
 #include "foundation/VSound.h"
 #include "foundation/VToast.h"
+#include "localization/DLanguage.h"
 #include "localization/DLocalizationManager.h"
 #include "localization/LanguageController.h"
 #include "platform/audio/AudioClipField.h"
-#include "platform/device/Device.h"
 #include "platform/device/Random.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
@@ -188,7 +188,7 @@ void SetIcon(SceneObject& button, const std::shared_ptr<const quill::Sprite>& sp
 }
 } // namespace
 
-bool GameMode::IsLanguageRussian() const { return quill::Device::Language() == quill::SystemLanguage::Russian; }
+bool GameMode::IsLanguageRussian() const { return DTools::DLanguage::IsRussian(); }
 
 // ---- switch-on and switch-off ---------------------------------------------------------------
 

@@ -3,8 +3,8 @@
 
 #include "foundation/VSound.h"
 #include "foundation/VToast.h"
+#include "localization/DLanguage.h"
 #include "localization/LanguageController.h"
-#include "platform/device/Device.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/UiAction.h"
 
@@ -41,7 +41,7 @@ void RxPopup::init(int num, int cast)
 {
     Object().SetActive(true);
     isPressedOk2Btn = false;
-    if (quill::Device::Language() == quill::SystemLanguage::Russian) {
+    if (DTools::DLanguage::IsRussian()) {
         SetText(yesText, "ДА");
         SetText(noText, "НЕТ");
         SetText(yesText2, "ДА");

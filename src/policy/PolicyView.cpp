@@ -1,6 +1,7 @@
 // PolicyView: Init and the fade-in.
 #include "policy/PolicyView.h"
 
+#include "localization/DLanguage.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/time/Time.h"
 
@@ -46,7 +47,7 @@ void PolicyView::Init(PolicyViewOrientation orientation, const PolicyViewStyle& 
         throw std::invalid_argument("PolicyView: the window needs its header, main text, OK text and OK button");
 
     w->Style(viewStyle);
-    auto it = _SystemLanguagesToCodes.find(Device::Language());
+    auto it = _SystemLanguagesToCodes.find(DTools::DLanguage::Current());
     language = it == _SystemLanguagesToCodes.end() || it->second.empty() ? DEFAULT_LANGUAGE_CODE : it->second;
     header->SetText(textSource.GetLocalText("header_text"));
     main->SetText(

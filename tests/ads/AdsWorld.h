@@ -7,6 +7,7 @@
 #include "ads/AdmobRewardedAds.h"
 #include "ads/AdsStaticData.h"
 #include "foundation/VToast.h"
+#include "localization/DLanguage.h"
 #include "platform/ads/LocalAdNetwork.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/device/Device.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         quill::Device::Reset();
-        quill::Device::SetLanguage(quill::SystemLanguage::English);
+        DTools::DLanguage::Set(quill::SystemLanguage::English);
         quill::Input::Reset();
         quill::AudioListener::SetVolume(1);
         Ads::AdsStaticData::Reset();

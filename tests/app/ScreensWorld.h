@@ -11,6 +11,7 @@
 #include "foundation/VPulse.h"
 #include "foundation/VSound.h"
 #include "foundation/VToast.h"
+#include "localization/DLanguage.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         quill::Device::Reset();
-        quill::Device::SetLanguage(quill::SystemLanguage::English);
+        DTools::DLanguage::Set(quill::SystemLanguage::English);
         quill::Input::Reset();
         quill::Random::Seed(7);
         quill::Resources::SetRoot(QUILL_SOURCE_ASSETS);

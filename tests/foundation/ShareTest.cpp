@@ -5,6 +5,7 @@
 
 #include "WidgetWorld.h"
 #include "foundation/VToast.h"
+#include "localization/DLanguage.h"
 #include "platform/android/RecordingJavaBridge.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
@@ -336,7 +337,7 @@ TEST_F(Sharing, AFailedSaveShowsTheErrorToastAndReleasesItsHandles)
         }
     };
     JavaBridge::SetCurrent(std::make_shared<NoAddress>());
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     toasts.clear();
     LogCapture log;
     share->OnSaveImage("Quillmere", "x");

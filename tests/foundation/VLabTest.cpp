@@ -1,6 +1,7 @@
 // The class-wide helpers: searches, splitting, shuffles, number formats, copies, colours and angles.
 #include "foundation/VLab.h"
 
+#include "localization/DLanguage.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 
@@ -37,7 +38,7 @@ TEST(VLab, ParseStringOfTheEmptyTextLogsAndGivesNothing)
 
 TEST(VLab, TimeStringFormats)
 {
-    Device::SetLanguage(SystemLanguage::English);
+    DTools::DLanguage::Set(SystemLanguage::English);
     struct Case {
         float time;
         int kol;
@@ -70,9 +71,10 @@ TEST(VLab, TimeStringFormats)
     };
     for (const Case& c : cases)
         EXPECT_EQ(VLab::timeString(c.time, c.kol), c.text) << c.time << " " << c.kol;
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     EXPECT_EQ(VLab::timeString(75.25f, 7), "75,25");
     Device::Reset();
+    DTools::DLanguage::Reset();
 }
 
 TEST(VLab, StringFloatKeepsTheLeadingNumber)

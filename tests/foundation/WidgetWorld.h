@@ -3,6 +3,7 @@
 // service. Time moves in frames of 1/64 s so sums of them are exact.
 #pragma once
 
+#include "localization/DLanguage.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
 #include "platform/device/Random.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         quill::Device::Reset();
+        DTools::DLanguage::Reset();
         quill::Input::Reset();
         quill::Random::Seed(11);
         quill::Resources::SetRoot(QUILL_SOURCE_ASSETS);

@@ -47,7 +47,8 @@ const std::set<std::string> appSubsystems = { "app", "play", "ads", "localizatio
 // Edges against the general direction that the design asks for, each with its reason. The cycle
 // check still holds for them (localization must not include foundation back).
 const std::map<std::pair<std::string, std::string>, std::string> allowedExceptions = {
-    { { "foundation", "localization" }, "the gallery save's toast text comes from the message table" },
+    { { "foundation", "localization" },
+        "the gallery save's toast text comes from the message table, and number formats follow the app's language" },
 };
 
 struct Include {

@@ -2,6 +2,7 @@
 // look-ups by index, rebuilds, and broken or missing resources.
 #include "localization/DTextSource.h"
 
+#include "localization/DLanguage.h"
 #include "localization/DLocalizationManager.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -25,6 +26,7 @@ protected:
     {
         quill::Resources::SetRoot(QUILL_SOURCE_ASSETS);
         Device::Reset();
+        DTools::DLanguage::Reset();
     }
     DTextSource& Make(const char* resource)
     {
@@ -51,7 +53,7 @@ class DictionaryLookup : public DictionaryTest, public ::testing::WithParamInter
 TEST_P(DictionaryLookup, FollowsColumnsAndFallbacks)
 {
     const LookupCase& c = GetParam();
-    Device::SetLanguage(c.device);
+    DTools::DLanguage::Set(c.device);
     DTextSource& d = Make(c.resource);
     EXPECT_EQ(d.GetLocalText(c.key), c.expected);
     EXPECT_EQ(log.Count("Не найден ключ локализации: [" + std::string(c.key) + "]"), c.missing ? 1 : 0);
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DictionaryLookup,
 
 TEST_F(DictionaryTest, BuildsLazilyAndCountsInLoadOrder)
 {
-    Device::SetLanguage(SystemLanguage::English);
+    DTools::DLanguage::Set(SystemLanguage::English);
     DTextSource& d = Make("Columns");
     EXPECT_EQ(d.KeysTotal(), 0);
     EXPECT_FALSE(d.Inited());
@@ -131,7 +133,7 @@ TEST_F(DictionaryTest, ManyDuplicatesGiveOneLineAndManyColumnsLoad)
 
 TEST_F(DictionaryTest, ExtraKeysArePartOfTheKey)
 {
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     DTextSource& d = Make("ExtraKeys");
     EXPECT_EQ(d.GetLocalText("label", { "menu", "2" }), "Настройки");
     EXPECT_EQ(d.GetLocalText("label", { "play", "1" }), "Назад");
@@ -154,10 +156,10 @@ TEST_F(DictionaryTest, ExtraKeysArePartOfTheKey)
 
 TEST_F(DictionaryTest, RebuildsOnlyWhenForcedOrOnLanguageChange)
 {
-    Device::SetLanguage(SystemLanguage::English);
+    DTools::DLanguage::Set(SystemLanguage::English);
     DTextSource& d = Make("Columns");
     EXPECT_EQ(d.GetLocalText("title"), "Title");
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     d.Init(false);
     EXPECT_EQ(d.GetLocalText("title"), "Title");
     d.Init(true);
@@ -167,7 +169,7 @@ TEST_F(DictionaryTest, RebuildsOnlyWhenForcedOrOnLanguageChange)
 
 TEST_F(DictionaryTest, ChangeLanguageHoldsOnlyWithoutRuntimeDefinition)
 {
-    Device::SetLanguage(SystemLanguage::English);
+    DTools::DLanguage::Set(SystemLanguage::English);
     DTextSource& fixed = Make("Columns");
     fixed.runtimeLanguageDefinition = false;
     fixed.language = "EN";
@@ -252,7 +254,7 @@ TEST_F(DictionaryTest, GlobalDictionaryIsFoundOrCreated)
 {
     using DTools::DLocalizationManager;
     quill::Resources::SetRoot(QUILL_SOURCE_ASSETS);
-    Device::SetLanguage(SystemLanguage::German);
+    DTools::DLanguage::Set(SystemLanguage::German);
 
     // A dictionary held by the scene is found and left unbuilt until its first look-up.
     auto& held = engine.CreateObject("Texts");
@@ -280,7 +282,7 @@ TEST_F(DictionaryTest, AppResourceHasEveryKeyInEveryColumn)
         SystemLanguage::Portuguese, SystemLanguage::Japanese, SystemLanguage::ChineseSimplified };
     int total = -1;
     for (SystemLanguage language : languages) {
-        Device::SetLanguage(language);
+        DTools::DLanguage::Set(language);
         DTextSource& d = Make("Localization");
         for (const char* key : { "header_text", "main_text", "main_text_policy", "button_ok" }) {
             EXPECT_FALSE(d.GetLocalText(key).empty()) << key;
@@ -295,7 +297,7 @@ TEST_F(DictionaryTest, AppResourceHasEveryKeyInEveryColumn)
 
 TEST_F(DictionaryTest, SceneHoldsADictionaryOverItsOwnResource)
 {
-    Device::SetLanguage(SystemLanguage::English);
+    DTools::DLanguage::Set(SystemLanguage::English);
     std::vector<std::unique_ptr<quill::SceneObject>> roots;
     quill::LoadResult loaded = quill::SceneFile::LoadText(engine, R"({ "objects": [ { "name": "Popup", "components": [
         { "type": "DTextSource", "resource": "Columns", "language": "RU", "runtimeLanguageDefinition": false } ] } ] })",

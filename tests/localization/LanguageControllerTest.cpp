@@ -1,11 +1,11 @@
 // The message table: language choice at every call, exact texts, pass-through of non-keys.
 #include "localization/LanguageController.h"
 
-#include "platform/device/Device.h"
+#include "localization/DLanguage.h"
 
 #include <gtest/gtest.h>
 
-using quill::Device;
+using DTools::DLanguage;
 using quill::SystemLanguage;
 
 namespace {
@@ -17,13 +17,13 @@ struct LanguageCase {
 
 class LanguageControllerTest : public ::testing::TestWithParam<LanguageCase> {
 protected:
-    void TearDown() override { Device::Reset(); }
+    void TearDown() override { DLanguage::Reset(); }
 };
 } // namespace
 
 TEST_P(LanguageControllerTest, PicksTextByDeviceLanguage)
 {
-    Device::SetLanguage(GetParam().language);
+    DLanguage::Set(GetParam().language);
     EXPECT_EQ(LanguageController::GetString(GetParam().key), GetParam().expected);
 }
 
@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageControllerTest,
 
 TEST(LanguageController, ReadsTheLanguageAtEveryCall)
 {
-    Device::SetLanguage(SystemLanguage::Russian);
+    DLanguage::Set(SystemLanguage::Russian);
     EXPECT_EQ(LanguageController::GetString("inapp"), "в приложении");
-    Device::SetLanguage(SystemLanguage::English);
+    DLanguage::Set(SystemLanguage::English);
     EXPECT_EQ(LanguageController::GetString("inapp"), "in the app");
-    Device::Reset();
+    DLanguage::Reset();
 }

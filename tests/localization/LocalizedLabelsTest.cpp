@@ -1,5 +1,6 @@
 // The label components: templates with substitutes, special results, which label is set, the
 // list tool over the global dictionary, and the Russian swap with its line breaks.
+#include "localization/DLanguage.h"
 #include "localization/DLocalizationManager.h"
 #include "localization/DLocalizeMe.h"
 #include "localization/GUILocalizationTool.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        Device::SetLanguage(SystemLanguage::English);
+        DTools::DLanguage::Set(SystemLanguage::English);
         Resources::SetRoot(QUILL_SOURCE_ASSETS);
         source = &engine.CreateObject("Texts").AddComponent<DTextSource>();
         ASSERT_TRUE(source->InitFromText(Dictionary, "test dictionary"));
@@ -40,6 +41,7 @@ protected:
         DLocalizeMe::Substitute::RegisterSpecial("coins", nullptr);
         DLocalizeMe::Substitute::RegisterSpecial("clock", nullptr);
         Device::Reset();
+        DTools::DLanguage::Reset();
     }
     DLocalizeMe& Localized(SceneObject& o, std::string code, std::vector<DLocalizeMe::Substitute> subs = {})
     {
@@ -148,7 +150,7 @@ TEST_F(Labels, WithoutASourceTheGlobalDictionaryIsUsed)
 
 TEST_F(Labels, TheToolFillsPlainThenRichLabelsFromTheGlobalDictionary)
 {
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     SceneObject& o = engine.CreateObject("Menu");
     Label& play = engine.CreateObject("Play", &o).AddComponent<Label>();
     RichLabel& title = engine.CreateObject("Title", &o).AddComponent<RichLabel>();
@@ -172,7 +174,7 @@ TEST_F(Labels, TheToolFillsPlainThenRichLabelsFromTheGlobalDictionary)
 TEST_F(Labels, LocalizeTextSwapsInTheRussianTextOnARussianDeviceOnly)
 {
     for (SystemLanguage lang : { SystemLanguage::English, SystemLanguage::Russian, SystemLanguage::German }) {
-        Device::SetLanguage(lang);
+        DTools::DLanguage::Set(lang);
         SceneObject& o = engine.CreateObject("Caption");
         o.SetActive(false);
         Label& label = o.AddComponent<Label>();

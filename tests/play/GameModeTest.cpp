@@ -2,6 +2,7 @@
 // and the locks each draws, the offers and what a watched video opens, the built buttons, and
 // what leaving the screen drops.
 #include "app/ScreensWorld.h"
+#include "localization/DLanguage.h"
 #include "platform/log/Log.h"
 
 #include <cctype>
@@ -136,7 +137,7 @@ TEST_F(GameModeTest, TheFirstStartBuildsNamedButtonsWithIconsAndLabelsInClipOrde
 
 TEST_F(GameModeTest, LabelsFollowTheSystemLanguage)
 {
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     Start();
     EnterMode(2);
     EXPECT_EQ(mode->ItemButtons()[3][0]->Object().FindChild("Text")->GetComponent<Label>()->Text(), "Привет");

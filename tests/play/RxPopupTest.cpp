@@ -2,6 +2,7 @@
 // lockable element: its stored state, its offer, its overlay order, and that one video opens
 // only the thing offered last.
 #include "app/ScreensWorld.h"
+#include "localization/DLanguage.h"
 #include "play/Rubbish.h"
 
 using namespace quill;
@@ -23,7 +24,7 @@ class PopupInit : public ScreensWorld, public ::testing::WithParamInterface<Init
 TEST_P(PopupInit, TextsByLanguageAndQuestion)
 {
     const InitCase& c = GetParam();
-    Device::SetLanguage(c.language);
+    DTools::DLanguage::Set(c.language);
     Start();
     popup->isPressedOk2Btn = true;
     for (int num : c.nums)
@@ -179,7 +180,7 @@ TEST_F(Lockable, AnUnlockTheStoreRefusesKeepsTheLockWithAToast)
     EXPECT_TRUE(LockShown(mode->groupBtnL[1].Get()));
     EXPECT_EQ(toasts, std::vector<std::string>(3, toast));
 
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     Click(r.btn.Get());
     Finish();
     EXPECT_EQ(toasts.back(), "Не удалось сохранить открытие на устройстве. Попробуйте ещё раз");

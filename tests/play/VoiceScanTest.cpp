@@ -2,6 +2,7 @@
 // pass rule in 32-bit sums, the zig-zag graph, the loading indicator's two seconds, the result
 // of each mode, failures and leaving.
 #include "app/ScreensWorld.h"
+#include "localization/DLanguage.h"
 #include "localization/DLocalizationManager.h"
 #include "platform/log/Log.h"
 
@@ -73,7 +74,7 @@ TEST_F(VoiceScan, TenTicksOf32BitTimePassAndNineFail)
 
 TEST_F(VoiceScan, ALongHoldAtLevelHalfIsTooQuietAndRussianSaysSo)
 {
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     Enter(1);
     Hold(0.5f, 20);
     mode->btnUp();
@@ -264,7 +265,7 @@ TEST_F(VoiceScan, TheDrawnClipPicksThePictureAndTheCaptionAndEachModeItsTitle)
     }
     EXPECT_EQ(seen, std::vector<bool>(6, true));
 
-    Device::SetLanguage(SystemLanguage::Russian);
+    DTools::DLanguage::Set(SystemLanguage::Russian);
     DTools::DLocalizationManager::Instance().Init(true); // the dictionary reads the language when built
     game->btnBack();
     Advance(0.5f);

@@ -1,6 +1,7 @@
 // The start-up policy popup, driven through the app's own policy scene: when it shows, how OK and
 // the back key end it, the link arrangements by language, the style choice, the fade-in and the
 // link opener.
+#include "localization/DLanguage.h"
 #include "localization/DLocalizationManager.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         Device::Reset();
-        Device::SetLanguage(SystemLanguage::English);
+        DTools::DLanguage::Set(SystemLanguage::English);
         Input::Reset();
         Resources::SetRoot(QUILL_SOURCE_ASSETS);
         PrefsStore::Use(nullptr);
@@ -44,7 +45,11 @@ protected:
         // The scene after the popup: a one-object stand-in from the tests' data.
         engine.SetBuildOrder({ "policy", "../../tests/data/policy/next" });
     }
-    void TearDown() override { Device::Reset(); }
+    void TearDown() override
+    {
+        Device::Reset();
+        DTools::DLanguage::Reset();
+    }
 
     // Loads the policy scene; its creation hooks have run, its first frame has not.
     void Load()
@@ -167,7 +172,7 @@ TEST_F(PolicyPopupTest, TheLinkIsPlacedAsTheLanguageWants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Device::LanguageName(c.device)));
-        Device::SetLanguage(c.device);
+        DTools::DLanguage::Set(c.device);
         DTools::DLocalizationManager::Instance().Init(true); // the dictionary follows the device
         Load();
         Frame();

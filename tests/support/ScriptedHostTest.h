@@ -8,6 +8,7 @@
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostScriptWorld.h"
+#include "localization/DLanguage.h"
 #include "platform/device/Device.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,16 @@ protected:
     {
     }
 
-    void SetUp() override { quill::Device::Reset(); }
+    void SetUp() override
+    {
+        quill::Device::Reset();
+        DTools::DLanguage::Reset();
+    }
     void TearDown() override
     {
         StopHost();
         quill::Device::Reset();
+        DTools::DLanguage::Reset();
     }
 
     // Starts the app and binds a runner to it, which holds the start's log lines unless told not to.

@@ -4,6 +4,7 @@
 #include "ads/AdsStaticData.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/OverlayWidgets.h"
+#include "localization/DLanguage.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -30,7 +31,7 @@ const Color Night { 0.239f, 0.118f, 0.561f, 1 };
 const Vec2 BannerArt { 1080, 168 }; // the house banner's picture, in pixels
 const Vec2 FullScreenArt { 1080, 1920 }; // the full-screen ads' pictures, in canvas units at scale 1
 
-bool Russian() { return Device::Language() == SystemLanguage::Russian; }
+bool Russian() { return DTools::DLanguage::IsRussian(); }
 
 using overlay::Place;
 using overlay::Text;

@@ -10,6 +10,7 @@
 #include "host/shell/HostSignals.h"
 #include "host/shell/PlayRecorder.h"
 #include "host/shell/ScreensCommand.h"
+#include "localization/DLanguage.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipDecoder.h"
@@ -52,7 +53,7 @@ void HostApp::ApplyDevice(const HostOptions& options)
     Device::SetOrientation(
         options.screenWidth > options.screenHeight ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait);
     Device::SetSafeArea(options.safeArea);
-    if (options.language) Device::SetLanguage(*options.language);
+    if (options.language) DTools::DLanguage::Set(*options.language);
     if (!options.dataDir.empty()) Device::SetDataFolder(options.dataDir);
     if (options.seed) Random::Seed(*options.seed);
 }

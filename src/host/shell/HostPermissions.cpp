@@ -2,7 +2,7 @@
 #include "host/shell/HostPermissions.h"
 
 #include "host/shell/OverlayWidgets.h"
-#include "platform/device/Device.h"
+#include "localization/DLanguage.h"
 #include "platform/log/Log.h"
 #include "platform/resources/DataFile.h"
 #include "platform/resources/Resources.h"
@@ -31,7 +31,7 @@ struct DialogTexts {
 // What the system would say, in its own language; the app's name is not translated.
 DialogTexts TextsFor(const std::string& permission)
 {
-    const bool ru = Device::Language() == SystemLanguage::Russian;
+    const bool ru = DTools::DLanguage::IsRussian();
     const bool audio = permission == HostPermissions::Microphone;
     if (ru) {
         return { audio ? "Разрешить приложению Quillmere записывать аудио?"

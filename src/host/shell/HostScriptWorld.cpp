@@ -6,10 +6,10 @@
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostShareSheet.h"
+#include "localization/DLanguage.h"
 #include "platform/audio/Microphone.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/ScreenCapture.h"
-#include "platform/device/Device.h"
 #include "platform/device/Input.h"
 #include "platform/device/Random.h"
 #include "platform/prefs/PrefsStore.h"
@@ -222,7 +222,7 @@ bool HostScriptWorld::SetLanguage(const std::string& code, std::string& error)
         error = "unknown language '" + code + "'";
         return false;
     }
-    Device::SetLanguage(*language);
+    DTools::DLanguage::Set(*language);
     return true;
 }
 

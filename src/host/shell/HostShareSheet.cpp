@@ -3,6 +3,7 @@
 #include "host/shell/HostShareSheet.h"
 
 #include "host/shell/OverlayWidgets.h"
+#include "localization/DLanguage.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
@@ -38,7 +39,7 @@ SheetTexts Texts()
 {
     // The system's sheet speaks the device language; where the app's font has no letters for it
     // (Chinese, Japanese, Korean), English.
-    switch (Device::Language()) {
+    switch (DTools::DLanguage::Current()) {
     case SystemLanguage::Russian:
         return { "Поделиться", "Копировать", "Скопировано", "Открыть", "Закрыть" };
     case SystemLanguage::German:

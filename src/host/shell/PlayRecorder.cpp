@@ -8,10 +8,10 @@
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostPermissions.h"
 #include "host/shell/HostScriptWorld.h"
+#include "localization/DLanguage.h"
 #include "localization/DTextSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Microphone.h"
-#include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
@@ -218,7 +218,7 @@ void PlayRecorder::Begin(HostApp& app, const HostOptions& options, std::uint64_t
     Line("# The lines up to the first other command set up the start, as --seed, --lang, --permission");
     Line("# and --ads would.");
     Line("seed " + std::to_string(seed));
-    Line("lang " + DTools::DTextSource::CodeFor(Device::Language()));
+    Line("lang " + DTools::DTextSource::CodeFor(DTools::DLanguage::Current()));
     if (HostPermissions* permissions = app.Permissions()) {
         static const char* const words[] = { "reset", "grant", "deny" };
         Line(std::string("permission ") + words[static_cast<int>(permissions->Get(HostPermissions::Microphone))]);

@@ -4,7 +4,6 @@
 #include "platform/audio/ClipDecoder.h"
 #include "platform/audio/VorbisLoader.h"
 #include "platform/audio/WavLoader.h"
-#include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -81,15 +80,14 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view resourcePath)
 }
 
 namespace {
-// "sound/phrase_0" -> "sound/ru/phrase_0": the Russian recording of a clip sits in a "ru" folder
-// beside the clip it replaces.
-std::string RussianVariant(std::string_view resourcePath)
+AudioClip::VariantChooser& TheVariantChooser()
 {
-    const std::size_t slash = resourcePath.rfind('/');
-    const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
-    return std::string(resourcePath.substr(0, name)) + "ru/" + std::string(resourcePath.substr(name));
+    static AudioClip::VariantChooser chooser;
+    return chooser;
 }
 } // namespace
+
+void AudioClip::SetVariantChooser(VariantChooser chooser) { TheVariantChooser() = std::move(chooser); }
 
 std::shared_ptr<AudioClip> AudioClip::LoadQuiet(std::string_view resourcePath, std::string& error)
 {
@@ -106,12 +104,12 @@ std::shared_ptr<AudioClip> AudioClip::LoadWhenUsed(std::string_view resourcePath
 
 std::shared_ptr<AudioClip> AudioClip::LoadFromFile(std::string_view resourcePath, std::string& error)
 {
-    // The device language at load time picks the recording; a clip loaded earlier in another
-    // language stays what it was for whoever holds it.
+    // The chooser's variant at load time is the recording; loaded clips are kept by the file
+    // they came from, so the path and its variant are two clips.
     std::string filePath(resourcePath);
-    if (Device::Language() == SystemLanguage::Russian && !resourcePath.empty()) {
-        std::string variant = RussianVariant(resourcePath);
-        if (Resources::Find(variant, { ".ogg", ".wav" })) filePath = std::move(variant);
+    if (const VariantChooser& chooser = TheVariantChooser(); chooser && !resourcePath.empty()) {
+        std::string variant = chooser(resourcePath);
+        if (!variant.empty() && Resources::Find(variant, { ".ogg", ".wav" })) filePath = std::move(variant);
     }
     auto& loaded = Loaded();
     if (auto it = loaded.find(filePath); it != loaded.end()) {

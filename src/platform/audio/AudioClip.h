@@ -21,13 +21,21 @@ public:
     // missing, broken or unsupported file gives none and one error line naming the file and
     // what is wrong. Its samples are decoded on the clip decoder's worker (ClipDecoder), ready
     // before a play. While a loaded clip is in use, loading its path again gives that same clip.
-    // When the device language is Russian, "sound/ru/click" is taken first where it exists.
+    // A variant that the chooser names for the path (below) is taken first where it exists.
     static std::shared_ptr<AudioClip> Load(std::string_view resourcePath);
     // The same without the error line: what is wrong goes to error.
     static std::shared_ptr<AudioClip> LoadQuiet(std::string_view resourcePath, std::string& error);
     // The same, but the samples wait for their first read or for ClipDecoder::Queue (a scene's
     // clips go to the worker once the scene has drawn its first frame).
     static std::shared_ptr<AudioClip> LoadWhenUsed(std::string_view resourcePath, std::string& error);
+
+    // Which recording a resource path loads is the app's choice: the chooser is given the path
+    // asked for and names another one to load in its place ("sound/ru/click" for "sound/click"),
+    // or gives "" for the path itself. A named file that does not exist falls back to the path.
+    // The clip keeps the name and resource path asked for; one loaded earlier stays what it was
+    // for whoever holds it. None set (the default): every path loads itself. Main thread only.
+    using VariantChooser = std::function<std::string(std::string_view resourcePath)>;
+    static void SetVariantChooser(VariantChooser chooser);
 
     // A clip of the given interleaved samples; the sample count is cut to whole frames.
     // Channels 1 or 2, frequency above 0 (std::invalid_argument otherwise).

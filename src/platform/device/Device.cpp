@@ -21,7 +21,6 @@ namespace quill {
 
 namespace {
 struct DeviceState {
-    std::optional<SystemLanguage> language;
     std::function<bool(const std::string&)> opener;
     int width = 1080, height = 1920;
     float dpi = 420;
@@ -156,14 +155,6 @@ std::string_view Device::LanguageName(SystemLanguage language)
     }
     return "Unknown";
 }
-
-SystemLanguage Device::Language()
-{
-    if (!TheDevice().language) TheDevice().language = LanguageFromEnvironment();
-    return *TheDevice().language;
-}
-
-void Device::SetLanguage(SystemLanguage language) { TheDevice().language = language; }
 
 bool Device::IsOpenableUrl(std::string_view url)
 {

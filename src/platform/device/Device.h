@@ -1,5 +1,5 @@
-// Device and app services: system language, links, screen, sleep timeout, local date and time,
-// the persistent data folder, quitting. The host sets them from the desktop (or its options);
+// Device and app services: the locale's language, links, screen, sleep timeout, local date and
+// time, the persistent data folder, quitting. The host sets them from the desktop (or its options);
 // tests set them directly. All state is main-thread only.
 #pragma once
 
@@ -46,10 +46,9 @@ struct LocalDateTime {
 
 class Device {
 public:
-    // Language: from the locale ("ru_RU.UTF-8", "zh_TW", "pt-BR"), or from LC_ALL, LC_MESSAGES
-    // and LANG, the first that is set and not empty.
-    static SystemLanguage Language();
-    static void SetLanguage(SystemLanguage language);
+    // The system's language: from a locale ("ru_RU.UTF-8", "zh_TW", "pt-BR"), or from LC_ALL,
+    // LC_MESSAGES and LANG, the first that is set and not empty. Which language the app runs in
+    // is the app's own choice, made from these.
     static SystemLanguage LanguageFromLocale(std::string_view locale);
     static SystemLanguage LanguageFromEnvironment();
     static std::string_view LanguageName(SystemLanguage language); // "Russian", "ChineseSimplified"...
@@ -86,7 +85,7 @@ public:
     static void Quit(); // asks the host to end the run after this frame
     static bool QuitRequested();
 
-    static void Reset(); // back to defaults: 1080 x 1920 at 420 dpi, portrait, language from environment
+    static void Reset(); // back to defaults: 1080 x 1920 at 420 dpi, portrait
 };
 
 } // namespace quill

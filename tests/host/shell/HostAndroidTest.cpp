@@ -8,6 +8,7 @@
 #include "host/script/SceneQuery.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostShareSheet.h"
+#include "localization/DLanguage.h"
 #include "platform/android/DesktopJavaRuntime.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         Device::Reset();
+        DTools::DLanguage::Reset();
         ::setenv("XDG_PICTURES_DIR", (dir / "Pictures").c_str(), 1);
         options.headless = true;
         options.seed = 1;
@@ -46,6 +48,7 @@ protected:
         app.Stop();
         ::unsetenv("XDG_PICTURES_DIR");
         Device::Reset();
+        DTools::DLanguage::Reset();
     }
     // A share source: the gallery's panel, with the Share component on a root object.
     Share& StartWithShare()
@@ -91,7 +94,7 @@ TEST_F(HostAndroid, TheSheetSpeaksTheDeviceLanguageOnOneLineACaption)
         { SystemLanguage::Japanese, "Share", "Copy text", "Close" } };
     Share& share = StartWithShare();
     for (const Case& c : cases) {
-        Device::SetLanguage(c.language);
+        DTools::DLanguage::Set(c.language);
         share.OnShareTextWithImage("My voice is a goat!", "shot_1", panel);
         HostShareSheet* sheet = app.ShareSheet();
         ASSERT_NE(sheet, nullptr);

@@ -7,6 +7,7 @@
 #include "host/shell/AppScriptCommands.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostScriptWorld.h"
+#include "localization/DLanguage.h"
 #include "platform/device/Device.h"
 #include "platform/device/Permissions.h"
 #include "platform/log/Log.h"
@@ -42,6 +43,7 @@ protected:
     {
         Stop();
         Device::Reset();
+        DTools::DLanguage::Reset();
     }
     void Start()
     {

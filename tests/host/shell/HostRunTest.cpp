@@ -5,6 +5,7 @@
 #include "host/shell/HostApp.h"
 #include "host/shell/HostPermissions.h"
 #include "host/shell/HostScriptWorld.h"
+#include "localization/DLanguage.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/capture/PngCodec.h"
@@ -160,7 +161,7 @@ TEST_F(GalleryRun, BackPrefsAndLanguage)
                             "back\n"
                             "expect log \"Gallery: back pressed\"\n");
     EXPECT_EQ(out.exitCode, 0) << out.message;
-    EXPECT_EQ(Device::Language(), SystemLanguage::Russian);
+    EXPECT_EQ(DTools::DLanguage::Current(), SystemLanguage::Russian);
     EXPECT_TRUE(app.QuitRequested());
 }
 
@@ -256,6 +257,7 @@ TEST_F(GalleryRun, AScreenshotDecodesToTheFrameAndRunsRepeatExactly)
     world.reset();
     app.Stop();
     Device::Reset();
+    DTools::DLanguage::Reset();
     ASSERT_TRUE(app.Start(options));
     world = std::make_unique<HostScriptWorld>(app);
     runner = std::make_unique<ScriptRunner>(*world);
@@ -411,6 +413,7 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
     std::ofstream(dir / "broken.script") << "tapp CounterButton\n";
     for (const Case& c : cases) {
         Device::Reset();
+        DTools::DLanguage::Reset();
         LogCapture log;
         HostOptions options;
         options.headless = true;
@@ -423,11 +426,13 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
         EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
     }
     Device::Reset();
+    DTools::DLanguage::Reset();
 }
 
 TEST(HostApp, DumpsASceneOfTheBuildOrderWithoutRunningIt)
 {
     Device::Reset();
+    DTools::DLanguage::Reset();
     HostOptions options;
     options.dumpScene = 0;
     std::ostringstream out, err;
@@ -440,4 +445,5 @@ TEST(HostApp, DumpsASceneOfTheBuildOrderWithoutRunningIt)
     EXPECT_EQ(HostApp::DumpScene(options, out2, err2), 2);
     EXPECT_NE(err2.str().find("no scene 99"), std::string::npos);
     Device::Reset();
+    DTools::DLanguage::Reset();
 }

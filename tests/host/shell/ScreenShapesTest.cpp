@@ -3,6 +3,7 @@
 // foldable, a phone with a notch and screens on their side, in English and in Russian.
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
+#include "localization/DLanguage.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
@@ -103,6 +104,7 @@ TEST(ScreenShapes, EveryButtonAndLabelOfEveryScreenIsOnTheScreenAndClearOfTheBan
                 if (line.find("walk.script:") != std::string::npos) why = line;
             EXPECT_EQ(code, 0) << why;
             Device::Reset();
+            DTools::DLanguage::Reset();
         }
     }
 }
@@ -146,6 +148,7 @@ TEST(ScreenShapes, ThePolicyPopupHasTheScaleOfTheScreensAfterIt)
         EXPECT_LE(policy, menu * 1.25f) << policy / menu;
         app.Stop();
         Device::Reset();
+        DTools::DLanguage::Reset();
     }
 }
 

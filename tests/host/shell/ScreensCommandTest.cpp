@@ -3,6 +3,7 @@
 #include "host/shell/ScreensCommand.h"
 
 #include "host/shell/HostOptions.h"
+#include "localization/DLanguage.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/device/Device.h"
 #include "support/TempFolder.h"
@@ -46,6 +47,7 @@ TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
         EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
     }
     Device::Reset();
+    DTools::DLanguage::Reset();
 }
 
 // The share sheet's shot shows the screenshot in its place: the picture decodes between frames, so
@@ -72,6 +74,7 @@ TEST(ScreensCommand, TheShareSheetShowsItsPicture)
     }
     EXPECT_LT(white, all / 2) << white << " of " << all << " pixels are white";
     Device::Reset();
+    DTools::DLanguage::Reset();
 }
 
 // The output folder goes into the generated script quoted: a backslash or a quote in it puts the
@@ -97,4 +100,5 @@ TEST(ScreensCommand, TheOutputFolderIsNeverReadAsScriptText)
     EXPECT_EQ(ScreensCommand::Run({ "--out", odd.string(), "--lang", "xx" }, globals, o2, e2), 2);
     EXPECT_NE(e2.str().find("unknown language code \"xx\""), std::string::npos) << e2.str();
     Device::Reset();
+    DTools::DLanguage::Reset();
 }

@@ -4,7 +4,6 @@
 
 #include "AudioTestUtil.h"
 #include "platform/audio/ClipDecoder.h"
-#include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "support/OggVorbisWriter.h"
@@ -145,9 +144,10 @@ TEST(VorbisLoader, ALoadedClipIsDecodedOnTheWorkerBeforeItsFirstPlay)
     ASSERT_TRUE(direct);
     EXPECT_TRUE(std::equal(clip->Data(), clip->Data() + 11025, direct.clip->Data()));
 
-    Device::SetLanguage(SystemLanguage::Russian);
+    // A variant is found by the same extensions (the app's Russian recording, here).
+    AudioClip::SetVariantChooser([](std::string_view path) { return path == "sound/tone" ? "sound/ru/tone" : ""; });
     AudioClipPtr ru = AudioClip::Load("sound/tone");
-    Device::Reset();
+    AudioClip::SetVariantChooser(nullptr);
     ASSERT_TRUE(ru);
     EXPECT_EQ(ru->Samples(), 500);
 

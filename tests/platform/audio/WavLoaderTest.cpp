@@ -2,7 +2,6 @@
 #include "platform/audio/WavLoader.h"
 
 #include "AudioTestUtil.h"
-#include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "support/TempFolder.h"
@@ -252,32 +251,38 @@ TEST(AudioClip, LoadsByResourcePathAndNamesTheFileOnFailure)
     Resources::SetRoot(QUILL_SOURCE_ASSETS);
 }
 
-TEST(AudioClip, ARussianDeviceTakesTheRussianRecordingWhereOneExists)
+TEST(AudioClip, TheChosenVariantOfAPathLoadsWhereItExists)
 {
     quilltest::TempFolder temp("quill-audio");
-    auto dir = temp / "assets-lang";
-    std::filesystem::create_directories(dir / "sound" / "ru");
+    auto dir = temp / "assets-variant";
+    std::filesystem::create_directories(dir / "sound" / "alt");
     WriteFile(dir / "sound" / "hello.wav", Wav16({ 0.5f }, 22050));
-    WriteFile(dir / "sound" / "ru" / "hello.wav", Wav16({ 0.25f, 0.25f }, 22050));
+    WriteFile(dir / "sound" / "alt" / "hello.wav", Wav16({ 0.25f, 0.25f }, 22050));
     WriteFile(dir / "sound" / "only.wav", Wav16({ 0.5f, 0.5f, 0.5f }, 22050));
     Resources::SetRoot(dir);
 
-    Device::SetLanguage(SystemLanguage::Russian);
-    AudioClipPtr ru = AudioClip::Load("sound/hello");
-    AudioClipPtr only = AudioClip::Load("sound/only"); // no Russian file: the common one
-    Device::SetLanguage(SystemLanguage::English);
-    AudioClipPtr en = AudioClip::Load("sound/hello");
-    Device::SetLanguage(SystemLanguage::German);
-    AudioClipPtr de = AudioClip::Load("sound/hello");
-    Device::Reset();
+    AudioClipPtr plain = AudioClip::Load("sound/hello"); // no chooser: the path itself
+    std::vector<std::string> asked;
+    bool choose = true;
+    AudioClip::SetVariantChooser([&](std::string_view path) {
+        asked.emplace_back(path);
+        if (!choose) return std::string();
+        return "sound/alt/" + std::string(path.substr(path.rfind('/') + 1));
+    });
+    AudioClipPtr alt = AudioClip::Load("sound/hello");
+    AudioClipPtr only = AudioClip::Load("sound/only"); // no such variant: the path itself
+    choose = false;
+    AudioClipPtr again = AudioClip::Load("sound/hello");
+    AudioClip::SetVariantChooser(nullptr);
 
-    ASSERT_TRUE(ru && en && de && only);
-    EXPECT_EQ(ru->Samples(), 2);
-    EXPECT_EQ(en->Samples(), 1);
-    EXPECT_EQ(de, en); // every other language shares the common recording
+    ASSERT_TRUE(plain && alt && only && again);
+    EXPECT_EQ(asked, (std::vector<std::string> { "sound/hello", "sound/only", "sound/hello" }));
+    EXPECT_EQ(plain->Samples(), 1);
+    EXPECT_EQ(alt->Samples(), 2);
     EXPECT_EQ(only->Samples(), 3);
-    EXPECT_EQ(ru->Name(), en->Name()); // the same clip name either way
-    EXPECT_EQ(ru->ResourcePath(), "sound/hello");
+    EXPECT_EQ(again, plain); // a path and its variant are two clips, each loaded once
+    EXPECT_EQ(alt->Name(), plain->Name()); // the clip keeps the name and path asked for
+    EXPECT_EQ(alt->ResourcePath(), "sound/hello");
     Resources::SetRoot(QUILL_SOURCE_ASSETS);
 }
 
