@@ -1,12 +1,12 @@
 // The policy document converter. Sections:
-//   1. text helpers (white space, characters)
-//   2. Parameter and Tag; the tag reader
-//   3. CssData: the style-sheet reader, decorations and bullet substitutes
-//   4. the page index: where the body's tags stand
-//   5. DocLoader: Init, the conversion levels, link colours and link areas
+//   1. text helpers (finding, counting characters)
+//   2. what class names select, and what one conversion keeps
+//   3. DocLoader: Init, the conversion levels, link colours and link areas
+// The tag reader (DocTagReader), the style reader (DocStyleReader.cpp) and the page index
+// (DocPageIndex) are files of their own.
 //
 // The converter reads the page in place. One pass over the body finds every "<" and ">" and every
-// end tag of the elements it descends into (PageIndex); the levels then walk the tags in
+// end tag of the elements it descends into (DocPageIndex); the levels then walk the tags in
 // document order through that index, each tag read as views into the page (TagView), so finding
 // an element's end costs a step of a cursor, not a search, and nothing is copied but the text
 // that goes out, into one buffer. The depth is small by construction: an element's content ends at
@@ -32,22 +32,23 @@
 
 #include "platform/log/Log.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "policy/DocPageIndex.h"
+#include "policy/DocTagReader.h"
 #include "policy/HtmlEntities.h"
 #include "policy/HypertextContainer.h"
 #include "policy/PolicyTextCache.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+using DocText::IsBlank;
+using DocText::TrimChar;
+using DocText::TrimSpace;
 
 namespace {
 
@@ -55,73 +56,6 @@ const bool registered
     = quill::RegisterComponent<DocLoader>("DocLoader", [](auto& t) { t.Field("DIV_ID", &DocLoader::DIV_ID); });
 
 // ---- 1. text helpers ----
-
-bool IsAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Length of the white-space character at the start of `s` (ASCII and the Unicode spaces), or 0.
-std::size_t SpaceAt(std::string_view s)
-{
-    if (s.empty()) return 0;
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    if (c < 0x80) return IsAsciiSpace(c) ? 1 : 0;
-    auto is = [&](std::string_view seq) { return s.starts_with(seq) ? seq.size() : 0; };
-    if (std::size_t n = is("\xC2\x85") + is("\xC2\xA0") + is("\xE1\x9A\x80") + is("\xE2\x80\xA8") + is("\xE2\x80\xA9")
-            + is("\xE2\x80\xAF") + is("\xE2\x81\x9F") + is("\xE3\x80\x80")) {
-        return n;
-    }
-    // U+2000..U+200A
-    if (s.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80) {
-        unsigned char t = static_cast<unsigned char>(s[2]);
-        if (t >= 0x80 && t <= 0x8A) return 3;
-    }
-    return 0;
-}
-
-// Length of the white-space character that ends `s`, or 0.
-std::size_t SpaceBefore(std::string_view s)
-{
-    if (s.empty()) return 0;
-    // Every space of more than one byte ends in a continuation byte.
-    unsigned char last = static_cast<unsigned char>(s.back());
-    if (last < 0x80) return IsAsciiSpace(last) ? 1 : 0;
-    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
-        std::size_t len = SpaceAt(s.substr(s.size() - n));
-        if (len == n) return n;
-    }
-    return 0;
-}
-
-std::string_view TrimSpace(std::string_view s)
-{
-    auto plain
-        = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !IsAsciiSpace(static_cast<unsigned char>(c)); };
-    if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
-    while (std::size_t n = SpaceAt(s))
-        s.remove_prefix(n);
-    while (std::size_t n = SpaceBefore(s))
-        s.remove_suffix(n);
-    return s;
-}
-
-bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
-
-std::string_view TrimChar(std::string_view s, char c)
-{
-    while (!s.empty() && s.front() == c)
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == c)
-        s.remove_suffix(1);
-    return s;
-}
-
-// Whether `s` is the name `name`, a constant: written so that the compare of a known length
-// compiles to a few loads, not a call.
-inline bool Is(std::string_view s, std::string_view name)
-{
-    return s.size() == name.size() && std::memcmp(s.data(), name.data(), name.size()) == 0;
-}
-
-std::size_t HashOf(std::string_view s) { return std::hash<std::string_view> {}(s); }
 
 // Position of the first `needle` (not empty) in text at or after `from`, or npos; like
 // string_view::find, but it looks at the second byte before calling a compare.
@@ -175,547 +109,7 @@ std::size_t CharactersIn(std::string_view s)
     }
 }
 
-} // namespace
-
-// ---- 2. Parameter and Tag; the tag reader ----
-
-DocLoader::Parameter DocLoader::Parameter::Create(std::string_view name, std::string_view value)
-{
-    return Parameter { std::string(name), std::string(value) };
-}
-
-const DocLoader::Parameter& DocLoader::Parameter::CssStyleParameter()
-{
-    static const Parameter css = Create(TYPE, "text/css");
-    return css;
-}
-
-std::size_t DocLoader::Parameter::Hash() const { return HashOf(name) * 31 + HashOf(value); }
-
-DocLoader::Tag DocLoader::Tag::Create(int startEnd01, std::string_view name, std::vector<Parameter> parameters)
-{
-    return Tag { startEnd01 == 1, std::string(name), std::move(parameters) };
-}
-
-std::string DocLoader::Tag::ToString() const
-{
-    std::string out;
-    out.reserve(Length());
-    out += TAG_OPEN;
-    if (isEnd) out += TAG_SLASH;
-    out += name;
-    for (const Parameter& p : parameters) {
-        out += SPACE;
-        out += p.name;
-        out += EQ;
-        out += QUOTE;
-        out += p.value;
-        out += QUOTE;
-    }
-    out += TAG_CLOSE;
-    return out;
-}
-
-std::size_t DocLoader::Tag::Length() const
-{
-    std::size_t n = 2 + (isEnd ? 1 : 0) + name.size();
-    for (const Parameter& p : parameters)
-        n += 4 + p.name.size() + p.value.size();
-    return n;
-}
-
-std::size_t DocLoader::Tag::Hash() const
-{
-    std::size_t h = HashOf(name);
-    return isEnd ? ~h : h;
-}
-
-// A tag as it stands in the text read: views into that text, nothing copied. What reading it
-// found: no tag (`at` is npos), a malformed one (`fault` says why, `at` where its "<" stands), or
-// a start tag with its name and attributes. The attributes are read once, as the tag is; what
-// the converter asks of them (the first "href", the "class" values) is kept from that reading.
-struct DocLoader::TagView {
-    // The elements the converter descends into, and all the others.
-    enum Element : std::uint8_t { Style, Paragraph, Span, Hyperlink, List, ListItem, Other };
-    static constexpr int kElements = Other;
-
-    std::size_t at = std::string_view::npos; // where its "<" stands
-    const char* fault = nullptr;
-    std::string_view name;
-    std::string_view attributes; // the text after the name, trimmed; "" when it has none
-    std::size_t length = 0; // of its normal form
-    bool normal = true; // written in its normal form where it stands
-    Element element = Other;
-    bool hasHref = false;
-    int classCount = 0; // "class" attributes
-    std::string_view firstClass; // the value of the first of them, when there is one
-    std::string_view href; // the value of the first "href", when there is one
-
-    bool Exists() const { return at != std::string_view::npos && !fault; }
-    template <class F> void ForEachAttribute(F&& f) const; // f(name, value) in source order
-    template <class F> void ForEachClassName(F&& f) const; // see below
-    std::string Text() const; // its normal form
-};
-
-namespace {
-
-using TagView = DocLoader::TagView;
-
-TagView::Element ElementOf(std::string_view name)
-{
-    switch (name.size()) {
-    case 1:
-        return name[0] == 'p' ? TagView::Paragraph : name[0] == 'a' ? TagView::Hyperlink : TagView::Other;
-    case 2:
-        return Is(name, DocLoader::Tag::LIST)     ? TagView::List
-            : Is(name, DocLoader::Tag::LIST_ITEM) ? TagView::ListItem
-                                                  : TagView::Other;
-    case 4:
-        return Is(name, DocLoader::Tag::SPAN) ? TagView::Span : TagView::Other;
-    case 5:
-        return Is(name, DocLoader::Tag::STYLE) ? TagView::Style : TagView::Other;
-    default:
-        return TagView::Other;
-    }
-}
-
-// The first `c` in [p, end), or null. Attribute pieces are short: a loop finds them sooner than
-// a call.
-const char* FindChar(const char* p, const char* end, char c)
-{
-    for (; p < end; ++p) {
-        if (*p == c) return p;
-    }
-    return nullptr;
-}
-
-// [p, end) without the white space at its start.
-const char* SkipSpace(const char* p, const char* end)
-{
-    while (p < end) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x80 && !IsAsciiSpace(c)) break;
-        const std::size_t n = SpaceAt(std::string_view(p, static_cast<std::size_t>(end - p)));
-        if (n == 0) break;
-        p += n;
-    }
-    return p;
-}
-
-// Reads the attribute at p, in [p, end) that holds no white space at either end and is not
-// empty, and moves p past it and the white space after it. The name is everything before "=",
-// the value what lies from there through the second double quote, with double quotes trimmed.
-// Returns why the attribute is malformed, or null. Clears `normal` unless the attribute is
-// written name="value" with one blank before the next.
-const char* ReadAttribute(
-    const char*& p, const char* end, std::string_view& name, std::string_view& value, bool& normal)
-{
-    const char* eq = FindChar(p, end, DocLoader::Tag::EQ);
-    if (!eq) return "an attribute without '='";
-    const char* q1 = FindChar(eq + 1, end, DocLoader::Tag::QUOTE);
-    const auto* q2 = q1
-        ? static_cast<const char*>(std::memchr(q1 + 1, DocLoader::Tag::QUOTE, static_cast<std::size_t>(end - q1 - 1)))
-        : nullptr; // a value can be long: an address
-    if (!q2) return "an attribute value without its two double quotes";
-    name = std::string_view(p, static_cast<std::size_t>(eq - p));
-    value = TrimChar(std::string_view(eq + 1, static_cast<std::size_t>(q2 - eq)), DocLoader::Tag::QUOTE);
-    const char* after = q2 + 1;
-    p = SkipSpace(after, end);
-    normal = normal && q1 == eq + 1 && (after == end || (*after == DocLoader::Tag::SPACE && p == after + 1));
-    return nullptr;
-}
-
-// Reads into `tag` the tag whose "<" stands at input[lt] and whose ">" is input[gt], the first
-// after it (npos: none in the input).
-void ReadTagAt(std::string_view input, std::size_t lt, std::size_t gt, TagView& tag)
-{
-    tag.at = lt;
-    tag.classCount = 0;
-    tag.hasHref = false;
-    tag.attributes = {};
-    tag.normal = true;
-    if (gt == std::string_view::npos) {
-        tag.fault = "a '<' without '>'";
-        return;
-    }
-    tag.fault = nullptr;
-    const char* open = input.data() + lt + 1;
-    const char* close = input.data() + gt;
-    const char* blank = FindChar(open, close, DocLoader::Tag::SPACE);
-    if (!blank) {
-        tag.name = std::string_view(open, static_cast<std::size_t>(close - open));
-        tag.length = tag.name.size() + 2;
-        tag.element = ElementOf(tag.name);
-        return;
-    }
-    tag.name = std::string_view(open, static_cast<std::size_t>(blank - open));
-    tag.element = ElementOf(tag.name);
-    const std::string_view after(blank, static_cast<std::size_t>(close - blank));
-    // Most tags have one blank, then a plain character, and end in one: then that blank is all
-    // the white space to trim.
-    auto plain
-        = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !IsAsciiSpace(static_cast<unsigned char>(c)); };
-    const std::string_view rest
-        = after.size() > 1 && plain(after[1]) && plain(after.back()) ? after.substr(1) : TrimSpace(after);
-    tag.attributes = rest;
-    tag.normal = !rest.empty() && rest.data() == blank + 1 && rest.size() == after.size() - 1;
-    tag.length = 2 + tag.name.size();
-    const char* p = rest.data();
-    const char* end = p + rest.size();
-    while (p < end) {
-        std::string_view name, value;
-        if ((tag.fault = ReadAttribute(p, end, name, value, tag.normal))) return;
-        tag.length += 4 + name.size() + value.size();
-        if (Is(name, DocLoader::Parameter::CLASS) && tag.classCount++ == 0) tag.firstClass = value;
-        if (Is(name, DocLoader::Parameter::HREF) && !tag.hasHref) {
-            tag.hasHref = true;
-            tag.href = value;
-        }
-    }
-}
-
-// Calls f for each blank-separated piece of a class value (empty pieces included).
-template <class F> void ForEachPiece(std::string_view value, F&& f)
-{
-    for (;;) {
-        const auto* blank = static_cast<const char*>(std::memchr(value.data(), ' ', value.size()));
-        if (!blank) break;
-        f(std::string_view(value.data(), static_cast<std::size_t>(blank - value.data())));
-        value.remove_prefix(static_cast<std::size_t>(blank - value.data()) + 1);
-    }
-    f(value);
-}
-
-} // namespace
-
-template <class F> void DocLoader::TagView::ForEachAttribute(F&& f) const
-{
-    const char* p = attributes.data();
-    const char* end = p + attributes.size();
-    bool normalToo = true;
-    while (p < end) {
-        std::string_view n, v;
-        if (ReadAttribute(p, end, n, v, normalToo)) return; // read once already: cannot fail
-        f(n, v);
-    }
-}
-
-// The class names of a tag: every "class" value in attribute order, split at every blank
-// (empty names stay). Joined over a chain, outermost first, these are the chain's class names;
-// a chain without any class has the one name "".
-template <class F> void DocLoader::TagView::ForEachClassName(F&& f) const
-{
-    if (classCount == 1) {
-        ForEachPiece(firstClass, f);
-    } else if (classCount > 1) {
-        ForEachAttribute([&](std::string_view n, std::string_view v) {
-            if (n == Parameter::CLASS) ForEachPiece(v, f);
-        });
-    }
-}
-
-std::string DocLoader::TagView::Text() const
-{
-    std::string out;
-    out.reserve(length);
-    out += Tag::TAG_OPEN;
-    out += name;
-    ForEachAttribute([&](std::string_view n, std::string_view v) {
-        out += Tag::SPACE;
-        out += n;
-        out += Tag::EQ;
-        out += Tag::QUOTE;
-        out += v;
-        out += Tag::QUOTE;
-    });
-    out += Tag::TAG_CLOSE;
-    return out;
-}
-
-std::optional<DocLoader::Tag> DocLoader::Tag::Next(std::string_view input) { return Read(input).tag; }
-
-DocLoader::TagScan DocLoader::Tag::Read(std::string_view input)
-{
-    TagScan scan;
-    std::size_t lt = input.find(TAG_OPEN);
-    if (lt == std::string_view::npos) return scan;
-    TagView view;
-    ReadTagAt(input, lt, input.find(TAG_CLOSE, lt + 1), view);
-    scan.at = lt;
-    scan.fault = view.fault;
-    if (view.fault) return scan;
-    Tag tag { false, std::string(view.name), {} };
-    view.ForEachAttribute(
-        [&](std::string_view n, std::string_view v) { tag.parameters.push_back(Parameter::Create(n, v)); });
-    scan.tag = std::move(tag);
-    return scan;
-}
-
-// ---- 3. CssData ----
-
-bool DocLoader::CssData::Unit::IsCorrect() const
-{
-    return name.find(BR_OPEN) == std::string::npos && name.find(BR_CLOSE) == std::string::npos;
-}
-
-std::optional<DocLoader::CssData::Unit> DocLoader::CssData::Unit::Next(
-    std::string_view& rawText, std::vector<std::string_view>* skipped)
-{
-    std::size_t dot = rawText.find(DOT);
-    if (dot == std::string_view::npos) return std::nullopt;
-    std::size_t open = rawText.find(BR_OPEN, dot + 1);
-    if (open == std::string_view::npos) return std::nullopt;
-    std::size_t close = rawText.find(BR_CLOSE, open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-
-    Unit unit;
-    std::string_view selector = rawText.substr(dot + 1, open - dot - 1);
-    std::size_t ext = selector.find(NAME_EXT);
-    if (ext != std::string_view::npos) {
-        std::string_view after = selector.substr(ext + 1);
-        std::size_t colon = after.find(COLON);
-        if (colon == std::string_view::npos) {
-            unit.substitute = Parameter::Create(after, ""); // no pseudo-class written
-        } else {
-            unit.substitute = Parameter::Create(after.substr(0, colon), after.substr(colon + 1));
-        }
-        unit.name = std::string(selector.substr(0, ext));
-    } else {
-        unit.name = std::string(selector);
-    }
-
-    std::string_view body = rawText.substr(open + 1, close - open - 1);
-    for (;;) {
-        std::size_t semi = body.find(SEMICOLON);
-        std::string_view piece = body.substr(0, semi);
-        std::size_t colon = piece.find(COLON);
-        if (colon != std::string_view::npos) {
-            unit.parameters.push_back(Parameter::Create(piece.substr(0, colon), piece.substr(colon + 1)));
-        } else if (skipped && !IsBlank(piece)) {
-            skipped->push_back(piece);
-        }
-        if (semi == std::string_view::npos) break;
-        body.remove_prefix(semi + 1);
-    }
-    rawText.remove_prefix(close + 1);
-    return unit;
-}
-
-DocLoader::CssData DocLoader::CssData::Parse(std::string_view rawText, std::vector<std::string_view>* skipped)
-{
-    CssData css;
-    while (std::optional<Unit> unit = Unit::Next(rawText, skipped)) {
-        if (!unit->IsCorrect()) continue;
-        auto found = css._byName.find(unit->name);
-        if (found == css._byName.end()) {
-            css._byName.emplace(unit->name, css.units.size());
-            css._declared.emplace_back(unit->parameters.begin(), unit->parameters.end());
-            css.units.push_back(std::move(*unit));
-            continue;
-        }
-        Unit& old = css.units[found->second];
-        auto& declared = css._declared[found->second];
-        if (!old.substitute) old.substitute = std::move(unit->substitute);
-        for (Parameter& p : unit->parameters) {
-            if (declared.insert(p).second) old.parameters.push_back(std::move(p));
-        }
-    }
-    for (Unit& unit : css.units) {
-        for (int i = static_cast<int>(unit.parameters.size()) - 1; i >= 0; --i) {
-            const std::string& name = unit.parameters[static_cast<std::size_t>(i)].name;
-            for (int d = 0; d < 2; ++d) {
-                if (name == decorationNames[d]) unit.firstDecoration[d] = i;
-            }
-            if (name == SUBSTITUTE_PARAM_NAME) unit.firstContent = i;
-        }
-    }
-    return css;
-}
-
-const DocLoader::CssData::Unit* DocLoader::CssData::Find(std::string_view name) const
-{
-    auto it = _byName.find(name);
-    return it == _byName.end() ? nullptr : &units[it->second];
-}
-
-const DocLoader::Parameter* DocLoader::CssData::FirstDeclaration(
-    const std::vector<std::string_view>& unitNames, Decoration d) const
-{
-    const int k = static_cast<int>(d);
-    for (std::string_view name : unitNames) {
-        const Unit* unit = Find(name);
-        if (unit && unit->firstDecoration[k] >= 0)
-            return &unit->parameters[static_cast<std::size_t>(unit->firstDecoration[k])];
-    }
-    return nullptr;
-}
-
-const DocLoader::CssData::Unit* DocLoader::CssData::LastSubstitute(
-    const std::vector<std::string_view>& unitNames, std::string_view tagName) const
-{
-    for (auto it = unitNames.rbegin(); it != unitNames.rend(); ++it) {
-        const Unit* unit = Find(*it);
-        if (unit && unit->substitute && unit->substitute->name == tagName) return unit;
-    }
-    return nullptr;
-}
-
-std::vector<std::pair<std::string_view, std::string_view>> DocLoader::CssData::GetRighTextTags(
-    const std::vector<std::string_view>& unitNames) const
-{
-    // The first declaration of a property decides, over all the units in name order.
-    std::vector<std::pair<std::string_view, std::string_view>> pairs;
-    for (int d = 0; d < 2; ++d) {
-        const Parameter* first = FirstDeclaration(unitNames, static_cast<Decoration>(d));
-        if (first && first->value == decorationValues[d]) pairs.push_back(decorationTags[d]);
-    }
-    return pairs;
-}
-
-std::string DocLoader::CssData::GetSubstitition(
-    const std::vector<std::string_view>& unitNames, std::string_view tagName) const
-{
-    const Unit* last = LastSubstitute(unitNames, tagName);
-    if (!last || last->firstContent < 0) return "";
-    return last->parameters[static_cast<std::size_t>(last->firstContent)].value;
-}
-
-// ---- 4. the page index ----
-
-namespace {
-
-// Where '<' and '>' stand among 16 bytes: bit k of each mask for byte k.
-struct Brackets {
-    std::uint32_t open = 0, close = 0;
-};
-
-#if defined(__SSE2__)
-Brackets BracketsIn(const char* p)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return { static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')))),
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')))) };
-}
-#else
-// The same with plain integers, eight bytes at a time, for the targets without SSE2.
-static_assert(std::endian::native == std::endian::little); // the first byte is the lowest
-std::uint32_t BytesEqual(const char* p, char c)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
-    std::uint32_t mask = 0;
-    for (int half = 0; half < 2; ++half) {
-        std::uint64_t w;
-        std::memcpy(&w, p + 8 * half, 8);
-        w ^= ones * static_cast<unsigned char>(c);
-        const std::uint64_t zero = ~(((w & low7) + low7) | w | low7); // 0x80 where a byte is 0, exactly
-        // Gathers the eight top bits into one byte, byte k's into bit k.
-        mask |= static_cast<std::uint32_t>(((zero >> 7) * 0x0102040810204080ull) >> 56) << (8 * half);
-    }
-    return mask;
-}
-Brackets BracketsIn(const char* p) { return { BytesEqual(p, '<'), BytesEqual(p, '>') }; }
-#endif
-
-// Where the body's tags stand, found in one pass over it: every "<", every ">", and every end
-// tag of the elements the converter descends into, by element. The conversion asks for places
-// in document order, so each lookup moves a cursor forward; one behind its cursor searches from
-// the start.
-class PageIndex {
-public:
-    // A place in the page: 32 bits, half the memory of the lists, which matters once they outgrow
-    // the cache; a page holds more than four gigabytes only if it was never read from a file.
-    using Place = std::uint32_t;
-    static constexpr std::size_t kMaxPage = UINT32_MAX;
-
-    // Indexes `page` from `from` up to its first "</div>", and returns where that stands (npos:
-    // there is none, and the whole rest is indexed).
-    std::size_t Build(std::string_view page, std::size_t from);
-
-    // The first "<" at or after `from` and before `limit`, or npos.
-    std::size_t NextOpen(std::size_t from, std::size_t limit) { return Next(_opens, _openCursor, from, limit, 1); }
-    // The first ">" at or after `from` and before `limit`, or npos.
-    std::size_t NextClose(std::size_t from, std::size_t limit) { return Next(_closes, _closeCursor, from, limit, 1); }
-    // The first end tag of `element` at or after `from` whose `length` bytes end by `limit`, or npos.
-    std::size_t NextEnd(TagView::Element element, std::size_t from, std::size_t limit, std::size_t length)
-    {
-        return Next(_ends[element], _endCursor[element], from, limit, length);
-    }
-
-private:
-    static std::size_t Next(
-        const std::vector<Place>& places, std::size_t& cursor, std::size_t from, std::size_t limit, std::size_t length)
-    {
-        if (cursor > 0 && places[cursor - 1] >= from)
-            cursor = static_cast<std::size_t>(std::lower_bound(places.begin(), places.end(), from) - places.begin());
-        while (cursor < places.size() && places[cursor] < from)
-            ++cursor;
-        if (cursor == places.size() || places[cursor] + length > limit) return std::string_view::npos;
-        return places[cursor];
-    }
-
-    std::vector<Place> _opens, _closes;
-    std::size_t _openCursor = 0, _closeCursor = 0;
-    std::vector<Place> _ends[TagView::kElements];
-    std::size_t _endCursor[TagView::kElements] = {};
-};
-
-std::size_t PageIndex::Build(std::string_view page, std::size_t from)
-{
-    const char* base = page.data();
-    const std::size_t size = page.size();
-    _opens.reserve((size - from) / 24);
-    _closes.reserve((size - from) / 24);
-    // The element of the end tag at `at` ("</" there), when it is one looked for; `Other` for
-    // one that is not; npos for the body's "</div>".
-    auto endTag = [&](std::size_t at) -> int {
-        const char* name = base + at + 2;
-        const std::size_t room = size - at - 2; // bytes from the name on
-        auto is = [&](std::string_view n) {
-            return room > n.size() && name[n.size()] == DocLoader::Tag::TAG_CLOSE
-                && std::memcmp(name, n.data(), n.size()) == 0;
-        };
-        switch (name[0]) {
-        case 'd':
-            return is(DocLoader::Tag::DIV) ? -1 : TagView::Other;
-        case 'p':
-            return is(DocLoader::Tag::PARAGRAPH) ? TagView::Paragraph : TagView::Other;
-        case 'a':
-            return is(DocLoader::Tag::HYPERLINK) ? TagView::Hyperlink : TagView::Other;
-        case 's':
-            return is(DocLoader::Tag::SPAN) ? TagView::Span
-                : is(DocLoader::Tag::STYLE) ? TagView::Style
-                                            : TagView::Other;
-        case 'u':
-            return is(DocLoader::Tag::LIST) ? TagView::List : TagView::Other;
-        case 'l':
-            return is(DocLoader::Tag::LIST_ITEM) ? TagView::ListItem : TagView::Other;
-        default:
-            return TagView::Other;
-        }
-    };
-    char tail[16];
-    for (std::size_t block = from; block < size; block += 16) {
-        const char* bytes = base + block;
-        if (size - block < 16) { // the last bytes, with zeros after them
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, bytes, size - block);
-            bytes = tail;
-        }
-        const Brackets found = BracketsIn(bytes);
-        for (std::uint32_t m = found.close; m; m &= m - 1)
-            _closes.push_back(static_cast<Place>(block + static_cast<std::size_t>(std::countr_zero(m))));
-        for (std::uint32_t m = found.open; m; m &= m - 1) {
-            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(m));
-            if (at + 2 < size && base[at + 1] == DocLoader::Tag::TAG_SLASH) {
-                const int element = endTag(at);
-                if (element < 0) return at;
-                if (element != TagView::Other) _ends[element].push_back(static_cast<Place>(at));
-            }
-            _opens.push_back(static_cast<Place>(at));
-        }
-    }
-    return std::string_view::npos;
-}
+// ---- 2. what class names select, and what one conversion keeps ----
 
 // What the class names of one tag select: the first declaration of each decoration, and the
 // last unit with a bullet substitute for a list ("ul") and for a list item ("li").
@@ -753,7 +147,7 @@ template <class Names> ClassInfo Select(const DocLoader::CssData& css, Names&& f
 // What one conversion keeps while it walks the body: the index of its tags, and what each class
 // value met selects (a page repeats a few class values on all its elements).
 struct DocLoader::Walk {
-    PageIndex index;
+    DocPageIndex index;
     struct Memo {
         std::string_view value;
         ClassInfo info;
@@ -763,7 +157,7 @@ struct DocLoader::Walk {
     ClassInfo noClass; // what a chain without any class reads: the one class name ""
 };
 
-// ---- 5. DocLoader ----
+// ---- 3. DocLoader ----
 
 // One enclosing tag with what its class names select, worked out once when it is entered, so
 // that a leaf's decorations cost the depth of the chain, not the number of class names in it.
@@ -857,8 +251,8 @@ void DocLoader::Parse(std::string_view htmlText, std::string_view sourceName)
         m_Result = false;
     };
 
-    if (htmlText.size() > PageIndex::kMaxPage) {
-        _fault = _sourceName + " is larger than " + std::to_string(PageIndex::kMaxPage)
+    if (htmlText.size() > DocPageIndex::kMaxPage) {
+        _fault = _sourceName + " is larger than " + std::to_string(DocPageIndex::kMaxPage)
             + " bytes, more than the converter reads";
         fail();
         return;
@@ -991,7 +385,7 @@ void DocLoader::NextTag(std::string_view content, TagView& tag)
         return;
     }
     const std::size_t gt = _walk->index.NextClose(lt + 1, limit);
-    ReadTagAt(content, lt - from, gt == std::string_view::npos ? gt : gt - from, tag);
+    DocText::ReadTagAt(content, lt - from, gt == std::string_view::npos ? gt : gt - from, tag);
     if (tag.fault) Fail(content.substr(tag.at), std::string(tag.fault));
 }
 

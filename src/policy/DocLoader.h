@@ -42,7 +42,7 @@ public:
     };
 
     struct TagScan;
-    struct TagView; // a tag read in place, as views into the page: the converter's own
+    struct TagView; // a tag read in place, as views into the page: the converter's own (DocTagReader.h)
 
     // One tag. Its text is its normal form: <name a="v" b="w"> or </name>.
     struct Tag {

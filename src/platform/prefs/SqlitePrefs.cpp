@@ -10,12 +10,15 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsText.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <iterator>
 #include <limits>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -338,37 +341,127 @@ SqlitePrefs::Attempt SqlitePrefs::Run(const char* sql, std::vector<std::string>*
     return result;
 }
 
+// What an opening finds as it goes, which decides how it ends and what its line says.
+struct SqlitePrefs::OpenState {
+    bool existing = false; // anything but a clear "not there" (a permission error included)
+    bool blank = true; // holds no store yet: the table is to be made
+    bool withoutLog = false; // checked as the file stands, without its log
+    bool checkedWritable = false; // checked and loaded through the writable connection already
+    bool madeBeside = false; // made whole beside its name and linked into place
+    std::string corruption; // why the file, or its log or journal, is no store; empty if it is one
+    fs::path subject; // what the line names: the store, or its log or journal
+    std::string reason; // why the step that ended the opening failed
+};
+
+// How each opening ends: its status, and the line it logs (after "Prefs: "), none for an opening
+// that found what it expected; an opening that leaves the store unavailable adds that it runs
+// unsaved. In a line, {subject} is the entry the line is about, {corruption} what is wrong with it,
+// {aside} the name the store was kept under and {reason} why the last step failed.
+struct SqlitePrefs::OpenEnding {
+    OpenEnd end;
+    OpenStatus status;
+    const char* line;
+};
+
+const SqlitePrefs::OpenEnding& SqlitePrefs::EndingOf(OpenEnd end)
+{
+    static constexpr OpenEnding endings[] = {
+        { OpenEnd::Opened, OpenStatus::Opened, nullptr },
+        { OpenEnd::Created, OpenStatus::Created, nullptr },
+        { OpenEnd::ReplacedCorrupt, OpenStatus::ReplacedCorrupt,
+            "{subject} is not a usable store ({corruption}); kept it as {aside} and started an empty store" },
+        { OpenEnd::ReadOnly, OpenStatus::ReadOnly,
+            "cannot write {subject} ({reason}); loaded it read-only, changes will not be saved" },
+        { OpenEnd::CannotOpen, OpenStatus::Unavailable, "cannot open {subject} ({reason})" },
+        { OpenEnd::CannotCreate, OpenStatus::Unavailable, "cannot create {subject} ({reason})" },
+        { OpenEnd::CannotKeepAside, OpenStatus::Unavailable,
+            "{subject} is not a usable store ({corruption}) and could not be moved aside ({reason})" },
+        { OpenEnd::CannotKeepSideAside, OpenStatus::Unavailable,
+            "{subject} is {corruption}, and could not be moved aside ({reason})" },
+        { OpenEnd::NoNewStore, OpenStatus::Unavailable,
+            "{subject} is not a usable store ({corruption}); kept it as {aside} but could not start a new one "
+            "({reason})" },
+    };
+    static_assert(
+        std::size(endings) == static_cast<std::size_t>(OpenEnd::NoNewStore) + 1 &&
+            [] {
+                for (std::size_t i = 0; i < std::size(endings); ++i) {
+                    if (endings[i].end != static_cast<OpenEnd>(i)) return false;
+                }
+                return true;
+            }(),
+        "one row for each end, in the order of OpenEnd");
+    return endings[static_cast<std::size_t>(end)];
+}
+
+namespace {
+
+// The line of an ending with its fields filled in. The values are copied as they are, never read
+// for fields themselves (a path may hold braces).
+std::string Filled(std::string_view line, const std::vector<std::pair<std::string_view, std::string>>& fields)
+{
+    std::string out;
+    while (!line.empty()) {
+        const std::size_t open = line.find('{');
+        out += line.substr(0, open);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = line.find('}', open);
+        assert(close != std::string_view::npos && "a field without its '}' in the table");
+        const std::string_view name = line.substr(open + 1, close - open - 1);
+        auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; });
+        assert(field != fields.end() && "a field the table does not know");
+        if (field != fields.end()) out += field->second;
+        line.remove_prefix(close + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+// Runs the opening's steps, then ends it as its row in the table says.
+void SqlitePrefs::Open()
+{
+    OpenState state;
+    const OpenEnding& ending = EndingOf(RunOpening(state));
+    _status = ending.status;
+    if (ending.line) {
+        const std::string line = Filled(ending.line,
+            { { "subject", Shown(state.subject) }, { "corruption", state.corruption }, { "aside", Shown(_keptAside) },
+                { "reason", state.reason } });
+        Report("Prefs: " + line
+            + (_status == OpenStatus::Unavailable ? "; running with an empty store that is not saved" : ""));
+    }
+    if (ending.end != OpenEnd::ReadOnly) return;
+    // Loaded but not writable (read-only file or folder). A read-only connection stays open so
+    // that each write fails with SQLite's own reason.
+    std::string message;
+    for (bool immutable : { false, true }) {
+        if (Connect(true, immutable).outcome == Outcome::Ok && PrepareStatements(message)) return;
+        Close();
+    }
+}
+
 // An existing file is checked and loaded before anything is written to it, so that nothing
 // (journal mode, checkpoint, log recovery) touches a file that may have to be kept aside as it is:
 // through the writable connection when the file was closed cleanly, else through a read-only
 // connection first. Only a file that passed is set up for writing.
-void SqlitePrefs::Open()
+SqlitePrefs::OpenEnd SqlitePrefs::RunOpening(OpenState& state)
 {
     std::error_code ec;
     fs::path absolute = fs::absolute(_file, ec);
     if (!ec) _file = absolute;
+    state.subject = _file;
     fs::path folder = _file.parent_path();
     if (fs::create_directories(folder, ec)) SyncFolder(folder.parent_path());
     OpeningLock lock(folder);
 
-    // Anything but a clear "not there" (a permission error included) counts as an existing file.
-    bool existing = Present(_file);
-    bool blank = true;
-    bool withoutLog = false;
-    std::string corruption;
-    bool checkedWritable = false;
+    state.existing = Present(_file);
     // What is not a regular file can hold no store: it is kept aside as a corrupt file is, and
     // so is a log or journal beside a store that is not a regular file.
     if (std::string kind = NotRegularKind(_file); !kind.empty()) {
-        std::string moveError;
-        if (!KeepAside(moveError)) {
-            Report("Prefs: " + Shown(_file) + " is not a usable store (" + kind
-                + ", not a regular file) and could not be moved aside (" + moveError
-                + "); running with an empty store that is not saved");
-            return;
-        }
-        corruption = kind + ", not a regular file";
-        existing = false;
+        state.corruption = kind + ", not a regular file";
+        if (!KeepAside(state.reason)) return OpenEnd::CannotKeepAside;
+        state.existing = false;
     }
     for (const char* suffix : { "-wal", "-shm", "-journal" }) {
         fs::path side = WithSuffix(_file, suffix);
@@ -377,15 +470,16 @@ void SqlitePrefs::Open()
         fs::path aside = FreeAsideName(side);
         if (!aside.empty()) fs::rename(side, aside, ec);
         if (aside.empty() || ec) {
-            Report("Prefs: " + Shown(side) + " is " + kind + ", not a regular file, and could not be moved aside ("
-                + (aside.empty() ? std::string("no free name") : ec.message())
-                + "); running with an empty store that is not saved");
-            return;
+            state.subject = side;
+            state.corruption = kind + ", not a regular file";
+            state.reason = aside.empty() ? std::string("no free name") : ec.message();
+            return OpenEnd::CannotKeepSideAside;
         }
         SyncFolder(folder);
+        // Not an end: the opening goes on with the store itself.
         Report("Prefs: " + Shown(side) + " is " + kind + ", not a regular file; kept it as " + Shown(aside));
     }
-    if (existing) {
+    if (state.existing) {
         // Closed cleanly (no log or journal beside it): reading the file writes nothing to it,
         // so one connection does. Otherwise (a crash, another process at work) a read-only
         // connection inspects it first, so that no log recovery or rollback touches it.
@@ -395,92 +489,62 @@ void SqlitePrefs::Open()
             if (inspected.outcome == Outcome::Ok && sqlite3_db_readonly(_db, "main") == 1) {
                 inspected = { Outcome::Inaccessible, "the file is read-only" };
             }
-            if (inspected.outcome == Outcome::Ok) inspected = CheckAndLoad(blank);
-            checkedWritable = inspected.outcome == Outcome::Ok;
-            if (!checkedWritable) {
+            if (inspected.outcome == Outcome::Ok) inspected = CheckAndLoad(state.blank);
+            state.checkedWritable = inspected.outcome == Outcome::Ok;
+            if (!state.checkedWritable) {
                 Close();
                 _cache.DeleteAll();
             }
         }
-        if (!checkedWritable && inspected.outcome != Outcome::Corrupt) inspected = Inspect(blank, withoutLog);
+        if (!state.checkedWritable && inspected.outcome != Outcome::Corrupt)
+            inspected = Inspect(state.blank, state.withoutLog);
         if (inspected.outcome == Outcome::Inaccessible) {
-            Report("Prefs: cannot open " + Shown(_file) + " (" + inspected.message
-                + "); running with an empty store that is not saved");
-            return;
+            state.reason = inspected.message;
+            return OpenEnd::CannotOpen;
         }
         if (inspected.outcome == Outcome::Corrupt) {
-            std::string moveError;
-            if (!KeepAside(moveError)) {
-                Report("Prefs: " + Shown(_file) + " is not a usable store (" + inspected.message
-                    + ") and could not be moved aside (" + moveError
-                    + "); running with an empty store that is not saved");
-                return;
-            }
-            corruption = inspected.message;
-            blank = true;
+            state.corruption = inspected.message;
+            if (!KeepAside(state.reason)) return OpenEnd::CannotKeepAside;
+            state.blank = true;
         }
     }
 
-    bool madeBeside = false;
-    if (!existing && corruption.empty() && CreateBeside()) {
-        existing = true;
-        madeBeside = true;
-        blank = false;
+    if (!state.existing && state.corruption.empty() && CreateBeside()) {
+        state.existing = true;
+        state.madeBeside = true;
+        state.blank = false;
     }
-    if (!existing) {
+    if (!state.existing) {
         // The empty file is made here, so that what stops it (a read-only file system, a folder
         // that may not be written) is named as it is: SQLite would report its own read-only
         // retry instead ("No such file or directory").
         int fd = ::open(_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
-            Report("Prefs: cannot create " + Shown(_file) + " (" + std::strerror(errno)
-                + "); running with an empty store that is not saved");
-            return;
+            state.reason = std::strerror(errno);
+            return OpenEnd::CannotCreate;
         }
         if (fd >= 0) ::close(fd); // an empty file is a new store
     }
-    Attempt writable = checkedWritable ? Attempt {} : Connect(false, false);
+    Attempt writable = state.checkedWritable ? Attempt {} : Connect(false, false);
     if (writable.outcome == Outcome::Ok && sqlite3_db_readonly(_db, "main") == 1) {
         writable = { Outcome::Inaccessible, "the file is read-only" };
     }
     if (writable.outcome == Outcome::Ok) writable = Configure();
     // What was read past the log may be behind the file's last commits: read it again properly.
-    if (writable.outcome == Outcome::Ok && withoutLog && corruption.empty()) writable = CheckAndLoad(blank);
-    if (writable.outcome == Outcome::Ok && blank) writable = CreateSchema(blank);
+    if (writable.outcome == Outcome::Ok && state.withoutLog && state.corruption.empty())
+        writable = CheckAndLoad(state.blank);
+    if (writable.outcome == Outcome::Ok && state.blank) writable = CreateSchema(state.blank);
     std::string message;
     if (writable.outcome == Outcome::Ok && !PrepareStatements(message)) writable = { Outcome::Inaccessible, message };
     if (writable.outcome == Outcome::Ok) {
-        if (!corruption.empty()) {
-            _status = OpenStatus::ReplacedCorrupt;
-            Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as "
-                + Shown(_keptAside) + " and started an empty store");
-        } else {
-            _status = existing && !blank && !madeBeside ? OpenStatus::Opened : OpenStatus::Created;
-        }
-        return;
+        if (!state.corruption.empty()) return OpenEnd::ReplacedCorrupt;
+        return state.existing && !state.blank && !state.madeBeside ? OpenEnd::Opened : OpenEnd::Created;
     }
     Close();
-
-    if (!corruption.empty()) {
-        Report("Prefs: " + Shown(_file) + " is not a usable store (" + corruption + "); kept it as " + Shown(_keptAside)
-            + " but could not start a new one (" + writable.message
-            + "); running with an empty store that is not saved");
-        return;
-    }
-    if (!existing) {
-        Report("Prefs: cannot create " + Shown(_file) + " (" + writable.message
-            + "); running with an empty store that is not saved");
-        return;
-    }
-    // Loaded but not writable (read-only file or folder). A read-only connection stays open so
-    // that each write fails with SQLite's own reason.
-    _status = OpenStatus::ReadOnly;
-    Report("Prefs: cannot write " + Shown(_file) + " (" + writable.message
-        + "); loaded it read-only, changes will not be saved");
-    for (bool immutable : { false, true }) {
-        if (Connect(true, immutable).outcome == Outcome::Ok && PrepareStatements(message)) return;
-        Close();
-    }
+    state.reason = writable.message;
+    if (!state.corruption.empty()) return OpenEnd::NoNewStore;
+    if (!state.existing) return OpenEnd::CannotCreate;
+    return OpenEnd::ReadOnly;
 }
 
 // Checks and loads an existing file read-only. A read-only folder may not allow the shared

@@ -83,7 +83,24 @@ private:
         std::string message;
     };
 
-    void Open();
+    // How an opening ends; each end's status and line are one row of the table in EndingOf.
+    enum class OpenEnd {
+        Opened,
+        Created,
+        ReplacedCorrupt,
+        ReadOnly,
+        CannotOpen,
+        CannotCreate,
+        CannotKeepAside, // the store is no store and could not be renamed
+        CannotKeepSideAside, // its log or journal is no regular file and could not be renamed
+        NoNewStore, // kept aside, but no new store could be made in its place
+    };
+    struct OpenState;
+    struct OpenEnding;
+
+    void Open(); // RunOpening, then the ending's status and line
+    OpenEnd RunOpening(OpenState& state);
+    static const OpenEnding& EndingOf(OpenEnd end);
     void Report(std::string line); // an error line of the opening
     Attempt Inspect(bool& blank, bool& withoutLog);
     Attempt Connect(bool readOnly, bool immutable);

@@ -553,3 +553,145 @@ TEST(SqlitePrefs, WhatIsNotARegularFileIsKeptAsideAndTheStoreSaves)
 }
 
 } // namespace
+
+// Every way an opening ends, with its status and the whole of each line it writes: what a user
+// reading the log sees, word for word, and what the status tells the app.
+struct OpeningEnd {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& file)> setUp; // the folder exists
+    SqlitePrefs::OpenStatus status;
+    std::function<std::vector<std::string>(const fs::path& file)> lines;
+};
+
+TEST(SqlitePrefs, EachOpeningEndHasItsStatusAndItsOwnLine)
+{
+    using Status = SqlitePrefs::OpenStatus;
+    const std::string notSaved = "; running with an empty store that is not saved";
+    auto readOnlyFolder
+        = [](const fs::path& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); };
+    auto store = [](const fs::path& file) { ASSERT_TRUE(SqlitePrefs(file).Set("kept", std::int32_t(1))); };
+    auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const std::vector<OpeningEnd> cases = {
+        { "nothing there", [](const fs::path&, const fs::path&) {}, Status::Created,
+            [](const fs::path&) { return std::vector<std::string> {}; } },
+        { "a store", [&](const fs::path&, const fs::path& file) { store(file); }, Status::Opened,
+            [](const fs::path&) { return std::vector<std::string> {}; } },
+        { "a file that is no store", [](const fs::path&, const fs::path& file) { WriteFile(file, "no store"); },
+            Status::ReplacedCorrupt,
+            [](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: " + file.string()
+                    + " is not a usable store (file is not a database); kept it as " + file.string()
+                    + ".corrupt-1 and started an empty store" };
+            } },
+        { "a FIFO", [&](const fs::path&, const fs::path& file) { fifo(file); }, Status::ReplacedCorrupt,
+            [](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: " + file.string()
+                    + " is not a usable store (a FIFO, not a regular file); kept it as " + file.string()
+                    + ".corrupt-1 and started an empty store" };
+            } },
+        { "a FIFO for the log",
+            [&](const fs::path&, const fs::path& file) {
+                store(file);
+                fifo(file.string() + "-wal");
+            },
+            Status::Opened,
+            [](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: " + file.string()
+                    + "-wal is a FIFO, not a regular file; kept it as " + file.string() + "-wal.corrupt-1" };
+            } },
+        { "a read-only file",
+            [&](const fs::path&, const fs::path& file) {
+                store(file);
+                fs::permissions(file, fs::perms::owner_read);
+            },
+            Status::ReadOnly,
+            [](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: cannot write " + file.string()
+                    + " (the file is read-only); loaded it read-only, changes will not be saved" };
+            } },
+        { "a store, in a read-only folder",
+            [&](const fs::path& folder, const fs::path& file) {
+                store(file);
+                readOnlyFolder(folder);
+            },
+            Status::ReadOnly,
+            [](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: cannot write " + file.string()
+                    + " (attempt to write a readonly database); loaded it read-only, changes will not be saved" };
+            } },
+        { "an unreadable file",
+            [&](const fs::path&, const fs::path& file) {
+                store(file);
+                fs::permissions(file, fs::perms::none);
+            },
+            Status::Unavailable,
+            [&](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: cannot open " + file.string()
+                    + " (unable to open database file (Permission denied))" + notSaved };
+            } },
+        { "nothing there, in a read-only folder",
+            [&](const fs::path& folder, const fs::path&) { readOnlyFolder(folder); }, Status::Unavailable,
+            [&](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: cannot create " + file.string() + " (Permission denied)"
+                    + notSaved };
+            } },
+        { "a file that is no store, in a read-only folder",
+            [&](const fs::path& folder, const fs::path& file) {
+                WriteFile(file, "no store");
+                readOnlyFolder(folder);
+            },
+            Status::Unavailable,
+            [&](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: " + file.string()
+                    + " is not a usable store (file is not a database) and could not be moved aside (Permission "
+                      "denied)"
+                    + notSaved };
+            } },
+        { "a FIFO, in a read-only folder",
+            [&](const fs::path& folder, const fs::path& file) {
+                fifo(file);
+                readOnlyFolder(folder);
+            },
+            Status::Unavailable,
+            [&](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: " + file.string()
+                    + " is not a usable store (a FIFO, not a regular file) and could not be moved aside (Permission "
+                      "denied)"
+                    + notSaved };
+            } },
+        { "a FIFO for the log, in a read-only folder",
+            [&](const fs::path& folder, const fs::path& file) {
+                store(file);
+                fifo(file.string() + "-wal");
+                readOnlyFolder(folder);
+            },
+            Status::Unavailable,
+            [&](const fs::path& file) {
+                return std::vector<std::string> { "Prefs: " + file.string()
+                    + "-wal is a FIFO, not a regular file, and could not be moved aside (Permission denied)"
+                    + notSaved };
+            } },
+    };
+    TempFolder dir;
+    const std::string problems = prefs_test::AsUnprivileged(dir.Path(), [&] {
+        std::string found;
+        int n = 0;
+        for (const OpeningEnd& c : cases) {
+            const fs::path folder = dir / ("case" + std::to_string(n++));
+            fs::create_directory(folder);
+            const fs::path file = folder / "prefs.sqlite3";
+            c.setUp(folder, file);
+            LogCapture log;
+            SqlitePrefs prefs(file);
+            if (prefs.Status() != c.status)
+                found += std::string(c.name) + ": status " + std::to_string(static_cast<int>(prefs.Status())) + "\n";
+            if (log.Errors() != c.lines(file)) {
+                found += std::string(c.name) + ": lines\n";
+                for (const std::string& line : log.Errors())
+                    found += "  " + line + "\n";
+            }
+        }
+        return found;
+    });
+    EXPECT_EQ(problems, "");
+}
