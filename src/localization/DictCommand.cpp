@@ -33,7 +33,8 @@ std::vector<std::string> SplitKey(const std::string& key)
 
 } // namespace
 
-int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunDictCommand(
+    const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const std::string& languageCode)
 {
     std::string file, code;
     std::vector<std::string> keys;
@@ -54,6 +55,10 @@ int RunDictCommand(const std::vector<std::string>& args, std::ostream& out, std:
         } else {
             keys.push_back(a);
         }
+    }
+    if (!languageCode.empty()) {
+        code = languageCode;
+        haveLang = true;
     }
     if (file.empty() || !haveLang || code.empty()) {
         err << "usage: quillmere dict FILE --lang CODE [KEY...]\n";

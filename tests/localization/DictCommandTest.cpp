@@ -109,3 +109,22 @@ TEST(DictCommand, TakesDeviceCodesThroughTheLanguageTableAndColumnCodesInAnyCase
     EXPECT_NE(bad.err.find("dict: unknown language code 'xx'"), std::string::npos) << bad.err;
     EXPECT_TRUE(bad.json.isNull());
 }
+
+TEST(DictCommand, TakesTheLanguageGivenApartFromItsArguments)
+{
+    auto dict = [](std::vector<std::string> args, const std::string& code) {
+        return quilltest::RunCommand(
+            [&](std::ostream& out, std::ostream& err) { return RunDictCommand(args, out, err, code); },
+            quilltest::CommandOutput::Json);
+    };
+    CommandOutcome given = dict({ kData + "Languages.xml" }, "ja");
+    ASSERT_EQ(given.code, 0) << given.err;
+    EXPECT_EQ(given.json["language"].asString(), "JP");
+    // The host's global --lang is the one used, as when it stood last.
+    CommandOutcome both = dict({ kData + "Languages.xml", "--lang", "RU" }, "ja");
+    ASSERT_EQ(both.code, 0) << both.err;
+    EXPECT_EQ(both.json["language"].asString(), "JP");
+    CommandOutcome none = dict({ kData + "Languages.xml", "--lang", "RU" }, "");
+    EXPECT_EQ(none.json["language"].asString(), "RU");
+    EXPECT_EQ(dict({ kData + "Languages.xml" }, "").code, 2);
+}

@@ -86,9 +86,10 @@ HostAds::HostAds(Engine& engine, const HostOptions& options)
     Ads::AdsStaticData::Reset(); // a fresh run: advertising on, no listeners
     _network.Attach(engine);
     _network.MakeCurrent();
-    if (!options.ads.empty()) {
-        std::string error = _network.ApplySettings(options.ads);
-        if (!error.empty()) Log::Error("Host: --ads: " + error);
+    if (!options.ads.Error().empty()) {
+        Log::Error("Host: --ads: " + options.ads.Error());
+    } else if (!options.ads.empty()) {
+        _network.Configure(options.ads.Config());
     }
     if (auto status
         = Analytics::StatusFromName(options.analyticsStatus.empty() ? "Available" : options.analyticsStatus))

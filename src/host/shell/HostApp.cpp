@@ -32,7 +32,6 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 namespace quill {
@@ -69,14 +68,13 @@ bool HostApp::Start(const HostOptions& options)
         if (!_play) return false;
         if (!options.seed) Random::Seed(PlayRecorder::DefaultSeed);
     }
-    _fpsOverlay = options.fpsOverlay;
+    _chrome.Start(options.fpsOverlay);
     _scripted = !options.script.empty();
     _startScene = options.startScene;
     _frames = 0;
     _framesDrawn = 0;
     _drawnVersion = 0;
     _drewThisFrame = false;
-    _fpsShown.clear();
     _quit = false;
     _windowClosed = false;
     _escapeStop = false;
@@ -140,7 +138,7 @@ bool HostApp::Start(const HostOptions& options)
     }
     StartAndroid(options);
     _ads = std::make_unique<HostAds>(*_engine, options);
-    AddOverlays();
+    _chrome.AddOverlays(*_engine, _permissions, _shareSheet.get(), *_ads);
 
     LoadResult order = _engine->LoadBuildOrder();
     if (!order) return fail(order.error);
@@ -163,7 +161,7 @@ bool HostApp::Start(const HostOptions& options)
         Random::Seed(seed);
         _play->Begin(*this, options, seed);
     }
-    _lastFrameTicks = SDL_GetPerformanceCounter();
+    _chrome.StartClock();
     return true;
 }
 
@@ -178,18 +176,13 @@ void HostApp::Stop()
         _permissions = nullptr;
     }
     JavaBridge::SetCurrent(nullptr);
-    if (_shakeFrames > 0 && _display.Window()) SDL_SetWindowPosition(_display.Window(), _shakeX, _shakeY);
-    _shakeFrames = 0;
+    _chrome.RestoreWindow();
     _shareSheet.reset();
-    if (_screenSaverOff) {
-        SDL_EnableScreenSaver();
-        _screenSaverOff = false;
-    }
     // Pictures and clips still queued for decoding are not needed any more: the workers stop
     // after the pictures they hold and in the middle of the clip, and an exit does not wait for
     // the rest.
     TextureDecoder::DropQueued();
-    _overlays.reset();
+    _chrome.DropOverlays();
     ClipDecoder::DropQueued();
     _ads.reset();
     if (_micFed) Microphone::FeedOff(); // the next start chooses its microphone afresh
@@ -297,25 +290,17 @@ void HostApp::Draw()
     if (_engine->SceneLoadPending()) return;
     // A frame in which nothing drawn changed is not drawn: the screen still holds the last one.
     // The version is read first, so a change made while drawing shows in the next frame.
-    char fps[32] = "";
-    if (_fpsOverlay) std::snprintf(fps, sizeof fps, "%.0f fps", _fps);
     const std::uint64_t version = Redraw::Version();
-    _drewThisFrame = _redrawEveryFrame || version != _drawnVersion || _fpsShown != fps;
+    _drewThisFrame = _redrawEveryFrame || version != _drawnVersion || _chrome.FpsChanged();
     if (!_drewThisFrame) return;
     _drawnVersion = version;
-    _fpsShown = fps;
     ++_framesDrawn;
     // The clear waits for the first draw, which is often an opaque background that replaces it.
     _display.SelectScreen();
     _renderer->GetPainter().DeferClear({ 0, 0, 0, 1 });
     _renderer->Draw(*_engine);
     _renderer->GetPainter().FlushClear();
-    if (_fpsOverlay) {
-        const float size = _display.ScreenHeight() / 48.0f;
-        _renderer->GetPainter().FillRect(
-            { 0, _display.ScreenHeight() - size * 1.6f, size * 5.5f, size * 1.6f }, { 0, 0, 0, 0.6f });
-        _renderer->DrawText(fps, { size * 0.3f, _display.ScreenHeight() - size * 1.2f }, size, { 1, 1, 0.3f, 1 });
-    }
+    _chrome.DrawFps(*_renderer, static_cast<float>(_display.ScreenHeight()));
 }
 
 RgbaImage HostApp::ReadAppFrame(Rect area)
@@ -333,21 +318,6 @@ RgbaImage HostApp::ReadAppFrame(Rect area)
     Draw();
     _redrawEveryFrame = everyFrame;
     return image;
-}
-
-void HostApp::AddOverlays()
-{
-    // Above each other as their canvases sort: the permission dialog, the share sheet, the ads.
-    _overlays = std::make_unique<HostOverlays>(*_engine);
-    if (_permissions) {
-        HostPermissions* permissions = _permissions;
-        _overlays->Add({ "permission dialog", [permissions] { return permissions->Dialog(); },
-            [permissions] { permissions->Dismiss(); } });
-    }
-    if (HostShareSheet* sheet = _shareSheet.get())
-        _overlays->Add({ "share sheet", [sheet] { return sheet->Sheet(); }, [sheet] { sheet->Close(); } });
-    HostAds* ads = _ads.get();
-    _overlays->Add({ "full-screen ad", [ads] { return ads->FullScreenAd(); }, [ads] { ads->Back(); } });
 }
 
 void HostApp::MakeRenderer()
@@ -374,11 +344,7 @@ bool HostApp::ResizeScreen(int width, int height, float dpi)
     const bool ok = _display.ResizeScreen(width, height);
     ScreenCapture::SetScreenRenderer(_display.Renderer());
     MakeRenderer();
-    const int w = _display.ScreenWidth(), h = _display.ScreenHeight();
-    Device::SetScreen(w, h, dpi > 0 ? dpi : Device::Dpi());
-    Device::SetOrientation(w > h ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait);
-    // A safe area of the old shape means nothing on the new one.
-    if (ok) Device::SetSafeArea(std::nullopt);
+    WindowChrome::TurnScreen(_display.ScreenWidth(), _display.ScreenHeight(), dpi > 0 ? dpi : Device::Dpi(), ok);
     Redraw::Mark(); // everything is laid out and drawn again on the new screen
     return ok;
 }
@@ -399,28 +365,8 @@ void HostApp::StartAndroid(const HostOptions& options)
     runtime->SetShareSheet([this](const StartedActivity& request) {
         if (_shareSheet) _shareSheet->Show(request);
     });
-    runtime->SetVibrate([this](int milliseconds) { Shake(milliseconds); });
+    runtime->SetVibrate([this](int milliseconds) { _chrome.Shake(milliseconds); });
     JavaBridge::SetCurrent(runtime);
-}
-
-void HostApp::Shake(int milliseconds)
-{
-    SDL_Window* window = _display.Window();
-    if (!window) return; // headless: the log line is all there is
-    if (_shakeFrames > 0) SDL_SetWindowPosition(window, _shakeX, _shakeY);
-    _shakeFrames = std::min(milliseconds, 1000) * 60 / 1000;
-    if (_shakeFrames > 0) SDL_GetWindowPosition(window, &_shakeX, &_shakeY);
-}
-
-void HostApp::StepShake()
-{
-    SDL_Window* window = _display.Window();
-    if (_shakeFrames <= 0 || !window) return;
-    --_shakeFrames;
-    // A few pixels each way, frame by frame, then back where it was.
-    static const int offsets[] = { 6, -6, 4, -4 };
-    const int dx = _shakeFrames == 0 ? 0 : offsets[_shakeFrames % 4];
-    SDL_SetWindowPosition(window, _shakeX + dx, _shakeY);
 }
 
 void HostApp::StepFrame(float seconds)
@@ -439,17 +385,6 @@ void HostApp::StepFrame(float seconds)
         _renderer->DecodeAhead(*_engine);
         _scenesDecoded = _engine->ScenesLoaded();
     }
-    StepShake();
-    // "Keep the screen awake": the desktop's screensaver stays off while the app asks for it.
-    const bool awake = Device::SleepTimeoutSetting() == SleepTimeout::NeverSleep;
-    if (awake != _screenSaverOff && _display.Window()) {
-        if (awake) {
-            SDL_DisableScreenSaver();
-        } else {
-            SDL_EnableScreenSaver();
-        }
-        _screenSaverOff = awake;
-    }
     {
         Trace::Phase phase("audio");
         AudioSystem::Step(seconds);
@@ -461,16 +396,8 @@ void HostApp::StepFrame(float seconds)
         _display.Present(!_drewThisFrame || _renderer->GetPainter().LastBatchSkipped());
     }
     ++_frames;
-    // The app icon on the window, made on a worker once the first frame shows, so decoding it
-    // holds no frame back.
-    if (_frames == 1 && _display.Window()) _display.StartIcon(Resources::Root() / "icon.png");
-    _display.StepIcon();
+    _chrome.EndFrame(_frames);
     _recorder.EndFrame(_drewThisFrame);
-    const unsigned long long now = SDL_GetPerformanceCounter();
-    const double elapsed
-        = static_cast<double>(now - _lastFrameTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
-    _lastFrameTicks = now;
-    if (elapsed > 0) _fps = _fps == 0 ? 1.0 / elapsed : _fps * 0.9 + 0.1 / elapsed;
 }
 
 int HostApp::RunLoop(const HostOptions& options)

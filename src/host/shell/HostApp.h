@@ -1,7 +1,8 @@
 // The desktop host: sets the device up from the options, opens the display (a window, or
 // headless), loads the first scene of the build order into the engine and runs the frame loop,
 // either by itself (60 frames a second, mouse and keys as input) or driven by a script at a
-// fixed step of 1/60 s. Tests drive it the same way, headless.
+// fixed step of 1/60 s. Tests drive it the same way, headless. What surrounds the frame (the
+// window's icon and shake, the overlays, the frame-rate corner) is its WindowChrome.
 #pragma once
 
 #include "host/render/Display.h"
@@ -11,6 +12,7 @@
 #include "host/shell/HostAds.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostOverlays.h"
+#include "host/shell/WindowChrome.h"
 #include "platform/capture/RgbaImage.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
@@ -93,7 +95,7 @@ public:
     HostShareSheet* ShareSheet() const { return _shareSheet.get(); } // none with --no-android
     HostAds* Ads() const { return _ads.get(); } // the ad network and its overlays while started
     FrameRecorder& Frames() { return _recorder; } // --frame-stats and --trace
-    HostOverlays* Overlays() const { return _overlays.get(); } // what covers the app while started
+    HostOverlays* Overlays() const { return _chrome.Overlays(); } // what covers the app while started
     PlayRecorder* Recorder() const { return _play.get(); } // with --record, while started
 
 private:
@@ -105,7 +107,10 @@ private:
     int RunLoop(const HostOptions& options);
     int StopAfterSignal(); // the exit code: 0, or the one a pending signal asks for
     int RunScript(const HostOptions& options);
+    void StartAndroid(const HostOptions& options);
+    void MakeRenderer(); // the drawing, on the display's renderer and screen
 
+    // What the run is made of.
     HostServices _services;
     Display _display;
     std::unique_ptr<Engine> _engine;
@@ -113,19 +118,16 @@ private:
     std::unique_ptr<LogCapture> _startLog;
     HostPermissions* _permissions = nullptr; // owned by Permissions
     std::unique_ptr<HostShareSheet> _shareSheet;
-    void StartAndroid(const HostOptions& options);
-    void MakeRenderer(); // the drawing, on the display's renderer and screen
-    void Shake(int milliseconds); // the window's answer to the vibrator
-    void StepShake();
-    int _shakeFrames = 0;
-    int _shakeX = 0, _shakeY = 0; // where the window was before it shook
     std::unique_ptr<HostAds> _ads;
     FrameRecorder _recorder;
-    std::unique_ptr<HostOverlays> _overlays;
-    void AddOverlays();
+    WindowChrome _chrome { _display };
     std::unique_ptr<PlayRecorder> _play; // --record: the window's input goes through it
-    bool _screenSaverOff = false;
     bool _micFed = false; // --mic: a file or silence in place of the device
+    std::string _startScene; // a scene of the build order to start at instead of the first
+    bool _started = false;
+    bool _eventsStarted = false;
+
+    // The frame loop: what was drawn, and what the input asked for.
     int _renderCallback = -1;
     int _frames = 0;
     int _framesDrawn = 0;
@@ -133,17 +135,10 @@ private:
     std::uint64_t _scenesDecoded = 0; // the engine's scene loads whose pictures went to the decoders
     bool _drewThisFrame = false;
     bool _redrawEveryFrame = false;
-    std::string _fpsShown; // the frame rate the overlay shows
-    bool _fpsOverlay = false;
-    std::string _startScene; // a scene of the build order to start at instead of the first
     bool _scripted = false;
     bool _quit = false;
     bool _windowClosed = false;
     bool _escapeStop = false; // Escape during a script: the keyboard is not the app's then
-    bool _started = false;
-    bool _eventsStarted = false;
-    double _fps = 0;
-    unsigned long long _lastFrameTicks = 0;
 };
 
 } // namespace quill

@@ -2,7 +2,7 @@
 #include "host/shell/HostOptions.h"
 
 #include "host/script/ScriptParser.h"
-#include "host/shell/ScreensCommand.h"
+#include "host/shell/HostCommand.h"
 #include "localization/DTextSource.h"
 #include "platform/ads/LocalAdNetwork.h"
 #include "platform/analytics/Analytics.h"
@@ -16,6 +16,14 @@
 #include <sstream>
 
 namespace quill {
+
+AdSettings& AdSettings::operator=(std::string words)
+{
+    _words = std::move(words);
+    _config = {};
+    _error = LocalAdNetwork::ParseSettings(_words, _config);
+    return *this;
+}
 
 bool HostOptions::ParseScreen(const std::string& text, int& width, int& height)
 {
@@ -72,112 +80,6 @@ const CLI::Validator PositiveValue(
     },
     "X > 0");
 
-// The tools that take over the run: the line of the main help, then their own --help.
-struct Tool {
-    const char* name;
-    const char* summary;
-    std::string (*help)();
-    std::vector<std::string> own = {}; // global options' names that the tool takes itself after its name
-};
-
-std::string PrefsHelp()
-{
-    return "Usage: quillmere prefs COMMAND [ARGUMENTS] [--data-dir DIR]\n"
-           "\n"
-           "Lists, reads, writes or deletes the app's stored preferences, in the store of the data\n"
-           "folder ("
-        + (Device::DataFolder() / "prefs.sqlite3").string()
-        + " unless --data-dir\n"
-          "names another folder). The app may be running meanwhile.\n"
-          "\n"
-          "Commands:\n"
-          "  list                    every key, its type and its value, one a line, tab-separated\n"
-          "  get KEY                 the value stored under KEY (exit 1 when there is none)\n"
-          "  set [--text] KEY VALUE  stores VALUE under KEY: a whole number as int, a decimal as\n"
-          "                          float, anything else, or anything with --text, as text\n"
-          "  delete KEY              removes KEY\n"
-          "  delete --all            removes every key\n"
-          "  (\"--\" ends the options, for a KEY or VALUE that starts with \"--\")\n"
-          "\n"
-          "Examples:\n"
-          "  quillmere prefs list\n"
-          "  quillmere prefs get PrivacyPolicyAccepted\n"
-          "  quillmere prefs set volume 0.5\n"
-          "  quillmere prefs set --text name 42\n"
-          "  quillmere prefs delete --all --data-dir /tmp/quillmere-test\n";
-}
-
-std::string PolicyHelp()
-{
-    return "Usage: quillmere policy FILE\n"
-           "\n"
-           "Converts a policy page as the app does and prints the result as JSON: Result,\n"
-           "LoadedHeader, LoadedText, the address followed after redirect notices, and the links as\n"
-           "character ranges of LoadedText with their addresses. FILE is an HTML page, or a policy\n"
-           "cache asset (JSON with \"lastUpdateTime\" and \"textData\", like the app's own\n"
-           "assets/PolicyTextCache.json), whose page is converted.\n"
-           "Exit code: 0 converted, 1 not converted (the reason on standard error), 2 usage.\n"
-           "\n"
-           "Examples:\n"
-           "  quillmere policy assets/PolicyTextCache.json\n"
-           "  quillmere policy page.html > converted.json\n";
-}
-
-std::string DictHelp()
-{
-    return "Usage: quillmere dict FILE --lang CODE [KEY...]\n"
-           "\n"
-           "Loads a dictionary resource in one language and prints it as JSON: the language used,\n"
-           "the columns and every entry in load order, or the text of each KEY given (a key with\n"
-           "extra parts is written name,part,part).\n"
-           "CODE is a device language code (en, ru, de, pt, ja, zh-CN...) or a column code of the\n"
-           "dictionary (EN RU DE PT JP CN, in any case); a language without a column shows EN.\n"
-           "\n"
-           "Examples:\n"
-           "  quillmere dict assets/Localization.xml --lang ru\n"
-           "  quillmere dict assets/Localization.xml --lang ja header_text button_ok\n";
-}
-
-std::string ScreensHelp() { return ScreensCommand::Help(); }
-
-std::string AnalyticsHelp()
-{
-    return "Usage: quillmere analytics [--data-dir DIR]\n"
-           "\n"
-           "Prints the local analytics event log of the data folder, one JSON line per event as the\n"
-           "app recorded it ("
-        + Analytics::LogFile().string()
-        + " unless --data-dir names\n"
-          "another folder), then how many there are. The app records \"INIT_FIREBASE\" once per start\n"
-          "when the analytics check reports Available (see --analytics-status).\n"
-          "Only lines as the app writes them are printed and counted; how many others there are\n"
-          "is said on standard error.\n"
-          "Exit code: 0 printed (also when nothing was logged yet), 1 the log cannot be read (not a\n"
-          "regular file, a link, a data folder that is not a folder) or holds other lines.\n"
-          "\n"
-          "Examples:\n"
-          "  quillmere analytics\n"
-          "  quillmere analytics --data-dir /tmp/quillmere-test\n";
-}
-
-const Tool Tools[] = {
-    { "prefs", "List, read, write or delete stored preferences: prefs list|get|set|delete [KEY [VALUE]]", PrefsHelp },
-    { "policy", "Convert a policy page (or the policy cache asset) as the app does, print JSON: policy FILE",
-        PolicyHelp },
-    { "dict", "Load a dictionary resource for a language and print its entries as JSON: dict FILE --lang CODE [KEY...]",
-        DictHelp },
-    { "screens", "Render every screen and popup, headless, to PNG files: screens --out DIR [--lang CODE...]",
-        ScreensHelp, { "--lang" } },
-    { "analytics", "Print the local analytics event log of the data folder: analytics", AnalyticsHelp },
-};
-
-const Tool* FindTool(const std::string& name)
-{
-    for (const Tool& tool : Tools)
-        if (name == tool.name) return &tool;
-    return nullptr;
-}
-
 // Whether a global option (its name before any "=") takes a value of its own.
 bool TakesValue(CLI::App& app, const std::string& arg, bool& known)
 {
@@ -190,7 +92,8 @@ bool TakesValue(CLI::App& app, const std::string& arg, bool& known)
 // Global options may stand on either side of a tool's name ("prefs list --data-dir D"): those
 // after it, up to a "--", are moved before it, so the tool sees only its own arguments. Returns
 // the tool whose help was asked for ("prefs --help"), or none.
-const Tool* MoveGlobalOptions(CLI::App& app, std::vector<std::string>& args)
+const HostCommand* MoveGlobalOptions(
+    CLI::App& app, std::span<const HostCommand> commands, std::vector<std::string>& args)
 {
     size_t at = 0;
     for (; at < args.size(); ++at) {
@@ -201,11 +104,11 @@ const Tool* MoveGlobalOptions(CLI::App& app, std::vector<std::string>& args)
             if (TakesValue(app, a, known)) ++at;
             continue;
         }
-        if (!FindTool(a)) return nullptr;
+        if (!HostCommand::Find(commands, a)) return nullptr;
         break;
     }
     if (at >= args.size()) return nullptr;
-    const Tool* tool = FindTool(args[at]);
+    const HostCommand* tool = HostCommand::Find(commands, args[at]);
     std::vector<std::string> global(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(at)), own;
     bool help = false;
     for (size_t i = at + 1; i < args.size(); ++i) {
@@ -235,16 +138,17 @@ const Tool* MoveGlobalOptions(CLI::App& app, std::vector<std::string>& args)
 }
 
 // The advertising and analytics options, kept together.
-void AddAdsOptions(CLI::App& app, HostOptions& o)
+void AddAdsOptions(CLI::App& app, HostOptions& o, std::string& adsWords)
 {
+    // The words are read here, once, into o.ads; adsWords is only where CLI11 puts them.
     const CLI::Validator AdsSettings(
-        [](std::string& v) {
-            AdNetworkConfig config;
-            std::string error = LocalAdNetwork::ParseSettings(v, config);
+        [&o](std::string& v) {
+            o.ads = v;
+            const std::string& error = o.ads.Error();
             return error.empty() ? std::string() : error.substr(error.find(':') + 2);
         },
         "SETTINGS");
-    app.add_option("--ads", o.ads,
+    app.add_option("--ads", adsWords,
            "The local ad network's outcomes, words of banner=fill|nofill interstitial=fill|nofill|fail "
            "rewarded=manual|watch|skip|nofill|fail latency=S video=S auto-close=S (defaults: everything fills "
            "after 0.3 s, videos of 5 s, manual; auto-close=0: the person closes an interstitial); quote several "
@@ -269,10 +173,11 @@ void AddAdsOptions(CLI::App& app, HostOptions& o)
 
 } // namespace
 
-int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std::string& err)
+int HostOptions::Parse(
+    int argc, const char* const* argv, std::string& out, std::string& err, std::span<const HostCommand> commands)
 {
     CLI::App app { "Quillmere: the app in a phone-shaped window, or headless for scripts and checks", "quillmere" };
-    std::string screen, safe;
+    std::string screen, safe, adsWords;
     long long seedValue = 0;
     app.add_flag("--headless", headless, "Run without a window (a software renderer on a surface)");
     app.add_option("--frames", frames, "Stop after this many frames (0: run until quit)")->check(WholeNumber);
@@ -308,18 +213,21 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
         "headless: a voice scan without a microphone");
     app.add_flag("--no-android", noAndroid,
         "Run as where Android is not available: sharing, saving to the gallery and vibration only log");
-    AddAdsOptions(app, *this);
+    AddAdsOptions(app, *this, adsWords);
     app.add_option("--scene", startScene,
         "Start at this scene of the build order (its name) instead of the first, e.g. the gallery fixture");
     app.add_option("--dump-scene", dumpScene, "Print scene N of the build order as JSON with every field, and exit")
         ->check(WholeNumber);
-    app.footer("Sub-commands take these options on either side of their name (quillmere prefs list --data-dir "
-               "DIR);\n\"quillmere SUB-COMMAND --help\" lists a sub-command's commands, arguments and examples.\n"
-               "A run stops on Ctrl-C, or when its window is closed.");
+    app.footer(std::string(commands.empty()
+                       ? ""
+                       : "Sub-commands take these options on either side of their name (quillmere prefs list "
+                         "--data-dir DIR);\n\"quillmere SUB-COMMAND --help\" lists a sub-command's commands, "
+                         "arguments and examples.\n")
+        + "A run stops on Ctrl-C, or when its window is closed.");
 
     // Tools that take over the run; each reads its own arguments.
     std::vector<CLI::App*> toolCommands;
-    for (const Tool& tool : Tools) {
+    for (const HostCommand& tool : commands) {
         CLI::App* sub = app.add_subcommand(tool.name, tool.summary);
         sub->prefix_command();
         sub->set_help_flag(); // "TOOL --help" is answered below, with the tool's own help
@@ -327,7 +235,7 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     }
 
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-    if (const Tool* tool = MoveGlobalOptions(app, args)) {
+    if (const HostCommand* tool = MoveGlobalOptions(app, commands, args)) {
         out += tool->help();
         return 0;
     }
@@ -348,6 +256,7 @@ int HostOptions::Parse(int argc, const char* const* argv, std::string& out, std:
     for (CLI::App* sub : toolCommands) {
         if (!sub->parsed()) continue;
         subcommand = sub->get_name();
+        command = HostCommand::Find(commands, subcommand);
         subcommandArgs = sub->remaining();
     }
     if (!screen.empty() && !ParseScreen(screen, screenWidth, screenHeight)) {

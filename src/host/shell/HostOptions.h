@@ -2,15 +2,34 @@
 // ("--screen 1080x1920", "--safe-area 0,80,1080,1760") and the language code.
 #pragma once
 
+#include "platform/ads/LocalAdNetwork.h"
 #include "platform/device/Device.h"
 #include "platform/math/Vec.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quill {
+
+struct HostCommand;
+
+// --ads: the local ad network's settings words, read once, as they are given.
+class AdSettings {
+public:
+    AdSettings& operator=(std::string words);
+    const std::string& Words() const { return _words; } // as given, for a recorded play's start
+    bool empty() const { return _words.empty(); }
+    const AdNetworkConfig& Config() const { return _config; } // the defaults changed by the words
+    const std::string& Error() const { return _error; } // what is wrong with the words; empty: nothing
+
+private:
+    std::string _words;
+    AdNetworkConfig _config;
+    std::string _error;
+};
 
 class HostOptions {
 public:
@@ -35,20 +54,23 @@ public:
     int dumpScene = -1; // build index of the scene to print; -1: none
     bool noAndroid = false; // --no-android: the app's Android bridges only log, as off Android
     std::string startScene; // --scene: the build order's scene (by name) to start at; empty: the first
-    std::string ads; // --ads: the local ad network's settings words
+    AdSettings ads; // --ads
     std::string analyticsStatus; // --analytics-status: what the analytics check reports; empty: Available
     bool noAds = false; // --no-ads: advertising off from the start, as a "no ads" purchase
     bool devPanel = false; // --dev-panel: the developer panel of the ads on the screens
     std::string videoDriver; // not an option: tests open windows on SDL's "offscreen" driver
     bool keepSdlRenderer = false; // not an option: benchmarks compare SDL's renderer on the CPU with ours
 
-    // A sub-command that takes over the run ("prefs ..."): its name and its own arguments.
+    // A sub-command that takes over the run ("prefs ..."): its name, its row of the table and its
+    // own arguments.
     std::string subcommand;
+    const HostCommand* command = nullptr;
     std::vector<std::string> subcommandArgs;
 
     // Returns -1 to go on, or the exit code to end with (0 after --help). Messages go to out
-    // (help) and err (errors).
-    int Parse(int argc, const char* const* argv, std::string& out, std::string& err);
+    // (help) and err (errors). commands: the sub-commands this host has (none: any is refused).
+    int Parse(int argc, const char* const* argv, std::string& out, std::string& err,
+        std::span<const HostCommand> commands = {});
 
     static bool ParseScreen(const std::string& text, int& width, int& height);
     static bool ParseRect(const std::string& text, Rect& rect);

@@ -189,6 +189,7 @@ void PlayRecorder::ApplyStart(const std::filesystem::path& script, HostOptions& 
     // A script that cannot be read or checked is the runner's to report.
     ScriptParseResult parsed = ScriptParser::ParseFile(script);
     if (!parsed.ok || parsed.script.lines.empty() || parsed.script.lines[0].words[0] != "seed") return;
+    std::string ads = options.ads.Words(); // read once, with the script's words after --ads's
     for (const ScriptLine& line : parsed.script.lines) {
         const std::vector<std::string>& w = line.words;
         long long seed = 0;
@@ -201,11 +202,12 @@ void PlayRecorder::ApplyStart(const std::filesystem::path& script, HostOptions& 
             options.permission = w[1] == "reset" ? "ask" : w[1];
         } else if (w[0] == "ads" && w.size() > 1) {
             for (size_t i = 1; i < w.size(); ++i)
-                options.ads += (options.ads.empty() ? "" : " ") + w[i];
+                ads += (ads.empty() ? "" : " ") + w[i];
         } else {
             break;
         }
     }
+    if (ads != options.ads.Words()) options.ads = std::move(ads);
 }
 
 void PlayRecorder::Begin(HostApp& app, const HostOptions& options, std::uint64_t seed)
@@ -224,7 +226,7 @@ void PlayRecorder::Begin(HostApp& app, const HostOptions& options, std::uint64_t
         Line(std::string("permission ") + words[static_cast<int>(permissions->Get(HostPermissions::Microphone))]);
     }
     if (!options.ads.empty()) {
-        std::istringstream words(options.ads);
+        std::istringstream words(options.ads.Words());
         std::string line = "ads", word;
         while (words >> word)
             line += " " + word;

@@ -1,14 +1,8 @@
-// quillmere: the app in a phone-shaped window, or headless for scripts and checks; "prefs",
-// "policy", "dict" and "analytics" are the tools for stored preferences, policy pages,
-// dictionaries and the analytics event log.
-#include "host/shell/AnalyticsCommand.h"
+// quillmere: the app in a phone-shaped window, or headless for scripts and checks; its
+// sub-commands (HostCommand: prefs, policy, dict, screens, analytics) take over the run.
 #include "host/shell/HostApp.h"
+#include "host/shell/HostCommand.h"
 #include "host/shell/HostOptions.h"
-#include "host/shell/ScreensCommand.h"
-#include "localization/DictCommand.h"
-#include "platform/device/Device.h"
-#include "platform/prefs/PrefsCommand.h"
-#include "policy/PolicyCommand.h"
 
 #include <iostream>
 #include <malloc.h>
@@ -21,26 +15,12 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
     quill::HostOptions options;
     std::string out, err;
-    const int parsed = options.Parse(argc, argv, out, err);
+    const int parsed = options.Parse(argc, argv, out, err, quill::HostCommand::All());
     std::cout << out;
     std::cerr << err;
     if (parsed >= 0) return parsed;
 
-    if (options.subcommand == "prefs") {
-        return quill::RunPrefsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
-    }
-    if (options.subcommand == "analytics") {
-        return quill::RunAnalyticsCommand(options.subcommandArgs, options.dataDir, std::cout, std::cerr);
-    }
-    if (options.subcommand == "policy") return RunPolicyCommand(options.subcommandArgs, std::cout, std::cerr);
-    if (options.subcommand == "dict") {
-        // --lang is a global option: it may stand before "dict" as well as after it.
-        if (!options.lang.empty())
-            options.subcommandArgs.insert(options.subcommandArgs.end(), { "--lang", options.lang });
-        return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
-    }
-    if (options.subcommand == "screens")
-        return quill::ScreensCommand::Run(options.subcommandArgs, options, std::cout, std::cerr);
+    if (options.command) return options.command->run(options.subcommandArgs, options, std::cout, std::cerr);
     if (options.dumpScene >= 0) return quill::HostApp::DumpScene(options, std::cout, std::cerr);
     quill::HostApp app;
     return app.Run(options);

@@ -226,6 +226,26 @@ TEST(AdsOptions, AreCheckedWhenTheyAreRead)
     }
 }
 
+TEST(AdsOptions, AreReadOnceIntoTheNetworksSettings)
+{
+    HostOptions options;
+    std::string out, err;
+    const char* args[] = { "quillmere", "--ads", "rewarded=watch latency=1" };
+    ASSERT_EQ(options.Parse(3, args, out, err), -1) << err;
+    EXPECT_EQ(options.ads.Words(), "rewarded=watch latency=1");
+    EXPECT_EQ(options.ads.Config().rewarded, RewardedOutcome::Watch);
+    EXPECT_FLOAT_EQ(options.ads.Config().latency, 1.0f);
+    EXPECT_EQ(options.ads.Config().interstitial, AdNetworkConfig {}.interstitial);
+
+    // Words set again start from the defaults; wrong ones keep their message for the start's log.
+    options.ads = "interstitial=nofill latency=-2";
+    EXPECT_NE(options.ads.Error().find("latency takes seconds"), std::string::npos) << options.ads.Error();
+    options.ads = "interstitial=nofill";
+    EXPECT_EQ(options.ads.Error(), "");
+    EXPECT_EQ(options.ads.Config().rewarded, AdNetworkConfig {}.rewarded);
+    EXPECT_EQ(options.ads.Config().interstitial, InterstitialOutcome::NoFill);
+}
+
 TEST(AnalyticsCommand, PrintsTheEventLogOfTheDataFolder)
 {
     quilltest::TempFolder temp("quill-analytics-cmd");

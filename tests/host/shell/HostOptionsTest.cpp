@@ -1,6 +1,7 @@
 // The host's command line: every option read into its field, and one clear message for bad values.
 #include "host/shell/HostOptions.h"
 
+#include "host/shell/HostCommand.h"
 #include "platform/device/Device.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 int Parse(HostOptions& o, std::vector<const char*> args, std::string& out, std::string& err)
 {
     args.insert(args.begin(), "quillmere");
-    return o.Parse(static_cast<int>(args.size()), args.data(), out, err);
+    return o.Parse(static_cast<int>(args.size()), args.data(), out, err, HostCommand::All());
 }
 } // namespace
 
@@ -174,4 +175,43 @@ TEST(HostOptions, HelpSaysDefaultsRangesAndEachSubCommandsCommands)
         for (const char* wanted : c.wanted)
             EXPECT_NE(toolOut.find(wanted), std::string::npos) << wanted << "\n" << toolOut;
     }
+}
+
+TEST(HostOptions, EverySubCommandOfTheTableIsListedAndAnswersItsOwnHelp)
+{
+    HostOptions o;
+    std::string out, err;
+    ASSERT_EQ(Parse(o, { "--help" }, out, err), 0);
+    ASSERT_FALSE(HostCommand::All().empty());
+    for (const HostCommand& command : HostCommand::All()) {
+        EXPECT_NE(out.find(command.summary), std::string::npos) << command.name << "\n" << out;
+        EXPECT_EQ(HostCommand::Find(HostCommand::All(), command.name), &command);
+        for (const char* help : { "--help", "-h" }) {
+            HostOptions tool;
+            std::string toolOut, toolErr;
+            EXPECT_EQ(Parse(tool, { "--data-dir", "/d", command.name, help }, toolOut, toolErr), 0) << toolErr;
+            EXPECT_EQ(toolOut, command.help()) << command.name;
+        }
+        HostOptions run;
+        ASSERT_EQ(Parse(run, { command.name, "x" }, out, err), -1) << err;
+        EXPECT_EQ(run.command, &command);
+    }
+    // A name outside the table is no sub-command: refused as any other stray word.
+    EXPECT_EQ(HostCommand::Find(HostCommand::All(), "bogus"), nullptr);
+    EXPECT_EQ(HostCommand::Find(HostCommand::All(), ""), nullptr);
+    HostOptions unknown;
+    out.clear();
+    EXPECT_EQ(Parse(unknown, { "bogus", "--help" }, out, err), 0); // the main help, not a sub-command's
+    EXPECT_NE(out.find("--headless"), std::string::npos);
+    err.clear();
+    EXPECT_EQ(Parse(unknown, { "bogus", "list" }, out, err), 2);
+    EXPECT_NE(err.find("bogus"), std::string::npos) << err;
+    EXPECT_TRUE(unknown.subcommand.empty());
+    EXPECT_EQ(unknown.command, nullptr);
+
+    // A host without sub-commands (the web page) refuses their names as any other word.
+    HostOptions page;
+    const char* args[] = { "quillmere", "prefs", "list" };
+    EXPECT_EQ(page.Parse(3, args, out, err), 2);
+    EXPECT_EQ(page.command, nullptr);
 }

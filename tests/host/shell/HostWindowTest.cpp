@@ -1,6 +1,7 @@
 // The host in a real window, on SDL's offscreen video driver: mouse clicks in window points
 // reach the widgets through the letterbox, clicks on the bars reach nothing, and the window
-// wears the app icon.
+// wears the app icon and shakes when the app vibrates.
+#include "foundation/Vibration.h"
 #include "host/script/SceneQuery.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 using namespace quill;
@@ -246,4 +248,37 @@ TEST_F(HostWindow, TheWindowWearsTheAppIconOnceItsFirstFrameShows)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find(notPicture.string()), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("missing.png"), std::string::npos) << errors[1];
+}
+
+TEST_F(HostWindow, AVibrationShakesTheWindowSidewaysAndLeavesItWhereItWas)
+{
+    ASSERT_TRUE(app.Start(options));
+    SDL_Window* window = app.GetDisplay().Window();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowPosition(window, 100, 120);
+    auto position = [window] {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        return std::pair(x, y);
+    };
+    for (int pulse : { 250, 100 }) { // the second starts where the first left the window
+        Vibration::Vibrate(std::int64_t(pulse));
+        std::set<int> xs;
+        for (int frame = 0; frame < pulse * 60 / 1000; ++frame) {
+            app.StepFrame(1.0f / 60.0f);
+            xs.insert(position().first);
+            EXPECT_EQ(position().second, 120);
+        }
+        EXPECT_GT(xs.size(), 2u) << pulse;
+        EXPECT_EQ(position(), std::pair(100, 120)) << pulse;
+        app.StepFrame(1.0f / 60.0f);
+        EXPECT_EQ(position(), std::pair(100, 120)) << pulse;
+    }
+    // A pulse given while one shakes starts from where the window was, not where it swung to.
+    Vibration::Vibrate(std::int64_t(250));
+    app.StepFrame(1.0f / 60.0f);
+    Vibration::Vibrate(std::int64_t(50));
+    for (int frame = 0; frame < 3; ++frame)
+        app.StepFrame(1.0f / 60.0f);
+    EXPECT_EQ(position(), std::pair(100, 120));
 }

@@ -137,6 +137,24 @@ protected:
 
 } // namespace
 
+TEST(PlayRecorder, TheStartLinesOfAReplaySetTheOptionsTheyStandFor)
+{
+    quilltest::TempFolder temp("quill-replay-start");
+    const fs::path script = temp / "play.script";
+    std::ofstream(script) << "seed 3\nlang ru\nads rewarded=watch\nads latency=1\nframes 1\nads video=9\n";
+    HostOptions options;
+    options.ads = "banner=nofill";
+    PlayRecorder::ApplyStart(script, options);
+    EXPECT_EQ(options.seed, 3u);
+    EXPECT_EQ(options.language, SystemLanguage::Russian);
+    // The script's ads words follow those of --ads, up to the first other command.
+    EXPECT_EQ(options.ads.Words(), "banner=nofill rewarded=watch latency=1");
+    EXPECT_FALSE(options.ads.Config().bannerFill);
+    EXPECT_EQ(options.ads.Config().rewarded, RewardedOutcome::Watch);
+    EXPECT_FLOAT_EQ(options.ads.Config().latency, 1.0f);
+    EXPECT_NE(options.ads.Config().video, 9.0f);
+}
+
 TEST(PlayRecorder, SecondsReadBackAsTheSameNumberOfFrames)
 {
     for (int frames = 1; frames <= 3600; ++frames) {
