@@ -352,14 +352,8 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     // The texels are copied here (the picture may change or go before the worker is done), then
     // stretched with linear filtering and tinted on a worker.
     Trace::Phase phase("draw: bake copy");
-    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* part = CopyArea(source, src);
     if (!part) return nullptr;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_Rect from = src;
-    if (SDL_BlitSurface(source, &from, part, nullptr) != 0) {
-        SDL_FreeSurface(part);
-        return nullptr;
-    }
     Baked baked;
     baked.lastFrame = _frame;
     baked.bytes = bytes;
@@ -408,6 +402,33 @@ const SceneRenderer::Baked* SceneRenderer::Bake(
     _bakedBytes += bytes;
     _bakes.emplace(key, std::move(baked));
     return nullptr;
+}
+
+SDL_Surface* SceneRenderer::CopyArea(SDL_Surface* source, const SDL_Rect& area)
+{
+    if (!source || area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x > source->w - area.w
+        || area.y > source->h - area.h)
+        return nullptr;
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!part) return nullptr;
+    // Converted pixel by pixel, not blitted: no blit map ties the two surfaces together.
+    const bool locked = SDL_MUSTLOCK(source);
+    if (locked && SDL_LockSurface(source) != 0) {
+        SDL_FreeSurface(part);
+        return nullptr;
+    }
+    const int bytesPerPixel = source->format->BytesPerPixel;
+    const auto* from = static_cast<const Uint8*>(source->pixels) + static_cast<size_t>(area.y) * source->pitch
+        + static_cast<size_t>(area.x) * bytesPerPixel;
+    const bool ok = SDL_ConvertPixels(area.w, area.h, source->format->format, from, source->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, part->pixels, part->pitch)
+        == 0;
+    if (locked) SDL_UnlockSurface(source);
+    if (!ok) {
+        SDL_FreeSurface(part);
+        return nullptr;
+    }
+    return part;
 }
 
 void SceneRenderer::DropStaleBakes()

@@ -58,6 +58,12 @@ public:
     // own pixels.
     PaintTexture PictureFor(const Texture& texture, bool* opaque = nullptr);
 
+    // A copy of an area of a picture in ARGB8888 that shares nothing with it, so another thread
+    // may read and free it while the picture is drawn: a blit would link the picture's blit map
+    // to the copy, and freeing the copy would then change the picture's map under the drawing.
+    // Null when the area leaves the picture.
+    static SDL_Surface* CopyArea(SDL_Surface* source, const SDL_Rect& area);
+
     Painter& GetPainter() { return _painter; }
     GlyphAtlas& Atlas() { return _atlas; }
     int ScreenWidth() const { return _screenWidth; }

@@ -352,3 +352,34 @@ INSTANTIATE_TEST_SUITE_P(
     Blitters, Rendered, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& instance) {
         return instance.param ? "DrawnIntoTheSurface" : "ThroughSdl";
     });
+
+// The copy of a picture's area that a worker stretches and frees: the same pixels, in ARGB8888,
+// and no tie to the picture. A blitted copy would hold the picture's blit map in its list, and a
+// worker freeing it would change that map while the main thread draws the picture (a crash seen
+// only under load).
+TEST(CopyArea, CopiesThePixelsAndSharesNothingWithThePicture)
+{
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 4, 3, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(picture, nullptr);
+    auto* bytes = static_cast<Uint8*>(picture->pixels);
+    for (int i = 0; i < picture->pitch * picture->h; ++i)
+        bytes[i] = static_cast<Uint8>(i * 7 + 1);
+    SDL_Surface* copy = SceneRenderer::CopyArea(picture, { 1, 1, 2, 2 });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    EXPECT_EQ(copy->list_blitmap, nullptr) << "nothing links the picture to the copy";
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            const Uint8* p = bytes + (y + 1) * picture->pitch + (x + 1) * 4; // R, G, B, A in memory
+            const Uint32 argb = static_cast<const Uint32*>(copy->pixels)[y * copy->pitch / 4 + x];
+            EXPECT_EQ(argb, (Uint32 { p[3] } << 24) | (Uint32 { p[0] } << 16) | (Uint32 { p[1] } << 8) | p[2])
+                << x << "," << y;
+        }
+    }
+    SDL_FreeSurface(copy);
+    // An area that leaves the picture gives no copy.
+    for (SDL_Rect outside :
+        { SDL_Rect { 3, 0, 2, 1 }, SDL_Rect { 0, 2, 1, 2 }, SDL_Rect { -1, 0, 1, 1 }, SDL_Rect { 0, 0, 0, 1 } })
+        EXPECT_EQ(SceneRenderer::CopyArea(picture, outside), nullptr) << outside.x << "," << outside.y;
+    SDL_FreeSurface(picture);
+}
