@@ -39,7 +39,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
 # The `web` preset (CMakePresets.json): its build folder is build-web/cmake, the page's program
 # goes to build-web/ itself.
 mkdir -p build-web/cmake
-cmake --preset web -DQUILL_WEB_DEPS="$deps" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+cmake --preset web -DQUILL_WEB_DEPS="$deps" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_RULE_MESSAGES=OFF \
     >build-web/cmake/configure.log 2>&1 || {
     cat build-web/cmake/configure.log >&2
     echo "web: cmake --preset web failed" >&2

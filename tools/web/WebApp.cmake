@@ -2,7 +2,7 @@
 # quillmere.js, which fetches quillmere.wasm and the packed assets quillmere.data (the fonts among
 # them: the app's subsets, not the system's faces). They go to build-web/ itself, beside the page.
 set(QUILL_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's program goes (the preset: build-web/)")
-file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
+file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/*.cpp)
 add_executable(quillmere ${web_sources} ${CMAKE_SOURCE_DIR}/tools/web/compat/nolibs.c)
 target_link_libraries(quillmere PRIVATE quill_host)
 set_target_properties(quillmere PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILL_WEB_OUT})
@@ -20,5 +20,5 @@ target_link_options(quillmere PRIVATE -Os -sENVIRONMENT=web -sALLOW_MEMORY_GROWT
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set_property(TARGET quillmere APPEND PROPERTY LINK_DEPENDS ${web_assets})
 # EM_ASM's JavaScript names the call's arguments $0, $1...
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/web/WebMain.cpp PROPERTIES
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/web/WebMain.cpp PROPERTIES
   COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
