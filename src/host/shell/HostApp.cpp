@@ -30,6 +30,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -39,6 +40,7 @@ namespace quill {
 HostApp::HostApp(HostServices services)
     : _services(std::move(services))
 {
+    assert(_services.prefs && "a host names its preference store");
 }
 
 HostApp::~HostApp() { Stop(); }

@@ -5,6 +5,7 @@
 #include "foundation/VSharedPreferences.h"
 #include "foundation/VToast.h"
 #include "foundation/Vibration.h"
+#include "host/desktop/DesktopServices.h"
 #include "host/script/SceneQuery.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostShareSheet.h"
@@ -70,7 +71,7 @@ protected:
     quilltest::TempFolder folder { "quill-android" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
     RectTransform* panel = nullptr;
 };
 
@@ -302,7 +303,7 @@ TEST_F(HostAndroid, AFreshStartShowsThePolicyPopupAndTheNextStartGoesStraightOn)
     auto run = [&](const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
         options.script = (dir / name).string();
-        HostApp a;
+        HostApp a { DesktopServices() };
         return a.Run(options);
     };
     EXPECT_EQ(

@@ -1,6 +1,7 @@
 // The host's start: the preference store opens beside the first scene, yet Start returns with
 // the stored values readable and the store's lines in the start log, ahead of the host's own;
 // a host's own services in place of the desktop's.
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/HostApp.h"
 #include "platform/android/RecordingJavaBridge.h"
 #include "platform/device/Device.h"
@@ -53,7 +54,7 @@ protected:
     quilltest::TempFolder folder { "quill-host-start" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The host in a real window, on SDL's offscreen video driver: mouse clicks in window points
 // reach the widgets through the letterbox, clicks on the bars reach nothing, and the window
 // wears the app icon.
+#include "host/desktop/DesktopServices.h"
 #include "host/script/SceneQuery.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -69,7 +70,7 @@ protected:
     quilltest::TempFolder folder { "quill-host-window" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // to the same stored values and the same last screen.
 #include "host/shell/PlayRecorder.h"
 
+#include "host/desktop/DesktopServices.h"
 #include "host/script/ScriptParser.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -132,7 +133,7 @@ protected:
     quilltest::TempFolder folder { "quill-record" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
 };
 
 } // namespace

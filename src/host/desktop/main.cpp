@@ -1,6 +1,7 @@
 // quillmere: the app in a phone-shaped window, or headless for scripts and checks; "prefs",
 // "policy", "dict" and "analytics" are the tools for stored preferences, policy pages,
 // dictionaries and the analytics event log.
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/AnalyticsCommand.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
@@ -40,8 +41,9 @@ int main(int argc, char** argv)
         return RunDictCommand(options.subcommandArgs, std::cout, std::cerr);
     }
     if (options.subcommand == "screens")
-        return quill::ScreensCommand::Run(options.subcommandArgs, options, std::cout, std::cerr);
+        return quill::ScreensCommand::Run(
+            options.subcommandArgs, options, quill::DesktopServices(), std::cout, std::cerr);
     if (options.dumpScene >= 0) return quill::HostApp::DumpScene(options, std::cout, std::cerr);
-    quill::HostApp app;
+    quill::HostApp app(quill::DesktopServices());
     return app.Run(options);
 }
