@@ -3,7 +3,7 @@
 // on an in-memory one (SqlitePrefs logs why).
 #include "host/desktop/DesktopServices.h"
 
-#include "platform/prefs/SqlitePrefs.h"
+#include "host/desktop/SqlitePrefs.h"
 
 namespace quill {
 
@@ -12,6 +12,7 @@ HostServices DesktopServices()
     HostServices services;
     services.prefs
         = [] { return std::make_unique<SqlitePrefs>(std::filesystem::path(), SqlitePrefs::Opening::InBackground); };
+    services.prefsFile = SqlitePrefs::DefaultFileName;
     // No permissions or android of its own: the shell's dialog, and its simulated Android runtime
     // with the share sheet.
     return services;

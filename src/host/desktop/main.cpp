@@ -2,13 +2,13 @@
 // "policy", "dict" and "analytics" are the tools for stored preferences, policy pages,
 // dictionaries and the analytics event log.
 #include "host/desktop/DesktopServices.h"
+#include "host/desktop/PrefsCommand.h"
 #include "host/shell/AnalyticsCommand.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
 #include "host/shell/ScreensCommand.h"
 #include "localization/DictCommand.h"
 #include "platform/device/Device.h"
-#include "platform/prefs/PrefsCommand.h"
 #include "policy/PolicyCommand.h"
 
 #include <iostream>

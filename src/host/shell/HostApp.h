@@ -16,6 +16,7 @@
 #include "platform/scene/Engine.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -37,6 +38,7 @@ class PrefsBackend;
 // where a host brings no permissions or android, the shell's own run, drawn over the app.
 struct HostServices {
     std::function<std::unique_ptr<PrefsBackend>()> prefs; // the preference store, made at each start
+    std::filesystem::path prefsFile; // the store's file in the data folder, named in the host's lines
     std::function<std::unique_ptr<PermissionService>()> permissions; // empty: the shell's dialog (HostPermissions)
     // Empty: the simulated Android runtime with the shell's share sheet and the window's shake.
     std::function<std::shared_ptr<JavaBridge>()> android;

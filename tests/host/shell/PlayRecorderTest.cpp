@@ -4,6 +4,7 @@
 #include "host/shell/PlayRecorder.h"
 
 #include "host/desktop/DesktopServices.h"
+#include "host/desktop/SqlitePrefs.h"
 #include "host/script/ScriptParser.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -13,7 +14,6 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/SqlitePrefs.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
