@@ -38,7 +38,7 @@ TEST_PACKAGES=(
 # The web build: Debian's emscripten, CMake for its preset, and what tools/web/deps.sh needs to
 # build the libraries from their source packages.
 WEB_PACKAGES=(
-  emscripten cmake node-acorn dpkg-dev tcl ccache python3
+  emscripten cmake node-acorn dpkg-dev ccache python3
   fonts-dejavu-core fonts-dejavu-extra libcli11-dev libtweeny-dev
 )
 # The browser checks: Debian's chromium, and npm for their one dependency. A node and npm from

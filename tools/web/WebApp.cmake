@@ -5,6 +5,8 @@ set(QUILL_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's program goes 
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/*.cpp)
 add_executable(quillmere ${web_sources} ${CMAKE_SOURCE_DIR}/tools/web/compat/nolibs.c)
 target_link_libraries(quillmere PRIVATE quill_host)
+# emcc's JavaScript tools need Debian's acorn, which the machine's node (maybe another) may not find.
+set_target_properties(quillmere PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 set_target_properties(quillmere PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILL_WEB_OUT})
 # JavaScript library functions the page script calls, in a file: a '$' on the command line is
 # escaped differently by each generator.
