@@ -3,9 +3,9 @@
 // Goals: a PrefsStore write within 1.25x of the raw upsert; a read under 100 ns.
 // Files go to $QUILL_BENCH_DIR, else $TMPDIR, else /tmp: point it at the disk that holds the
 // app's data folder, since a memory file system syncs for free and flatters every write figure.
+#include "host/desktop/SqlitePrefs.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/SqlitePrefs.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

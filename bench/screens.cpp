@@ -7,6 +7,7 @@
 //   - tap to sound: from the pointer's release on a board item to the first sample of its clip
 //     in the audio device's buffer, with the device pulling the mix in real time and the host
 //     paced at 60 frames a second (goal: under 25 ms, printed with the device buffer size).
+#include "host/desktop/DesktopServices.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostScriptWorld.h"
@@ -40,7 +41,7 @@ namespace {
 // The screens app started headless past the (accepted) policy popup, with a script runner to
 // walk it from screen to screen as a person would.
 struct ScreensApp {
-    HostApp app;
+    HostApp app { DesktopServices() };
     std::unique_ptr<HostScriptWorld> world;
     std::unique_ptr<ScriptRunner> runner;
     bool ok = false;

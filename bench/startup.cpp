@@ -6,6 +6,7 @@
 // fresh (a first launch creates the store). The goals are for the new processes, which is what
 // a person starting the app waits for: within 1.25x of the minimal program, and under 100 ms. The
 // rounds inside one process show where the host's own time goes without loading and exit.
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/HostApp.h"
 #include "minimal/MinimalSdlProgram.h"
 #include "platform/log/Log.h"
@@ -42,7 +43,7 @@ static void BM_HostStartupToFirstFrame(benchmark::State& state)
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
         {
-            HostApp app;
+            HostApp app { DesktopServices() };
             if (!app.Start(options)) state.SkipWithError("the host did not start");
             app.StepFrame(1.0f / 60.0f);
             const double ms = MsSince(begin);

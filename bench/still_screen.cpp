@@ -7,6 +7,7 @@
 // renderer kept anyway, to show what that choice saves. The window runs on the display given by
 // DISPLAY or, without one, on an Xvfb server of its own. Last, the app's own menu in a window, as a
 // person leaves it: its entrance animations over, nothing touched, game time running.
+#include "host/desktop/DesktopServices.h"
 #include "host/render/SceneRenderer.h"
 #include "host/shell/HostApp.h"
 #include "platform/log/Log.h"
@@ -119,7 +120,7 @@ void Window(bool keepSdlRenderer, const std::string& scene = "gallery")
     options.headless = false;
     options.keepSdlRenderer = keepSdlRenderer;
     options.startScene = scene;
-    quill::HostApp app;
+    quill::HostApp app { quill::DesktopServices() };
     if (!app.Start(options) || app.GetDisplay().Headless()) {
         std::printf("window: no window could be opened; not measured\n");
         app.Stop();

@@ -1,7 +1,7 @@
 // Fuzzes opening the preference file: whatever bytes are on disk, the store opens (loaded,
 // read-only, or with the file kept aside and an empty store) and keeps working; it never crashes.
+#include "host/desktop/SqlitePrefs.h"
 #include "platform/log/Log.h"
-#include "platform/prefs/SqlitePrefs.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -35,10 +35,10 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb
 )
-# The web build: Debian's emscripten, and what tools/web/deps.sh needs to build the libraries
-# from their source packages.
+# The web build: Debian's emscripten, CMake for its preset, and what tools/web/deps.sh needs to
+# build the libraries from their source packages.
 WEB_PACKAGES=(
-  emscripten node-acorn dpkg-dev tcl ccache python3
+  emscripten cmake node-acorn dpkg-dev ccache python3
   fonts-dejavu-core fonts-dejavu-extra libcli11-dev libtweeny-dev
 )
 # The browser checks: Debian's chromium, and npm for their one dependency. A node and npm from

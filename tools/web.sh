@@ -32,15 +32,20 @@ if [ "$mode" = --test ]; then bash tools/setup.sh webtest; else bash tools/setup
 . tools/as-owner.sh
 
 deps="$(QUILL_WEB_JOBS="${QUILL_WEB_JOBS:-${QUILL_JOBS:-$(nproc)}}" bash tools/web/deps.sh)"
-# Headers the app takes from the machine (header-only libraries), without the rest of /usr/include.
-mkdir -p build-web/sys
-ln -sfn /usr/include/CLI build-web/sys/CLI
-ln -sfn /usr/include/tweeny build-web/sys/tweeny
 # The app's objects go through ccache, kept beside the libraries: a fresh clone (CI) compiles
 # only the files that changed since the last build on this machine.
 export CCACHE_DIR="${QUILL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillmere-web}/ccache"
 export CCACHE_BASEDIR="$PWD" CCACHE_MAXSIZE=2G CCACHE_NOHASHDIR=1
-make -s -f tools/web/Makefile DEPS="$deps" OUT=build-web SRC=. CLANGXX="ccache clang++-14" -j"${QUILL_JOBS:-$(nproc)}"
+# The `web` preset (CMakePresets.json): its build folder is build-web/cmake, the page's program
+# goes to build-web/ itself.
+mkdir -p build-web/cmake
+cmake --preset web -DQUILL_WEB_DEPS="$deps" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_RULE_MESSAGES=OFF \
+    >build-web/cmake/configure.log 2>&1 || {
+    cat build-web/cmake/configure.log >&2
+    echo "web: cmake --preset web failed" >&2
+    exit 1
+}
+cmake --build --preset web -j"${QUILL_JOBS:-$(nproc)}" -- --no-print-directory -s
 cp tools/web/page/index.html tools/web/page/quillmere-page.js tools/web/page/manifest.webmanifest \
     tools/web/page/icon-192.png tools/web/page/icon-512.png assets/icon.png build-web/
 # The service worker names the version it keeps: the hash of the files it keeps.

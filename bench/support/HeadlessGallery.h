@@ -2,6 +2,7 @@
 // with its animations settled.
 #pragma once
 
+#include "host/desktop/DesktopServices.h"
 #include "host/render/SceneRenderer.h"
 #include "host/shell/HostApp.h"
 #include "platform/log/Log.h"
@@ -24,7 +25,7 @@ inline quill::HostOptions HeadlessOptions(const std::string& dataName)
 }
 
 struct HeadlessGallery {
-    quill::HostApp app;
+    quill::HostApp app { quill::DesktopServices() };
     // redrawEveryFrame: every frame is drawn whole, as when something on the screen moves (the
     // host skips drawing a frame that repeats the last one).
     explicit HeadlessGallery(const std::string& dataName, bool redrawEveryFrame = true)

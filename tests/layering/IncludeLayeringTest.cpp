@@ -1,7 +1,8 @@
 // Reads the #include lines under src/ and fails on an include that points the wrong way between
-// folders, or on a cycle between them: app subsystems -> foundation -> platform, the host on top
-// (and the web page's host above it), inside platform/ each service only towards the services
-// below it, and inside host/ the shell over its drawing and its script runner.
+// folders, or on a cycle between them: app subsystems -> foundation -> platform, the host on top,
+// inside platform/ each service only towards the services below it, and inside host/ the shell
+// over its drawing and its script runner, and each host's program (the desktop's, the web
+// page's) over the shell, neither of them over the other.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -36,12 +37,15 @@ const std::map<std::string, int> platformLevel = {
     { "analytics", 4 },
     { "tween", 5 },
 };
-// The host's parts by level, as for the platform services: the shell (the program, its services
-// and the script commands bound to them) stands on the drawing and on the script runner.
+// The host's parts by level, as for the platform services: the shell (HostApp, the services both
+// hosts run and the script commands bound to them) stands on the drawing and on the script
+// runner; each host's program and the services only it runs stand on the shell.
 const std::map<std::string, int> hostLevel = {
     { "render", 0 },
     { "script", 0 },
     { "shell", 1 },
+    { "desktop", 2 },
+    { "web", 2 },
 };
 const std::set<std::string> appSubsystems = { "app", "play", "ads", "localization", "policy" };
 // Edges against the general direction that the design asks for, each with its reason. The cycle
@@ -74,7 +78,8 @@ std::optional<std::string> UnitOf(const std::string& path)
 // Why an include between two parts of the host is wrong, or empty when it is allowed.
 std::string WrongInHost(const std::string& from, const std::string& to)
 {
-    if (from == "host" || to == "host") return "host/ files live in one of its parts (render/, script/, shell/)";
+    if (from == "host" || to == "host")
+        return "host/ files live in one of its parts (render/, script/, shell/, desktop/, web/)";
     auto a = hostLevel.find(from.substr(5)), b = hostLevel.find(to.substr(5));
     if (a == hostLevel.end()) return from + " is not in the table of host parts";
     if (b == hostLevel.end()) return to + " is not in the table of host parts";
@@ -85,9 +90,6 @@ std::string WrongInHost(const std::string& from, const std::string& to)
 // Why an include from one unit to another is wrong, or empty when it is allowed.
 std::string Wrong(const std::string& from, const std::string& to)
 {
-    // The web page's host sits on top beside the desktop's, and may use it; nothing uses it.
-    if (to == "web") return from == "web" ? "" : "nothing includes the web host";
-    if (from == "web") return {};
     const bool fromHost = from == "host" || from.starts_with("host/");
     const bool toHost = to == "host" || to.starts_with("host/");
     if (from == "host") return WrongInHost(from, to);
@@ -227,9 +229,15 @@ TEST(IncludeLayering, FindsWrongWayEdgesAndCycles)
         { { { "host", "platform/ui" } }, { "host/ files live in one of its parts" } },
         { { { "host", "host" } }, { "host/ files live in one of its parts" } },
         { { { "host/widgets", "host/render" } }, { "host/widgets is not in the table of host parts" } },
-        { { { "web", "host/shell" }, { "web", "host/render" }, { "web", "platform/prefs" }, { "web", "policy" } }, {} },
-        { { { "host/shell", "web" }, { "platform/device", "web" } },
-            { "nothing includes the web host", "platform/device includes web" } },
+        { { { "host/web", "host/shell" }, { "host/web", "host/render" }, { "host/web", "platform/prefs" },
+              { "host/web", "policy" }, { "host/desktop", "host/shell" }, { "host/desktop", "platform/prefs" } },
+            {} },
+        { { { "host/shell", "host/web" }, { "host/shell", "host/desktop" } },
+            { "only parts below it", "only parts below it" } },
+        { { { "host/desktop", "host/web" }, { "host/web", "host/desktop" } },
+            { "only parts below it", "only parts below it", "cycle:" } }, // the hosts stand side by side
+        { { { "platform/device", "host/web" }, { "app", "host/desktop" } },
+            { "nothing includes the host", "nothing includes the host" } },
         { { { "policy", "localization" }, { "localization", "ads" }, { "ads", "policy" } },
             { "cycle: ads -> policy (f0) policy -> localization (f0) localization -> ads (f0)" } },
         { { { "app", "play" }, { "play", "app" } }, {} }, // one library

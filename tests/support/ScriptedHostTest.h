@@ -3,6 +3,7 @@
 // Only test_host includes it (it stands on the host's shell and script runner).
 #pragma once
 
+#include "host/desktop/DesktopServices.h"
 #include "host/script/ScriptParser.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -59,7 +60,7 @@ protected:
     }
 
     quill::HostOptions options;
-    quill::HostApp app;
+    quill::HostApp app { quill::DesktopServices() };
     std::unique_ptr<quill::HostScriptWorld> world;
     std::unique_ptr<quill::ScriptRunner> runner;
 

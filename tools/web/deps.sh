@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the web build links (SDL2 with video, audio, events and timers only;
-# FreeType with its TrueType modules; libpng; zlib; libogg and libvorbis with vorbisfile; SQLite;
+# FreeType with its TrueType modules; libpng; zlib; libogg and libvorbis with vorbisfile;
 # pugixml; jsoncpp) for WebAssembly from Debian's source packages, into a cache folder
 # outside the clone. The folder's name is a hash of the versions below, this script and the
 # compiler, so a second run, or CI on the same machine, finds it and builds nothing.
@@ -23,7 +23,6 @@ PACKAGES=(
     zlib=1:1.2.13.dfsg-1
     pugixml=1.13-0.2
     libjsoncpp=1.9.5-4
-    sqlite3=3.40.1-2+deb12u2
     libogg=1.3.5-3
     libvorbis=1.3.7-1
 )
@@ -65,7 +64,6 @@ PNGSRC="$SRC/libpng1.6-1.6.39"
 ZSRC="$SRC/zlib-1.2.13.dfsg"
 PUGI="$SRC/pugixml-1.13"
 JSON="$SRC/libjsoncpp-1.9.5"
-SQL="$SRC/sqlite3-3.40.1"
 OGG="$SRC/libogg-1.3.5"
 VORBIS="$SRC/libvorbis-1.3.7"
 
@@ -182,15 +180,6 @@ cp "$VORBIS"/include/vorbis/codec.h "$VORBIS"/include/vorbis/vorbisfile.h "$OUT/
 compile vorbis -I"$OUT/include" -I"$VORBIS/lib" -- \
     "$VORBIS"/lib/{analysis,bitrate,block,codebook,envelope,floor0,floor1,info,lookup,lpc,lsp,mapping0,mdct,psy,registry,res0,sharedbook,smallft,synthesis,window}.c
 compile vorbisfile -I"$OUT/include" -I"$VORBIS/lib" -- "$VORBIS/lib/vorbisfile.c"
-
-# SQLite's amalgamation, made by its own build on this machine, for one thread.
-mkdir -p "$WORK/sqlite"
-(cd "$WORK/sqlite" && "$SQL/configure" --disable-tcl >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) || {
-    say "SQLite's amalgamation was not made (see $WORK/sqlite)"
-    exit 1
-}
-cp "$WORK/sqlite/sqlite3.h" "$OUT/include/"
-compile sqlite3 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WAL -DSQLITE_DQS=0 -- "$WORK/sqlite/sqlite3.c"
 
 # pugixml and jsoncpp (C++, with exceptions as the app builds them).
 cp "$PUGI"/src/pugixml.hpp "$PUGI"/src/pugiconfig.hpp "$OUT/include/"

@@ -4,6 +4,7 @@
 #include "host/script/ScriptRunner.h"
 #include "host/shell/AdsScriptCommands.h"
 #include "host/shell/AppScriptCommands.h"
+#include "host/shell/DesktopJavaRuntime.h"
 #include "host/shell/HostPermissions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "host/shell/HostShareSheet.h"
@@ -11,7 +12,6 @@
 #include "host/shell/PlayRecorder.h"
 #include "host/shell/ScreensCommand.h"
 #include "localization/DLanguage.h"
-#include "platform/android/DesktopJavaRuntime.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipDecoder.h"
 #include "platform/audio/Microphone.h"
@@ -23,7 +23,6 @@
 #include "platform/log/Log.h"
 #include "platform/log/Trace.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Redraw.h"
 #include "platform/scene/SceneFile.h"
@@ -31,6 +30,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iostream>
 
@@ -39,6 +39,7 @@ namespace quill {
 HostApp::HostApp(HostServices services)
     : _services(std::move(services))
 {
+    assert(_services.prefs && "a host names its preference store");
 }
 
 HostApp::~HostApp() { Stop(); }
@@ -101,7 +102,7 @@ bool HostApp::Start(const HostOptions& options)
     MakeRenderer();
 
     // Stored preferences live in the data folder; a store that will not open leaves the app on
-    // an in-memory one (SqlitePrefs logs why). The file opens on a worker thread while the first
+    // an in-memory one (the store logs why). A file may open on a worker thread while the first
     // scene loads (the first read waits for it); Start waits for it before it logs or returns,
     // so the store's lines come before the host's, and in the start log.
     PrefsStore::Use(nullptr); // a store of an earlier start closes first: its file is the same
@@ -409,7 +410,7 @@ int HostApp::RunLoop(const HostOptions& options)
         // Nothing shows and nothing ends the run by itself: say how to end it, and where it keeps
         // what it stores.
         Log::Info("Host: running headless until interrupted (Ctrl-C stops it); preferences are stored in "
-            + (Device::DataFolder() / SqlitePrefs::DefaultFileName).string());
+            + (Device::DataFolder() / _services.prefsFile).string());
     }
     if (paced && options.frames == 0) return RunPaced();
     // A counted run: each frame is one fixed step (a window still shows it at its pace).

@@ -18,6 +18,7 @@
 #include "platform/scene/Engine.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -34,20 +35,21 @@ class PermissionService;
 class PlayRecorder;
 class PrefsBackend;
 
-// The services a host puts behind the engine's interfaces. The desktop's (HostApp()) are the
-// SQLite store in the data folder, the desktop's permission dialog and the simulated Android
-// runtime with the host's share sheet; another host (the web page) brings its own.
+// The services a host puts behind the engine's interfaces, filled by each host's main: the desktop's
+// (host/desktop/DesktopServices) and the web page's (host/web/WebMain) bring their own store;
+// where a host brings no permissions or android, the shell's own run, drawn over the app.
 struct HostServices {
     std::function<std::unique_ptr<PrefsBackend>()> prefs; // the preference store, made at each start
-    std::function<std::unique_ptr<PermissionService>()> permissions; // empty: the desktop's dialog
-    std::function<std::shared_ptr<JavaBridge>()> android; // empty: the simulated runtime and share sheet
+    std::filesystem::path prefsFile; // the store's file in the data folder, named in the host's lines
+    std::function<std::unique_ptr<PermissionService>()> permissions; // empty: the shell's dialog (HostPermissions)
+    // Empty: the simulated Android runtime with the shell's share sheet and the window's shake.
+    std::function<std::shared_ptr<JavaBridge>()> android;
 };
 
 class HostApp {
 public:
     // --dump-scene N: prints that scene of the build order and returns the exit code.
     static int DumpScene(const HostOptions& options, std::ostream& out, std::ostream& err);
-    HostApp(); // the desktop's services
     explicit HostApp(HostServices services);
     ~HostApp();
     HostApp(const HostApp&) = delete;

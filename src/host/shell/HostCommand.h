@@ -23,8 +23,7 @@ struct HostCommand {
     // Returns the exit code.
     int (*run)(const std::vector<std::string>& args, const HostOptions& globals, std::ostream& out, std::ostream& err);
 
-    // The desktop's, in the order the main help lists them; a host's main hands the parser its own.
-    static std::span<const HostCommand> All();
+    // A host's main hands the parser its own table (the desktop's: DesktopCommands()).
     static const HostCommand* Find(std::span<const HostCommand> commands, std::string_view name);
 };
 

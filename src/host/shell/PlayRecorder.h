@@ -84,7 +84,6 @@ private:
     bool _down = false;
     Press _press;
     int _cursor = 0; // the frame the script has reached
-    int _changedFrame = -1; // the frame the last change went in
     int _captures = 0;
     std::uint32_t _session = 0; // the microphone's last capture session seen
     bool _heardOwned = false; // it started during the press that is still down

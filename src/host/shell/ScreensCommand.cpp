@@ -9,8 +9,8 @@
 #include "platform/capture/PngWorker.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/prefs/PrefsBackend.h"
 #include "platform/prefs/PrefsText.h"
-#include "platform/prefs/SqlitePrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Engine.h"
 
@@ -127,8 +127,8 @@ void ScreensCommand::AddScriptCommands(ScriptRunner& runner)
             } });
 }
 
-int ScreensCommand::Run(
-    const std::vector<std::string>& given, const HostOptions& globals, std::ostream& out, std::ostream& err)
+int ScreensCommand::Run(const std::vector<std::string>& given, const HostOptions& globals, const HostServices& services,
+    std::ostream& out, std::ostream& err)
 {
     std::string outDir;
     std::vector<std::string> langs, only;
@@ -218,9 +218,10 @@ int ScreensCommand::Run(
             fs::remove_all(data, ec);
             fs::create_directories(data, ec);
             if (!state.prefs.empty()) {
-                SqlitePrefs prefs(data / SqlitePrefs::DefaultFileName);
+                Device::SetDataFolder(data); // where the store of the run opens
+                std::unique_ptr<PrefsBackend> prefs = services.prefs();
                 for (const auto& [key, value] : state.prefs)
-                    prefs.Set(key, std::int32_t(value));
+                    prefs->Set(key, std::int32_t(value));
             }
             const fs::path shot = outPath / (state.name + "-" + lang + ".png");
             std::string script = state.script;
@@ -246,7 +247,7 @@ int ScreensCommand::Run(
             Log::SetEchoToStderr(false);
             int code = 0;
             {
-                HostApp app;
+                HostApp app(services);
                 code = app.Run(options);
             }
             Log::SetEchoToStderr(true);

@@ -13,6 +13,7 @@ namespace quill {
 
 class HostOptions;
 class ScriptRunner;
+struct HostServices;
 
 class ScreensCommand {
 public:
@@ -24,8 +25,10 @@ public:
     };
     static const std::vector<State>& States(); // the list of what is rendered, in order
 
-    static int Run(
-        const std::vector<std::string>& args, const HostOptions& globals, std::ostream& out, std::ostream& err);
+    // Each run is a HostApp with the services the program runs with; the states' stored values
+    // go into their store.
+    static int Run(const std::vector<std::string>& args, const HostOptions& globals, const HostServices& services,
+        std::ostream& out, std::ostream& err);
     static std::string Help();
 
     // `reload`: the current scene loaded again. `wait-for TARGET SECONDS`: frames until the target is visible (the

@@ -1,6 +1,6 @@
 // The app's persistent key-value store: 32-bit integers, 32-bit floats and texts under text
 // keys, with a default for absent keys. Class-wide, main thread only. In memory until the host
-// picks the SQLite file with Use(std::make_unique<SqlitePrefs>()).
+// picks the SQLite file with Use(std::make_unique<SqlitePrefs>()) (host/desktop/SqlitePrefs).
 //
 // A key holds one value of one type. A Get of another type than the stored one returns the
 // default, exactly as if the key were absent (HasKey still says true); a Set of another type

@@ -5,11 +5,12 @@
 #include "foundation/VSharedPreferences.h"
 #include "foundation/VToast.h"
 #include "foundation/Vibration.h"
+#include "host/desktop/DesktopServices.h"
 #include "host/script/SceneQuery.h"
+#include "host/shell/DesktopJavaRuntime.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostShareSheet.h"
 #include "localization/DLanguage.h"
-#include "platform/android/DesktopJavaRuntime.h"
 #include "platform/capture/PngCodec.h"
 #include "platform/capture/PngWorker.h"
 #include "platform/device/Device.h"
@@ -73,7 +74,7 @@ protected:
     quilltest::TempFolder folder { "quill-android" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
     RectTransform* panel = nullptr;
 };
 
@@ -305,7 +306,7 @@ TEST_F(HostAndroid, AFreshStartShowsThePolicyPopupAndTheNextStartGoesStraightOn)
     auto run = [&](const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
         options.script = (dir / name).string();
-        HostApp a;
+        HostApp a { DesktopServices() };
         return a.Run(options);
     };
     EXPECT_EQ(

@@ -1,5 +1,6 @@
 // --frame-stats and --trace on a whole headless run: the policy popup, its acceptance and the
 // menu's first frames, with the scene load between them.
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/HostApp.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -52,7 +53,7 @@ TEST_F(FrameFiles, StatisticsAndTraceNameEveryFrameAndPhase)
 {
     options.frameStats = (folder / "stats.json").string();
     options.trace = (folder / "trace.json").string();
-    HostApp app;
+    HostApp app { DesktopServices() };
     ASSERT_EQ(app.Run(options), 0);
 
     const Json::Value stats = ReadJson(options.frameStats);
@@ -84,7 +85,7 @@ TEST_F(FrameFiles, AFileThatCannotBeWrittenGivesOneErrorNamingIt)
     options.frameStats = (folder / "missing" / "stats.json").string();
     options.trace = (folder / "missing" / "trace.json").string();
     LogCapture log;
-    HostApp app;
+    HostApp app { DesktopServices() };
     EXPECT_EQ(app.Run(options), 0); // the run itself went well
     EXPECT_EQ(log.Count("cannot write the frame statistics to " + options.frameStats), 1);
     EXPECT_EQ(log.Count("cannot write the trace to " + options.trace), 1);

@@ -1,7 +1,7 @@
 // The host's command line: every option read into its field, and one clear message for bad values.
 #include "host/shell/HostOptions.h"
 
-#include "host/shell/HostCommand.h"
+#include "host/desktop/DesktopCommands.h"
 #include "platform/device/Device.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 int Parse(HostOptions& o, std::vector<const char*> args, std::string& out, std::string& err)
 {
     args.insert(args.begin(), "quillmere");
-    return o.Parse(static_cast<int>(args.size()), args.data(), out, err, HostCommand::All());
+    return o.Parse(static_cast<int>(args.size()), args.data(), out, err, DesktopCommands());
 }
 } // namespace
 
@@ -182,10 +182,10 @@ TEST(HostOptions, EverySubCommandOfTheTableIsListedAndAnswersItsOwnHelp)
     HostOptions o;
     std::string out, err;
     ASSERT_EQ(Parse(o, { "--help" }, out, err), 0);
-    ASSERT_FALSE(HostCommand::All().empty());
-    for (const HostCommand& command : HostCommand::All()) {
+    ASSERT_FALSE(DesktopCommands().empty());
+    for (const HostCommand& command : DesktopCommands()) {
         EXPECT_NE(out.find(command.summary), std::string::npos) << command.name << "\n" << out;
-        EXPECT_EQ(HostCommand::Find(HostCommand::All(), command.name), &command);
+        EXPECT_EQ(HostCommand::Find(DesktopCommands(), command.name), &command);
         for (const char* help : { "--help", "-h" }) {
             HostOptions tool;
             std::string toolOut, toolErr;
@@ -197,8 +197,8 @@ TEST(HostOptions, EverySubCommandOfTheTableIsListedAndAnswersItsOwnHelp)
         EXPECT_EQ(run.command, &command);
     }
     // A name outside the table is no sub-command: refused as any other stray word.
-    EXPECT_EQ(HostCommand::Find(HostCommand::All(), "bogus"), nullptr);
-    EXPECT_EQ(HostCommand::Find(HostCommand::All(), ""), nullptr);
+    EXPECT_EQ(HostCommand::Find(DesktopCommands(), "bogus"), nullptr);
+    EXPECT_EQ(HostCommand::Find(DesktopCommands(), ""), nullptr);
     HostOptions unknown;
     out.clear();
     EXPECT_EQ(Parse(unknown, { "bogus", "--help" }, out, err), 0); // the main help, not a sub-command's

@@ -1,5 +1,6 @@
 // The host run headless on the gallery scene, driven by scripts as a person would: taps and
 // drags through the engine's pointer, expectations on the live scene, screenshots of the frame.
+#include "host/desktop/DesktopServices.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/AppScriptCommands.h"
 #include "host/shell/HostApp.h"
@@ -421,7 +422,7 @@ TEST(HostApp, RunsAScriptFileToItsExitCode)
         options.dataDir = (dir / "data").string();
         options.startScene = "gallery";
         options.script = c.script;
-        HostApp app;
+        HostApp app { DesktopServices() };
         EXPECT_EQ(app.Run(options), c.exitCode) << c.script;
         EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
     }

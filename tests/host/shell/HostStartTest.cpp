@@ -1,13 +1,14 @@
 // The host's start: the preference store opens beside the first scene, yet Start returns with
 // the stored values readable and the store's lines in the start log, ahead of the host's own;
 // a host's own services in place of the desktop's.
+#include "host/desktop/DesktopServices.h"
+#include "host/desktop/SqlitePrefs.h"
 #include "host/shell/HostApp.h"
 #include "platform/android/RecordingJavaBridge.h"
 #include "platform/device/Device.h"
 #include "platform/device/Permissions.h"
 #include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/SqlitePrefs.h"
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
 
@@ -53,7 +54,7 @@ protected:
     quilltest::TempFolder folder { "quill-host-start" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // reach the widgets through the letterbox, clicks on the bars reach nothing, and the window
 // wears the app icon and shakes when the app vibrates.
 #include "foundation/Vibration.h"
+#include "host/desktop/DesktopServices.h"
 #include "host/script/SceneQuery.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -71,7 +72,7 @@ protected:
     quilltest::TempFolder folder { "quill-host-window" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
 };
 
 } // namespace

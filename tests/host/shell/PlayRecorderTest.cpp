@@ -3,6 +3,8 @@
 // to the same stored values and the same last screen.
 #include "host/shell/PlayRecorder.h"
 
+#include "host/desktop/DesktopServices.h"
+#include "host/desktop/SqlitePrefs.h"
 #include "host/script/ScriptParser.h"
 #include "host/script/ScriptRunner.h"
 #include "host/shell/HostApp.h"
@@ -12,7 +14,6 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/SqlitePrefs.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Texture.h"
 #include "support/TempFolder.h"
@@ -132,7 +133,7 @@ protected:
     quilltest::TempFolder folder { "quill-record" };
     fs::path dir = folder.Path();
     HostOptions options;
-    HostApp app;
+    HostApp app { DesktopServices() };
 };
 
 } // namespace

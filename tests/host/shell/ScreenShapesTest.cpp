@@ -1,6 +1,7 @@
 // Every screen on every shape of screen a person brings: the walk of tests/data/host/every_screen.script
 // (every screen and popup, then the phone turned and back) run on small phones, tablets, a
 // foldable, a phone with a notch and screens on their side, in English and in Russian.
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/HostApp.h"
 #include "host/shell/HostOptions.h"
 #include "localization/DLanguage.h"
@@ -96,7 +97,7 @@ TEST(ScreenShapes, EveryButtonAndLabelOfEveryScreenIsOnTheScreenAndClearOfTheBan
             LogCapture log;
             int code = 0;
             {
-                HostApp app;
+                HostApp app { DesktopServices() };
                 code = app.Run(options);
             }
             std::string why = "no line of the script's";
@@ -124,7 +125,7 @@ TEST(ScreenShapes, ThePolicyPopupHasTheScaleOfTheScreensAfterIt)
         options.dpi = shape.dpi;
         options.safeArea = shape.safeArea;
         options.ads = "interstitial=nofill";
-        HostApp app;
+        HostApp app { DesktopServices() };
         ASSERT_TRUE(app.Start(options));
         auto scaleOf = [&](const char* path) {
             SceneObject* o = app.GetEngine().Find(path);

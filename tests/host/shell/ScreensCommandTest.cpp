@@ -2,6 +2,7 @@
 // what could not be rendered, and usage errors.
 #include "host/shell/ScreensCommand.h"
 
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/HostOptions.h"
 #include "localization/DLanguage.h"
 #include "platform/capture/PngCodec.h"
@@ -22,8 +23,8 @@ TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
     const fs::path dir = temp / "out"; // made by the command
     HostOptions globals;
     std::ostringstream out, err;
-    const int code = ScreensCommand::Run(
-        { "--out", dir.string(), "--lang", "en", "--lang", "ru", "--only", "policy" }, globals, out, err);
+    const int code = ScreensCommand::Run({ "--out", dir.string(), "--lang", "en", "--lang", "ru", "--only", "policy" },
+        globals, DesktopServices(), out, err);
     EXPECT_EQ(code, 0) << err.str();
     for (const char* name : { "policy-en.png", "policy-ru.png" }) {
         PngDecodeResult png = PngCodec::DecodeFile(dir / name);
@@ -43,7 +44,7 @@ TEST(ScreensCommand, RendersTheAskedStatesPerLanguageAndReportsUsageErrors)
     };
     for (const Case& c : usage) {
         std::ostringstream o, e;
-        EXPECT_EQ(ScreensCommand::Run(c.args, globals, o, e), 2) << c.says;
+        EXPECT_EQ(ScreensCommand::Run(c.args, globals, DesktopServices(), o, e), 2) << c.says;
         EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
     }
     Device::Reset();
@@ -58,8 +59,9 @@ TEST(ScreensCommand, TheShareSheetShowsItsPicture)
     const fs::path dir = temp / "out";
     HostOptions globals;
     std::ostringstream out, err;
-    ASSERT_EQ(
-        ScreensCommand::Run({ "--out", dir.string(), "--lang", "en", "--only", "share-sheet" }, globals, out, err), 0)
+    ASSERT_EQ(ScreensCommand::Run({ "--out", dir.string(), "--lang", "en", "--only", "share-sheet" }, globals,
+                  DesktopServices(), out, err),
+        0)
         << err.str();
     PngDecodeResult png = PngCodec::DecodeFile(dir / "share-sheet-en.png");
     ASSERT_TRUE(png.ok) << png.error;
@@ -85,19 +87,22 @@ TEST(ScreensCommand, TheOutputFolderIsNeverReadAsScriptText)
     HostOptions globals;
     const fs::path odd = temp / "a\\b \"c\" #d";
     std::ostringstream out, err;
-    EXPECT_EQ(ScreensCommand::Run({ "--out", odd.string(), "--lang", "en", "--only", "policy" }, globals, out, err), 0)
+    EXPECT_EQ(ScreensCommand::Run(
+                  { "--out", odd.string(), "--lang", "en", "--only", "policy" }, globals, DesktopServices(), out, err),
+        0)
         << err.str();
     EXPECT_TRUE(fs::is_regular_file(odd / "policy-en.png")) << out.str();
 
     const fs::path injecting = temp / "x\"\nscreenshot INJECTED.png\n#";
     std::ostringstream o, e;
-    EXPECT_EQ(ScreensCommand::Run({ "--out", injecting.string(), "--only", "policy" }, globals, o, e), 2);
+    EXPECT_EQ(
+        ScreensCommand::Run({ "--out", injecting.string(), "--only", "policy" }, globals, DesktopServices(), o, e), 2);
     EXPECT_NE(e.str().find("holds a line feed"), std::string::npos) << e.str();
     EXPECT_FALSE(fs::exists("INJECTED.png"));
     EXPECT_FALSE(fs::exists(temp / "INJECTED.png"));
 
     std::ostringstream o2, e2;
-    EXPECT_EQ(ScreensCommand::Run({ "--out", odd.string(), "--lang", "xx" }, globals, o2, e2), 2);
+    EXPECT_EQ(ScreensCommand::Run({ "--out", odd.string(), "--lang", "xx" }, globals, DesktopServices(), o2, e2), 2);
     EXPECT_NE(e2.str().find("unknown language code \"xx\""), std::string::npos) << e2.str();
     Device::Reset();
     DTools::DLanguage::Reset();

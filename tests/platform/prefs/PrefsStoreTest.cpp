@@ -2,10 +2,10 @@
 #include "platform/prefs/PrefsStore.h"
 
 #include "PrefsTestSupport.h"
+#include "host/desktop/SqlitePrefs.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/MemoryPrefs.h"
 #include "platform/prefs/ReadOnlyPrefs.h"
-#include "platform/prefs/SqlitePrefs.h"
 #include "support/TempFolder.h"
 
 #include <cmath>

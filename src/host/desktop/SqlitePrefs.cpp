@@ -4,7 +4,7 @@
 // File layout: one table prefs(key TEXT PRIMARY KEY, value) WITHOUT ROWID, user_version 1. The
 // value column has no declared type, so each value keeps the storage class it was written with:
 // INTEGER for integers, REAL for floats, TEXT for texts. That class is the value's type.
-#include "platform/prefs/SqlitePrefs.h"
+#include "host/desktop/SqlitePrefs.h"
 
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"

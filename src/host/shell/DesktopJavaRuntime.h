@@ -1,5 +1,6 @@
-// The Java bridge of the desktop host: the simulated Android side, with each effect done the
-// way a desktop user would expect of it.
+// The Java bridge HostApp runs when a host brings none of its own (the desktop; a script run in
+// the page): the simulated Android side, with each effect done the way a desktop user would
+// expect of it.
 //   - starting a "send" activity (with or without a chooser) hands the request to the share
 //     sheet the host draws (SetShareSheet); without one it is only logged;
 //   - insertImage writes the picture into the desktop's pictures folder ($XDG_PICTURES_DIR, else

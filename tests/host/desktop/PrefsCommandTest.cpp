@@ -1,9 +1,9 @@
 // The QA prefs command: how VALUE is typed, the listing, reading, deleting and usage errors.
-#include "platform/prefs/PrefsCommand.h"
+#include "host/desktop/PrefsCommand.h"
 
-#include "PrefsTestSupport.h"
+#include "host/desktop/SqlitePrefs.h"
 #include "platform/log/Log.h"
-#include "platform/prefs/SqlitePrefs.h"
+#include "platform/prefs/PrefsTestSupport.h"
 #include "support/CommandOutcome.h"
 #include "support/TempFolder.h"
 

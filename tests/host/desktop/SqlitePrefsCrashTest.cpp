@@ -2,8 +2,8 @@
 // file it leaves always passes SQLite's integrity check. The moments are counted from the
 // writer's own progress (a random number of acknowledged writes, then a random delay), so a busy
 // machine that is slow to run the writer still kills it at every stage, opening included.
-#include "PrefsTestSupport.h"
-#include "platform/prefs/SqlitePrefs.h"
+#include "host/desktop/SqlitePrefs.h"
+#include "platform/prefs/PrefsTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <csignal>

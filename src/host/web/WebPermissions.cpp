@@ -1,6 +1,6 @@
-#include "web/WebPermissions.h"
+#include "host/web/WebPermissions.h"
 
-#include "web/WebBrowser.h"
+#include "host/web/WebBrowser.h"
 
 namespace quill {
 

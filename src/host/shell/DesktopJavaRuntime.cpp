@@ -1,5 +1,5 @@
 // The desktop's answers to the Android calls the app makes.
-#include "platform/android/DesktopJavaRuntime.h"
+#include "host/shell/DesktopJavaRuntime.h"
 
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"

@@ -1,10 +1,10 @@
 // The QA front of the preference file: parses the sub-command and runs it on the SQLite store.
-#include "platform/prefs/PrefsCommand.h"
+#include "host/desktop/PrefsCommand.h"
 
+#include "host/desktop/SqlitePrefs.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/PrefsText.h"
-#include "platform/prefs/SqlitePrefs.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,8 @@
 // quillmere: the app in a phone-shaped window, or headless for scripts and checks; its
-// sub-commands (HostCommand: prefs, policy, dict, screens, analytics) take over the run.
+// sub-commands (DesktopCommands: prefs, policy, dict, screens, analytics) take over the run.
+#include "host/desktop/DesktopCommands.h"
+#include "host/desktop/DesktopServices.h"
 #include "host/shell/HostApp.h"
-#include "host/shell/HostCommand.h"
 #include "host/shell/HostOptions.h"
 
 #include <iostream>
@@ -15,13 +16,13 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
     quill::HostOptions options;
     std::string out, err;
-    const int parsed = options.Parse(argc, argv, out, err, quill::HostCommand::All());
+    const int parsed = options.Parse(argc, argv, out, err, quill::DesktopCommands());
     std::cout << out;
     std::cerr << err;
     if (parsed >= 0) return parsed;
 
     if (options.command) return options.command->run(options.subcommandArgs, options, std::cout, std::cerr);
     if (options.dumpScene >= 0) return quill::HostApp::DumpScene(options, std::cout, std::cerr);
-    quill::HostApp app;
+    quill::HostApp app(quill::DesktopServices());
     return app.Run(options);
 }

@@ -1,7 +1,7 @@
-#include "web/WebStore.h"
+#include "host/web/WebStore.h"
 
+#include "host/web/WebBrowser.h"
 #include "platform/log/Log.h"
-#include "web/WebBrowser.h"
 
 #include <cerrno>
 #include <climits>

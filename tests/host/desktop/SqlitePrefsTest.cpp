@@ -1,10 +1,10 @@
 // The SQLite preference file: persistence across reopening, write failures (read-only file or
 // folder, full disk) and unusable files kept aside.
-#include "platform/prefs/SqlitePrefs.h"
+#include "host/desktop/SqlitePrefs.h"
 
-#include "PrefsTestSupport.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/prefs/PrefsTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // The browser calls behind WebBrowser, as JavaScript inside the module.
-#include "web/WebBrowser.h"
+#include "host/web/WebBrowser.h"
 
 #include "platform/device/Input.h"
 #include "platform/device/Permissions.h"

@@ -7,6 +7,10 @@
 #include "host/shell/HostOptions.h"
 #include "host/shell/HostScriptWorld.h"
 #include "host/shell/PlayRecorder.h"
+#include "host/web/WebAndroid.h"
+#include "host/web/WebBrowser.h"
+#include "host/web/WebPermissions.h"
+#include "host/web/WebStore.h"
 #include "platform/audio/Microphone.h"
 #include "platform/device/Device.h"
 #include "platform/device/Input.h"
@@ -15,10 +19,6 @@
 #include "platform/scene/Engine.h"
 #include "play/MicrophoneInput.h"
 #include "policy/PolicyManager.h"
-#include "web/WebAndroid.h"
-#include "web/WebBrowser.h"
-#include "web/WebPermissions.h"
-#include "web/WebStore.h"
 
 #include <SDL.h>
 #include <algorithm>

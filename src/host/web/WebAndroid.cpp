@@ -1,7 +1,7 @@
-#include "web/WebAndroid.h"
+#include "host/web/WebAndroid.h"
 
+#include "host/web/WebBrowser.h"
 #include "platform/log/Log.h"
-#include "web/WebBrowser.h"
 
 #include <fstream>
 #include <iterator>
