@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -71,26 +72,48 @@ F4 ClampUnit(F4 v)
 float Fraction(std::uint64_t pos) { return float(std::int32_t(std::uint32_t(pos) >> 8)) * 0x1p-24f; }
 F4 Fractions(U4 frac) { return __builtin_convertvector((I4)(frac >> 8), F4) * 0x1p-24f; }
 
+// A mono voice stores its samples into its history ring and adds them into the bus in the
+// same step. Were the ring's place only a few bytes past the bus's, counted within 4 KB, the
+// processor would take each bus load for one reading the ring store just before (their
+// addresses agree in their low 12 bits) and hold it back: 32 mono voices cost 18 ns an output
+// frame in the mixer's benchmark with the places as the allocator gave them, 15 ns with these.
+// The rings start on 4 KB boundaries and the buses 512 bytes short of one, so a block that
+// starts on a multiple of 256 frames in the ring (the device's and the mixer's block sizes)
+// keeps them 512 bytes or more apart.
+constexpr std::size_t Page = 4096;
+constexpr std::uintptr_t BusPageOffset = Page - 512;
+
+float* PlaceBlock(std::vector<float>& storage, std::size_t n)
+{
+    storage.assign(n + Page / sizeof(float), 0.0f);
+    const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + ((BusPageOffset - base) & (Page - 1)) / sizeof(float);
+}
+
 // A block of zeros, the history of a voice that does not sound.
 constexpr float Silence[AudioMixer::MaxBlockFrames] = {};
 
-// Stores n samples into a history ring from index at on, without passing its end. The ring packs
-// two samples to a slot, the earlier first in memory, so a block takes half as many atomic
-// stores; a lone sample at either edge replaces its half of a slot (this is the only writer).
+// Replaces one sample of a history ring, the half of its slot (the render thread is the only
+// writer). The ring packs two samples to a slot, the earlier first in memory, so a block takes
+// half as many atomic stores.
+void SetHalf(std::atomic<std::uint64_t>* ring, std::size_t index, float value)
+{
+    std::atomic<std::uint64_t>& slot = ring[index / 2];
+    std::uint64_t bits = slot.load(std::memory_order_relaxed);
+    float pair[2];
+    std::memcpy(pair, &bits, sizeof pair);
+    pair[index & 1] = value;
+    std::memcpy(&bits, pair, sizeof bits);
+    slot.store(bits, std::memory_order_relaxed);
+}
+
+// Stores n samples into a history ring from index at on, without passing its end; a lone sample
+// at either edge replaces its half of a slot.
 void StoreHistory(std::atomic<std::uint64_t>* ring, std::size_t at, const float* s, std::size_t n)
 {
-    auto setHalf = [ring](std::size_t index, float value) {
-        std::atomic<std::uint64_t>& slot = ring[index / 2];
-        std::uint64_t bits = slot.load(std::memory_order_relaxed);
-        float pair[2];
-        std::memcpy(pair, &bits, sizeof pair);
-        pair[index & 1] = value;
-        std::memcpy(&bits, pair, sizeof bits);
-        slot.store(bits, std::memory_order_relaxed);
-    };
     std::size_t k = 0;
     if (n > 0 && (at & 1)) {
-        setHalf(at, s[0]);
+        SetHalf(ring, at, s[0]);
         k = 1;
     }
     std::atomic<std::uint64_t>* slot = ring + (at + k) / 2;
@@ -99,14 +122,51 @@ void StoreHistory(std::atomic<std::uint64_t>* ring, std::size_t at, const float*
         std::memcpy(&bits, s + k, sizeof bits);
         slot->store(bits, std::memory_order_relaxed);
     }
-    if (k < n) setHalf(at + k, s[k]);
+    if (k < n) SetHalf(ring, at + k, s[k]);
 }
+
+// Where a voice's samples go as they are made. A scratch block, copied into the history once
+// the block is done:
+struct ScratchOut {
+    float* p;
+    void Put4(int k, F4 y) const { Store4(p + k, y); }
+    void Put1(int k, float y) const { p[k] = y; }
+    ScratchOut At(int i) const { return { p + i }; }
+};
+
+// Or the history ring itself, from sample index at on, when the block ends before the ring
+// wraps: the samples are stored once, from the registers that made them, with no copy after
+// (the copy was about a quarter of the mix of 32 mono voices).
+struct RingOut {
+    std::atomic<std::uint64_t>* ring;
+    std::size_t at;
+    void Put4(int k, F4 y) const
+    {
+        const std::size_t i = at + std::size_t(k);
+        float f[4];
+        std::memcpy(f, &y, sizeof f);
+        std::uint64_t bits[2];
+        if ((i & 1) == 0) {
+            std::memcpy(bits, f, sizeof bits);
+            ring[i / 2].store(bits[0], std::memory_order_relaxed);
+            ring[i / 2 + 1].store(bits[1], std::memory_order_relaxed);
+        } else {
+            SetHalf(ring, i, f[0]);
+            std::memcpy(bits, f + 1, sizeof bits[0]);
+            ring[(i + 1) / 2].store(bits[0], std::memory_order_relaxed);
+            SetHalf(ring, i + 3, f[3]);
+        }
+    }
+    void Put1(int k, float y) const { SetHalf(ring, at + std::size_t(k), y); }
+    RingOut At(int i) const { return { ring, at + std::size_t(i) }; }
+};
 
 // n frames of a mono clip from pos, each with its next frame inside the clip, into out (after
 // the gain) and added to bus; returns the position after them. Positions step evenly, so the
 // fractions of four frames advance together by four steps.
-std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain,
-    float* __restrict out, float* __restrict bus, int n)
+template <class Out>
+std::uint64_t InterpolateMono(
+    const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain, Out out, float* __restrict bus, int n)
 {
     int k = 0;
     if (n >= 4) {
@@ -124,7 +184,7 @@ std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std:
             const F4 a = __builtin_shufflevector(q01, q23, 0, 2, 4, 6);
             const F4 b = __builtin_shufflevector(q01, q23, 1, 3, 5, 7);
             const F4 y = (a + (b - a) * Fractions(frac)) * gain;
-            Store4(out + k, y);
+            out.Put4(k, y);
             Store4(bus + k, Load4(bus + k) + y);
             frac += std::uint32_t(step4);
             pos += step4;
@@ -133,7 +193,7 @@ std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std:
     for (; k < n; ++k) {
         const float* a = d + (pos >> 32);
         const float y = (a[0] + (a[1] - a[0]) * Fraction(pos)) * gain;
-        out[k] = y;
+        out.Put1(k, y);
         bus[k] += y;
         pos += step;
     }
@@ -188,8 +248,8 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _main(std::size_t(maxVoices))
     , _render(std::size_t(maxVoices))
     , _shared(new SharedVoice[std::size_t(maxVoices)])
-    , _monoBus(MaxBlockFrames, 0.0f)
-    , _unheard(std::size_t(MaxBlockFrames) * Channels, 0.0f)
+    , _monoBus(PlaceBlock(_monoBusStorage, MaxBlockFrames))
+    , _unheard(PlaceBlock(_unheardStorage, std::size_t(MaxBlockFrames) * Channels))
     , _voiceBlock(std::size_t(Channels) * MaxBlockFrames, 0.0f)
 {
     if (sampleRate <= 0 || maxVoices <= 0)
@@ -203,6 +263,11 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
 }
 
 AudioMixer::~AudioMixer() = default;
+
+void AudioMixer::SharedVoice::AlignedFree::operator()(std::atomic<std::uint64_t>* p) const
+{
+    ::operator delete[](p, std::align_val_t(Page)); // the atomics need no destruction
+}
 
 void AudioMixer::KeepCaptureCopies()
 {
@@ -275,8 +340,11 @@ VoiceId AudioMixer::CreateVoice()
         m.alive = true;
         // The render thread first touches the history on this reset, which the queue orders
         // after the allocation.
-        if (!_shared[i].history)
-            _shared[i].history.reset(new std::atomic<std::uint64_t>[std::size_t(Channels) * HistorySlots]);
+        if (!_shared[i].history) {
+            static_assert(HistorySlots * sizeof(std::uint64_t) % Page == 0, "each channel's ring starts on a page");
+            _shared[i].history.reset(
+                new (std::align_val_t(Page)) std::atomic<std::uint64_t>[std::size_t(Channels) * HistorySlots]);
+        }
         Push({ Op::Reset, i });
         m.resetSeq = _pushed;
         return { i, generation };
@@ -581,7 +649,7 @@ void AudioMixer::RenderBlock(float* out, int frames)
 {
     // Mono voices sound the same on both sides, so they sum into one bus that is spread over
     // the two channels once per block; stereo voices add into the output directly.
-    float* __restrict bus = _monoBus.data();
+    float* __restrict bus = _monoBus;
     std::fill(bus, bus + frames, 0.0f);
     std::fill(out, out + std::size_t(frames) * Channels, 0.0f);
     for (std::size_t i = 0; i < _render.size(); ++i) {
@@ -589,7 +657,7 @@ void AudioMixer::RenderBlock(float* out, int frames)
         SharedVoice& shared = _shared[i];
         if (v.playing) {
             shared.mono.store(v.channels == 1, std::memory_order_relaxed);
-            float* unheard = v.silent ? _unheard.data() : nullptr; // its history is written all the same
+            float* unheard = v.silent ? _unheard : nullptr; // its history is written all the same
             if (unheard) std::fill(unheard, unheard + std::size_t(frames) * Channels, 0.0f);
             if (v.channels == 1)
                 MixVoice<1>(v, shared, unheard ? unheard : bus, frames);
@@ -614,18 +682,46 @@ void AudioMixer::RenderBlock(float* out, int frames)
 }
 
 // Adds frames of the voice, resampled by linear interpolation, into the mix (the mono bus for
-// Ch 1, the stereo output for Ch 2), silence after its end. The samples are made into the
-// voice's scratch block first and copied into its history once the block is done, so the
-// interpolation runs in vector lanes across frames without an atomic store per frame.
+// Ch 1, the stereo output for Ch 2), silence after its end, and keeps them in its history. A
+// mono block that ends before the history ring wraps is stored into the ring as it is made;
+// otherwise the samples are made into the voice's scratch block first and copied into the
+// history once the block is done. Either way the interpolation runs in vector lanes across
+// frames without an atomic store per frame.
 template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames)
+{
+    float* __restrict s0 = _voiceBlock.data();
+    float* __restrict s1 = s0 + MaxBlockFrames;
+    if constexpr (Ch == 1) {
+        const std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
+        const std::size_t at = std::size_t(end & (HistoryLength - 1));
+        if (at + std::size_t(frames) <= std::size_t(HistoryLength)) {
+            MixFrames<1>(v, shared, RingOut { shared.history.get(), at }, nullptr, mix, frames);
+            shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
+            return;
+        }
+    }
+    const int made = MixFrames<Ch>(v, shared, ScratchOut { s0 }, s1, mix, frames);
+    if constexpr (Ch == 2) {
+        for (int k = 0; k < made; ++k) {
+            mix[2 * k] += s0[k];
+            mix[2 * k + 1] += s1[k];
+        }
+    }
+    WriteHistory(shared, s0, Ch == 2 ? s1 : nullptr, frames);
+}
+
+// The frames of MixVoice: channel 0's samples into out0, channel 1's into s1 (Ch 2), a mono
+// voice's added into the bus as they are made; zeros from where the voice ended to the block's
+// end. Returns the frames the voice sounded.
+template <int Ch, class Out>
+int AudioMixer::MixFrames(
+    RenderVoice& v, SharedVoice& shared, Out out0, float* __restrict s1, float* __restrict mix, int frames)
 {
     const float* __restrict d = v.data;
     const float gain = v.gain;
     const std::uint64_t step = v.step;
     const std::uint64_t lastSafe = std::uint64_t(v.frames - 1) << 32; // below it, frame idx + 1 exists
     const std::uint64_t length = std::uint64_t(v.frames) << 32;
-    float* __restrict s0 = _voiceBlock.data();
-    float* __restrict s1 = s0 + MaxBlockFrames;
     std::uint64_t pos = v.pos;
     int i = 0;
     while (i < frames) {
@@ -633,9 +729,9 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
             int run = frames - i;
             if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
             if constexpr (Ch == 1)
-                pos = InterpolateMono(d, pos, step, gain, s0 + i, mix + i, run);
+                pos = InterpolateMono(d, pos, step, gain, out0.At(i), mix + i, run);
             else
-                pos = InterpolateStereo(d, pos, step, gain, s0 + i, s1 + i, run);
+                pos = InterpolateStereo(d, pos, step, gain, out0.p + i, s1 + i, run);
             i += run;
         } else {
             // The last frame: it leads into the first when looping, into silence otherwise.
@@ -644,9 +740,13 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
             for (int c = 0; c < Ch; ++c) {
                 const float a = d[std::size_t(idx) * Ch + std::size_t(c)];
                 const float b = v.loop ? d[c] : 0.0f;
-                (c == 0 ? s0 : s1)[i] = (a + (b - a) * f) * gain;
+                const float y = (a + (b - a) * f) * gain;
+                if (c == 0)
+                    out0.Put1(i, y);
+                else
+                    s1[i] = y;
+                if constexpr (Ch == 1) mix[i] += y;
             }
-            if constexpr (Ch == 1) mix[i] += s0[i];
             pos += step;
             ++i;
         }
@@ -661,15 +761,10 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
         }
     }
     v.pos = pos;
-    if constexpr (Ch == 2) {
-        for (int k = 0; k < i; ++k) {
-            mix[2 * k] += s0[k];
-            mix[2 * k + 1] += s1[k];
-        }
-    }
-    std::fill(s0 + i, s0 + frames, 0.0f);
+    for (int k = i; k < frames; ++k)
+        out0.Put1(k, 0.0f);
     if constexpr (Ch == 2) std::fill(s1 + i, s1 + frames, 0.0f);
-    WriteHistory(shared, s0, Ch == 2 ? s1 : nullptr, frames);
+    return i;
 }
 
 void AudioMixer::WriteHistory(SharedVoice& shared, const float* s0, const float* s1, int frames)
