@@ -9,6 +9,12 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUILL_MIX_AVX2 1
+#endif
 
 namespace quill {
 
@@ -132,6 +138,7 @@ struct ScratchOut {
     void Put4(int k, F4 y) const { Store4(p + k, y); }
     void Put1(int k, float y) const { p[k] = y; }
     ScratchOut At(int i) const { return { p + i }; }
+    bool WholeSlots() const { return true; }
 };
 
 // Or the history ring itself, from sample index at on, when the block ends before the ring
@@ -159,17 +166,92 @@ struct RingOut {
     }
     void Put1(int k, float y) const { SetHalf(ring, at + std::size_t(k), y); }
     RingOut At(int i) const { return { ring, at + std::size_t(i) }; }
+    bool WholeSlots() const { return (at & 1) == 0; } // four samples from an even k fill two slots
 };
+
+#if defined(QUILL_MIX_AVX2)
+bool HasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+// Lane by lane, the float at index at of the sixteen in w0 and w1.
+__attribute__((target("avx2"))) inline __m256 Pick(__m256 w0, __m256 w1, __m256i at)
+{
+    const __m256 inSecond = _mm256_castsi256_ps(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(7)));
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(w0, at), _mm256_permutevar8x32_ps(w1, at), inSecond);
+}
+
+// Eight frames of a mono clip a step, where the processor has AVX2 and the clip advances less
+// than two frames an output frame: the sixteen clip frames that eight output frames read lie in
+// two vectors loaded whole, and each frame's pair is picked out of them by lane permutes instead
+// of eight loads of their own (the loads and their addresses were most of the loop). Goes while
+// the sixteen frames lie inside the clip (clipFrames long) and returns the frames made, pos
+// moved past them (out must start on a whole slot). The arithmetic is the other loops' (no fused multiply-add), so the
+// samples are the same to the bit.
+template <class Out>
+__attribute__((target("avx2"))) int InterpolateMonoAvx2(const float* __restrict d, std::uint64_t& at,
+    std::uint64_t step, float gain, Out out, float* __restrict bus, int n, std::uint32_t clipFrames)
+{
+    const __m256i stepsLo = _mm256_setr_epi64x(0, std::int64_t(step), std::int64_t(2 * step), std::int64_t(3 * step));
+    const __m256i stepsHi = _mm256_add_epi64(stepsLo, _mm256_set1_epi64x(std::int64_t(4 * step)));
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 gains = _mm256_set1_ps(gain), scale = _mm256_set1_ps(0x1p-24f);
+    const std::uint64_t step8 = 8 * step;
+    std::uint64_t pos = at;
+    int k = 0;
+    for (; k + 8 <= n && (pos >> 32) + 16 <= clipFrames; k += 8, pos += step8) {
+        const float* w = d + (pos >> 32);
+        Prefetch(w, PrefetchAhead);
+        // Each frame's position counted from the first frame's index, 32.32: its whole part is
+        // the offset into the two vectors, its fraction the weight.
+        const __m256i first = _mm256_set1_epi64x(std::int64_t(std::uint32_t(pos)));
+        const __m256 lo = _mm256_castsi256_ps(_mm256_add_epi64(first, stepsLo));
+        const __m256 hi = _mm256_castsi256_ps(_mm256_add_epi64(first, stepsHi));
+        const __m256i frac = _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), order);
+        const __m256i off = _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xdd)), order);
+        const __m256 w0 = _mm256_loadu_ps(w), w1 = _mm256_loadu_ps(w + 8);
+        const __m256 a = Pick(w0, w1, off), b = Pick(w0, w1, _mm256_add_epi32(off, one));
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(frac, 8)), scale);
+        const __m256 y = _mm256_mul_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f)), gains);
+        if constexpr (std::is_same_v<Out, RingOut>) { // four whole slots: the caller saw to an even start
+            std::atomic<std::uint64_t>* slot = out.ring + (out.at + std::size_t(k)) / 2;
+            const __m128i y01 = _mm_castps_si128(_mm256_castps256_ps128(y));
+            const __m128i y23 = _mm_castps_si128(_mm256_extractf128_ps(y, 1));
+            slot[0].store(std::uint64_t(_mm_cvtsi128_si64(y01)), std::memory_order_relaxed);
+            slot[1].store(std::uint64_t(_mm_extract_epi64(y01, 1)), std::memory_order_relaxed);
+            slot[2].store(std::uint64_t(_mm_cvtsi128_si64(y23)), std::memory_order_relaxed);
+            slot[3].store(std::uint64_t(_mm_extract_epi64(y23, 1)), std::memory_order_relaxed);
+        } else {
+            _mm256_storeu_ps(out.p + k, y);
+        }
+        _mm256_storeu_ps(bus + k, _mm256_add_ps(_mm256_loadu_ps(bus + k), y));
+    }
+    at = pos;
+    return k;
+}
+#endif
 
 // n frames of a mono clip from pos, each with its next frame inside the clip, into out (after
 // the gain) and added to bus; returns the position after them. Positions step evenly, so the
 // fractions of four frames advance together by four steps.
 template <class Out>
-std::uint64_t InterpolateMono(
-    const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain, Out out, float* __restrict bus, int n)
+std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain, Out out,
+    float* __restrict bus, int n, std::uint32_t clipFrames)
 {
     int k = 0;
-    if (n >= 4) {
+#if defined(QUILL_MIX_AVX2)
+    if (n >= 8 && step < (std::uint64_t(2) << 32) && out.WholeSlots() && HasAvx2())
+        k = InterpolateMonoAvx2(d, pos, step, gain, out, bus, n, clipFrames);
+#else
+    (void)clipFrames;
+#endif
+    if (n - k >= 4) {
         U4 frac = { std::uint32_t(pos), std::uint32_t(pos + step), std::uint32_t(pos + 2 * step),
             std::uint32_t(pos + 3 * step) };
         const std::uint64_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
@@ -729,7 +811,7 @@ int AudioMixer::MixFrames(
             int run = frames - i;
             if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
             if constexpr (Ch == 1)
-                pos = InterpolateMono(d, pos, step, gain, out0.At(i), mix + i, run);
+                pos = InterpolateMono(d, pos, step, gain, out0.At(i), mix + i, run, v.frames);
             else
                 pos = InterpolateStereo(d, pos, step, gain, out0.p + i, s1 + i, run);
             i += run;
