@@ -19,7 +19,7 @@ namespace {
 
 void Write(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
-void OnCrash(int signal)
+[[maybe_unused]] void OnCrash(int signal) // unused where a sanitizer reports crashes
 {
     Write("\n*** crashed: ");
     Write(strsignal(signal));
