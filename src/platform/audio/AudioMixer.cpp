@@ -197,24 +197,31 @@ template <class Out>
 __attribute__((target("avx2"))) int InterpolateMonoAvx2(const float* __restrict d, std::uint64_t& at,
     std::uint64_t step, float gain, Out out, float* __restrict bus, int n, std::uint32_t clipFrames)
 {
-    const __m256i stepsLo = _mm256_setr_epi64x(0, std::int64_t(step), std::int64_t(2 * step), std::int64_t(3 * step));
-    const __m256i stepsHi = _mm256_add_epi64(stepsLo, _mm256_set1_epi64x(std::int64_t(4 * step)));
-    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    // Frame j of eight lies j x step past the first: whole frames A_j and a fraction r_j (32.32).
+    // From a first position of fraction f0 its fraction is f0 + r_j, wrapping, and its offset
+    // A_j, one more where that wrapped (the sum came out below r_j).
+    alignas(32) std::int32_t whole[8], part[8];
+    for (int j = 0; j < 8; ++j) {
+        const std::uint64_t along = std::uint64_t(j) * step;
+        whole[j] = std::int32_t(along >> 32);
+        part[j] = std::int32_t(std::uint32_t(along));
+    }
+    const __m256i wholes = _mm256_load_si256(reinterpret_cast<const __m256i*>(whole));
+    const __m256i parts = _mm256_load_si256(reinterpret_cast<const __m256i*>(part));
+    const __m256i bias = _mm256_set1_epi32(std::int32_t(0x80000000u)); // unsigned order from signed compares
+    const __m256i partsBiased = _mm256_xor_si256(parts, bias);
+    const __m256i advance = _mm256_set1_epi32(std::int32_t(std::uint32_t(8 * step)));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256 gains = _mm256_set1_ps(gain), scale = _mm256_set1_ps(0x1p-24f);
     const std::uint64_t step8 = 8 * step;
     std::uint64_t pos = at;
+    __m256i frac = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(std::uint32_t(pos))), parts);
     int k = 0;
-    for (; k + 8 <= n && (pos >> 32) + 16 <= clipFrames; k += 8, pos += step8) {
+    for (; k + 8 <= n && (pos >> 32) + 16 <= clipFrames; k += 8, pos += step8, frac = _mm256_add_epi32(frac, advance)) {
         const float* w = d + (pos >> 32);
         Prefetch(w, PrefetchAhead);
-        // Each frame's position counted from the first frame's index, 32.32: its whole part is
-        // the offset into the two vectors, its fraction the weight.
-        const __m256i first = _mm256_set1_epi64x(std::int64_t(std::uint32_t(pos)));
-        const __m256 lo = _mm256_castsi256_ps(_mm256_add_epi64(first, stepsLo));
-        const __m256 hi = _mm256_castsi256_ps(_mm256_add_epi64(first, stepsHi));
-        const __m256i frac = _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), order);
-        const __m256i off = _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xdd)), order);
+        const __m256i wrapped = _mm256_cmpgt_epi32(partsBiased, _mm256_xor_si256(frac, bias));
+        const __m256i off = _mm256_sub_epi32(wholes, wrapped); // the mask is -1 where it wrapped
         const __m256 w0 = _mm256_loadu_ps(w), w1 = _mm256_loadu_ps(w + 8);
         const __m256 a = Pick(w0, w1, off), b = Pick(w0, w1, _mm256_add_epi32(off, one));
         const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(frac, 8)), scale);
