@@ -194,16 +194,6 @@ bool GameMode::IsLanguageRussian() const { return quill::Device::Language() == q
 
 void GameMode::OnEnable()
 {
-    // The board's and the results' sounds decode on the clip worker from the screen's first
-    // showing, not while the menu is idle.
-    auto decode = [](const std::vector<quill::AudioClipPtr>& clips) {
-        for (const quill::AudioClipPtr& clip : clips)
-            quill::ClipDecoder::Background(clip);
-    };
-    decode(animalAudioClipL);
-    decode(bonusGroupContent.clipL);
-    for (const GroupContent& group : groupContentL)
-        decode(group.clipL);
     dis.Clear();
     disBtn.Clear();
     adsDisposible.Clear();

@@ -3,9 +3,11 @@
 // samples of a clip whose component is shown as the scene loads go to the clip decoder's worker
 // once the scene has drawn its first frame, so that the decoding takes nothing from the load and
 // the first frame, and is over before a tap plays them. Where there are workers, a clip of a
-// component not shown yet waits: its holder sends it to the worker when it is switched on
-// (AudioSource, the play screen's board), so an idle screen holds no samples of the screens it
-// does not show; a play before then decodes it where it is asked for.
+// component not shown yet waits, so an idle screen holds no samples of the screens it does not
+// show: an AudioSource sends its clip to the worker when it is switched on, and a clip played
+// through other holders (the play screen's board) is decoded at its first play, where it is
+// asked for (about a millisecond; decoding a whole board on the worker as its screen showed
+// took more than that from the screen's frames on two busy cores).
 #pragma once
 
 #include "platform/audio/AudioClip.h"
