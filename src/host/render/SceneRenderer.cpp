@@ -242,6 +242,12 @@ void SceneRenderer::Draw(Engine& engine)
     // Pictures no frame has drawn for a while let their pixels go when the decoded ones are
     // over the budget; they decode again when something draws them.
     Texture::ReleaseUnused(PictureBudgetBytes, _frame, PictureIdleFrames);
+    // A scene replaced before it drew (the policy popup when the policy was accepted before)
+    // leaves its pictures' decodes behind: 2 MB for the policy's background, never shown.
+    if (engine.ScenesLoaded() != _scenesSeen) {
+        _scenesSeen = engine.ScenesLoaded();
+        Texture::DropUnheldDecodes();
+    }
     _whole = _wholeNextFrame;
     _wholeNextFrame = false;
     _sentThisFrame.clear();

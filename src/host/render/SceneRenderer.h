@@ -143,6 +143,7 @@ private:
     bool _wholeNextFrame = true;
     bool _whole = true;
     long long _frame = 0;
+    std::uint64_t _scenesSeen = 0; // the engine's scene loads at the last drawn frame
     static constexpr size_t MaxBakedBytes = 96u << 20;
     static constexpr size_t PictureBudgetBytes = 12u << 20; // decoded pictures kept beyond what is drawn
     static constexpr long long PictureIdleFrames = 120; // drawn frames without a picture before it may go

@@ -1,11 +1,18 @@
 // Sound clips as fields of scene components: a resource path in the file ("sound/click"),
 // loaded while the scene loads; a missing or broken sound fails the load naming the field. The
-// samples go to the clip decoder's worker once the scene has drawn its first frame, so that the
-// decoding takes nothing from the load and the first frame, and is over before a tap plays them.
+// samples of a clip whose component is shown as the scene loads go to the clip decoder's worker
+// once the scene has drawn its first frame, so that the decoding takes nothing from the load and
+// the first frame, and is over before a tap plays them. Where there are workers, a clip of a
+// component not shown yet waits, so an idle screen holds no samples of the screens it does not
+// show: an AudioSource sends its clip to the worker when it is switched on, and a clip played
+// through other holders (the play screen's board) is decoded at its first play, where it is
+// asked for (about a millisecond; decoding a whole board on the worker as its screen showed
+// took more than that from the screen's frames on two busy cores).
 #pragma once
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/ClipDecoder.h"
+#include "platform/dispatch/WorkerThreads.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace quill {
@@ -37,7 +44,8 @@ template <> struct FieldCodec<AudioClipPtr> {
         std::string error;
         out = AudioClip::LoadWhenUsed(v.asString(), error);
         if (!out) ctx.Fail(v, error);
-        if (!out->SamplesReady()) ctx.DeferLate(std::make_unique<AudioClipCheck>(out));
+        if (!out->SamplesReady() && (ctx.shownAtOnce || !WorkerThreads::Available))
+            ctx.DeferLate(std::make_unique<AudioClipCheck>(out));
     }
     static Json::Value Write(const AudioClipPtr& clip, DumpContext&)
     {

@@ -6,8 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUILL_MIX_AVX2 1
+#endif
 
 namespace quill {
 
@@ -71,26 +78,48 @@ F4 ClampUnit(F4 v)
 float Fraction(std::uint64_t pos) { return float(std::int32_t(std::uint32_t(pos) >> 8)) * 0x1p-24f; }
 F4 Fractions(U4 frac) { return __builtin_convertvector((I4)(frac >> 8), F4) * 0x1p-24f; }
 
+// A mono voice stores its samples into its history ring and adds them into the bus in the
+// same step. Were the ring's place only a few bytes past the bus's, counted within 4 KB, the
+// processor would take each bus load for one reading the ring store just before (their
+// addresses agree in their low 12 bits) and hold it back: 32 mono voices cost 18 ns an output
+// frame in the mixer's benchmark with the places as the allocator gave them, 15 ns with these.
+// The rings start on 4 KB boundaries and the buses 512 bytes short of one, so a block that
+// starts on a multiple of 256 frames in the ring (the device's and the mixer's block sizes)
+// keeps them 512 bytes or more apart.
+constexpr std::size_t Page = 4096;
+constexpr std::uintptr_t BusPageOffset = Page - 512;
+
+float* PlaceBlock(std::vector<float>& storage, std::size_t n)
+{
+    storage.assign(n + Page / sizeof(float), 0.0f);
+    const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + ((BusPageOffset - base) & (Page - 1)) / sizeof(float);
+}
+
 // A block of zeros, the history of a voice that does not sound.
 constexpr float Silence[AudioMixer::MaxBlockFrames] = {};
 
-// Stores n samples into a history ring from index at on, without passing its end. The ring packs
-// two samples to a slot, the earlier first in memory, so a block takes half as many atomic
-// stores; a lone sample at either edge replaces its half of a slot (this is the only writer).
+// Replaces one sample of a history ring, the half of its slot (the render thread is the only
+// writer). The ring packs two samples to a slot, the earlier first in memory, so a block takes
+// half as many atomic stores.
+void SetHalf(std::atomic<std::uint64_t>* ring, std::size_t index, float value)
+{
+    std::atomic<std::uint64_t>& slot = ring[index / 2];
+    std::uint64_t bits = slot.load(std::memory_order_relaxed);
+    float pair[2];
+    std::memcpy(pair, &bits, sizeof pair);
+    pair[index & 1] = value;
+    std::memcpy(&bits, pair, sizeof bits);
+    slot.store(bits, std::memory_order_relaxed);
+}
+
+// Stores n samples into a history ring from index at on, without passing its end; a lone sample
+// at either edge replaces its half of a slot.
 void StoreHistory(std::atomic<std::uint64_t>* ring, std::size_t at, const float* s, std::size_t n)
 {
-    auto setHalf = [ring](std::size_t index, float value) {
-        std::atomic<std::uint64_t>& slot = ring[index / 2];
-        std::uint64_t bits = slot.load(std::memory_order_relaxed);
-        float pair[2];
-        std::memcpy(pair, &bits, sizeof pair);
-        pair[index & 1] = value;
-        std::memcpy(&bits, pair, sizeof bits);
-        slot.store(bits, std::memory_order_relaxed);
-    };
     std::size_t k = 0;
     if (n > 0 && (at & 1)) {
-        setHalf(at, s[0]);
+        SetHalf(ring, at, s[0]);
         k = 1;
     }
     std::atomic<std::uint64_t>* slot = ring + (at + k) / 2;
@@ -99,17 +128,137 @@ void StoreHistory(std::atomic<std::uint64_t>* ring, std::size_t at, const float*
         std::memcpy(&bits, s + k, sizeof bits);
         slot->store(bits, std::memory_order_relaxed);
     }
-    if (k < n) setHalf(at + k, s[k]);
+    if (k < n) SetHalf(ring, at + k, s[k]);
 }
+
+// Where a voice's samples go as they are made. A scratch block, copied into the history once
+// the block is done:
+struct ScratchOut {
+    float* p;
+    void Put4(int k, F4 y) const { Store4(p + k, y); }
+    void Put1(int k, float y) const { p[k] = y; }
+    ScratchOut At(int i) const { return { p + i }; }
+    bool WholeSlots() const { return true; }
+};
+
+// Or the history ring itself, from sample index at on, when the block ends before the ring
+// wraps: the samples are stored once, from the registers that made them, with no copy after
+// (the copy was about a quarter of the mix of 32 mono voices).
+struct RingOut {
+    std::atomic<std::uint64_t>* ring;
+    std::size_t at;
+    void Put4(int k, F4 y) const
+    {
+        const std::size_t i = at + std::size_t(k);
+        float f[4];
+        std::memcpy(f, &y, sizeof f);
+        std::uint64_t bits[2];
+        if ((i & 1) == 0) {
+            std::memcpy(bits, f, sizeof bits);
+            ring[i / 2].store(bits[0], std::memory_order_relaxed);
+            ring[i / 2 + 1].store(bits[1], std::memory_order_relaxed);
+        } else {
+            SetHalf(ring, i, f[0]);
+            std::memcpy(bits, f + 1, sizeof bits[0]);
+            ring[(i + 1) / 2].store(bits[0], std::memory_order_relaxed);
+            SetHalf(ring, i + 3, f[3]);
+        }
+    }
+    void Put1(int k, float y) const { SetHalf(ring, at + std::size_t(k), y); }
+    RingOut At(int i) const { return { ring, at + std::size_t(i) }; }
+    bool WholeSlots() const { return (at & 1) == 0; } // four samples from an even k fill two slots
+};
+
+#if defined(QUILL_MIX_AVX2)
+bool HasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+// Lane by lane, the float at index at of the sixteen in w0 and w1.
+__attribute__((target("avx2"))) inline __m256 Pick(__m256 w0, __m256 w1, __m256i at)
+{
+    const __m256 inSecond = _mm256_castsi256_ps(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(7)));
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(w0, at), _mm256_permutevar8x32_ps(w1, at), inSecond);
+}
+
+// Eight frames of a mono clip a step, where the processor has AVX2 and the clip advances less
+// than two frames an output frame: the sixteen clip frames that eight output frames read lie in
+// two vectors loaded whole, and each frame's pair is picked out of them by lane permutes instead
+// of eight loads of their own (the loads and their addresses were most of the loop). Goes while
+// the sixteen frames lie inside the clip (clipFrames long) and returns the frames made, pos
+// moved past them (out must start on a whole slot). The arithmetic is the other loops' (no fused multiply-add), so the
+// samples are the same to the bit.
+template <class Out>
+__attribute__((target("avx2"))) int InterpolateMonoAvx2(const float* __restrict d, std::uint64_t& at,
+    std::uint64_t step, float gain, Out out, float* __restrict bus, int n, std::uint32_t clipFrames)
+{
+    // Frame j of eight lies j x step past the first: whole frames A_j and a fraction r_j (32.32).
+    // From a first position of fraction f0 its fraction is f0 + r_j, wrapping, and its offset
+    // A_j, one more where that wrapped (the sum came out below r_j).
+    alignas(32) std::int32_t whole[8], part[8];
+    for (int j = 0; j < 8; ++j) {
+        const std::uint64_t along = std::uint64_t(j) * step;
+        whole[j] = std::int32_t(along >> 32);
+        part[j] = std::int32_t(std::uint32_t(along));
+    }
+    const __m256i wholes = _mm256_load_si256(reinterpret_cast<const __m256i*>(whole));
+    const __m256i parts = _mm256_load_si256(reinterpret_cast<const __m256i*>(part));
+    const __m256i bias = _mm256_set1_epi32(std::int32_t(0x80000000u)); // unsigned order from signed compares
+    const __m256i partsBiased = _mm256_xor_si256(parts, bias);
+    const __m256i advance = _mm256_set1_epi32(std::int32_t(std::uint32_t(8 * step)));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 gains = _mm256_set1_ps(gain), scale = _mm256_set1_ps(0x1p-24f);
+    const std::uint64_t step8 = 8 * step;
+    std::uint64_t pos = at;
+    __m256i frac = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(std::uint32_t(pos))), parts);
+    int k = 0;
+    for (; k + 8 <= n && (pos >> 32) + 16 <= clipFrames; k += 8, pos += step8, frac = _mm256_add_epi32(frac, advance)) {
+        const float* w = d + (pos >> 32);
+        Prefetch(w, PrefetchAhead);
+        const __m256i wrapped = _mm256_cmpgt_epi32(partsBiased, _mm256_xor_si256(frac, bias));
+        const __m256i off = _mm256_sub_epi32(wholes, wrapped); // the mask is -1 where it wrapped
+        const __m256 w0 = _mm256_loadu_ps(w), w1 = _mm256_loadu_ps(w + 8);
+        const __m256 a = Pick(w0, w1, off), b = Pick(w0, w1, _mm256_add_epi32(off, one));
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(frac, 8)), scale);
+        const __m256 y = _mm256_mul_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f)), gains);
+        if constexpr (std::is_same_v<Out, RingOut>) { // four whole slots: the caller saw to an even start
+            std::atomic<std::uint64_t>* slot = out.ring + (out.at + std::size_t(k)) / 2;
+            const __m128i y01 = _mm_castps_si128(_mm256_castps256_ps128(y));
+            const __m128i y23 = _mm_castps_si128(_mm256_extractf128_ps(y, 1));
+            slot[0].store(std::uint64_t(_mm_cvtsi128_si64(y01)), std::memory_order_relaxed);
+            slot[1].store(std::uint64_t(_mm_extract_epi64(y01, 1)), std::memory_order_relaxed);
+            slot[2].store(std::uint64_t(_mm_cvtsi128_si64(y23)), std::memory_order_relaxed);
+            slot[3].store(std::uint64_t(_mm_extract_epi64(y23, 1)), std::memory_order_relaxed);
+        } else {
+            _mm256_storeu_ps(out.p + k, y);
+        }
+        _mm256_storeu_ps(bus + k, _mm256_add_ps(_mm256_loadu_ps(bus + k), y));
+    }
+    at = pos;
+    return k;
+}
+#endif
 
 // n frames of a mono clip from pos, each with its next frame inside the clip, into out (after
 // the gain) and added to bus; returns the position after them. Positions step evenly, so the
 // fractions of four frames advance together by four steps.
-std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain,
-    float* __restrict out, float* __restrict bus, int n)
+template <class Out>
+std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std::uint64_t step, float gain, Out out,
+    float* __restrict bus, int n, std::uint32_t clipFrames)
 {
     int k = 0;
-    if (n >= 4) {
+#if defined(QUILL_MIX_AVX2)
+    if (n >= 8 && step < (std::uint64_t(2) << 32) && out.WholeSlots() && HasAvx2())
+        k = InterpolateMonoAvx2(d, pos, step, gain, out, bus, n, clipFrames);
+#else
+    (void)clipFrames;
+#endif
+    if (n - k >= 4) {
         U4 frac = { std::uint32_t(pos), std::uint32_t(pos + step), std::uint32_t(pos + 2 * step),
             std::uint32_t(pos + 3 * step) };
         const std::uint64_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
@@ -124,7 +273,7 @@ std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std:
             const F4 a = __builtin_shufflevector(q01, q23, 0, 2, 4, 6);
             const F4 b = __builtin_shufflevector(q01, q23, 1, 3, 5, 7);
             const F4 y = (a + (b - a) * Fractions(frac)) * gain;
-            Store4(out + k, y);
+            out.Put4(k, y);
             Store4(bus + k, Load4(bus + k) + y);
             frac += std::uint32_t(step4);
             pos += step4;
@@ -133,7 +282,7 @@ std::uint64_t InterpolateMono(const float* __restrict d, std::uint64_t pos, std:
     for (; k < n; ++k) {
         const float* a = d + (pos >> 32);
         const float y = (a[0] + (a[1] - a[0]) * Fraction(pos)) * gain;
-        out[k] = y;
+        out.Put1(k, y);
         bus[k] += y;
         pos += step;
     }
@@ -188,8 +337,8 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
     , _main(std::size_t(maxVoices))
     , _render(std::size_t(maxVoices))
     , _shared(new SharedVoice[std::size_t(maxVoices)])
-    , _monoBus(MaxBlockFrames, 0.0f)
-    , _unheard(std::size_t(MaxBlockFrames) * Channels, 0.0f)
+    , _monoBus(PlaceBlock(_monoBusStorage, MaxBlockFrames))
+    , _unheard(PlaceBlock(_unheardStorage, std::size_t(MaxBlockFrames) * Channels))
     , _voiceBlock(std::size_t(Channels) * MaxBlockFrames, 0.0f)
 {
     if (sampleRate <= 0 || maxVoices <= 0)
@@ -203,6 +352,11 @@ AudioMixer::AudioMixer(int sampleRate, int maxVoices)
 }
 
 AudioMixer::~AudioMixer() = default;
+
+void AudioMixer::SharedVoice::AlignedFree::operator()(std::atomic<std::uint64_t>* p) const
+{
+    ::operator delete[](p, std::align_val_t(Page)); // the atomics need no destruction
+}
 
 void AudioMixer::KeepCaptureCopies()
 {
@@ -275,8 +429,11 @@ VoiceId AudioMixer::CreateVoice()
         m.alive = true;
         // The render thread first touches the history on this reset, which the queue orders
         // after the allocation.
-        if (!_shared[i].history)
-            _shared[i].history.reset(new std::atomic<std::uint64_t>[std::size_t(Channels) * HistorySlots]);
+        if (!_shared[i].history) {
+            static_assert(HistorySlots * sizeof(std::uint64_t) % Page == 0, "each channel's ring starts on a page");
+            _shared[i].history.reset(
+                new (std::align_val_t(Page)) std::atomic<std::uint64_t>[std::size_t(Channels) * HistorySlots]);
+        }
         Push({ Op::Reset, i });
         m.resetSeq = _pushed;
         return { i, generation };
@@ -581,7 +738,7 @@ void AudioMixer::RenderBlock(float* out, int frames)
 {
     // Mono voices sound the same on both sides, so they sum into one bus that is spread over
     // the two channels once per block; stereo voices add into the output directly.
-    float* __restrict bus = _monoBus.data();
+    float* __restrict bus = _monoBus;
     std::fill(bus, bus + frames, 0.0f);
     std::fill(out, out + std::size_t(frames) * Channels, 0.0f);
     for (std::size_t i = 0; i < _render.size(); ++i) {
@@ -589,7 +746,7 @@ void AudioMixer::RenderBlock(float* out, int frames)
         SharedVoice& shared = _shared[i];
         if (v.playing) {
             shared.mono.store(v.channels == 1, std::memory_order_relaxed);
-            float* unheard = v.silent ? _unheard.data() : nullptr; // its history is written all the same
+            float* unheard = v.silent ? _unheard : nullptr; // its history is written all the same
             if (unheard) std::fill(unheard, unheard + std::size_t(frames) * Channels, 0.0f);
             if (v.channels == 1)
                 MixVoice<1>(v, shared, unheard ? unheard : bus, frames);
@@ -614,18 +771,46 @@ void AudioMixer::RenderBlock(float* out, int frames)
 }
 
 // Adds frames of the voice, resampled by linear interpolation, into the mix (the mono bus for
-// Ch 1, the stereo output for Ch 2), silence after its end. The samples are made into the
-// voice's scratch block first and copied into its history once the block is done, so the
-// interpolation runs in vector lanes across frames without an atomic store per frame.
+// Ch 1, the stereo output for Ch 2), silence after its end, and keeps them in its history. A
+// mono block that ends before the history ring wraps is stored into the ring as it is made;
+// otherwise the samples are made into the voice's scratch block first and copied into the
+// history once the block is done. Either way the interpolation runs in vector lanes across
+// frames without an atomic store per frame.
 template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames)
+{
+    float* __restrict s0 = _voiceBlock.data();
+    float* __restrict s1 = s0 + MaxBlockFrames;
+    if constexpr (Ch == 1) {
+        const std::uint64_t end = shared.historyEnd.load(std::memory_order_relaxed);
+        const std::size_t at = std::size_t(end & (HistoryLength - 1));
+        if (at + std::size_t(frames) <= std::size_t(HistoryLength)) {
+            MixFrames<1>(v, shared, RingOut { shared.history.get(), at }, nullptr, mix, frames);
+            shared.historyEnd.store(end + std::uint64_t(frames), std::memory_order_release);
+            return;
+        }
+    }
+    const int made = MixFrames<Ch>(v, shared, ScratchOut { s0 }, s1, mix, frames);
+    if constexpr (Ch == 2) {
+        for (int k = 0; k < made; ++k) {
+            mix[2 * k] += s0[k];
+            mix[2 * k + 1] += s1[k];
+        }
+    }
+    WriteHistory(shared, s0, Ch == 2 ? s1 : nullptr, frames);
+}
+
+// The frames of MixVoice: channel 0's samples into out0, channel 1's into s1 (Ch 2), a mono
+// voice's added into the bus as they are made; zeros from where the voice ended to the block's
+// end. Returns the frames the voice sounded.
+template <int Ch, class Out>
+int AudioMixer::MixFrames(
+    RenderVoice& v, SharedVoice& shared, Out out0, float* __restrict s1, float* __restrict mix, int frames)
 {
     const float* __restrict d = v.data;
     const float gain = v.gain;
     const std::uint64_t step = v.step;
     const std::uint64_t lastSafe = std::uint64_t(v.frames - 1) << 32; // below it, frame idx + 1 exists
     const std::uint64_t length = std::uint64_t(v.frames) << 32;
-    float* __restrict s0 = _voiceBlock.data();
-    float* __restrict s1 = s0 + MaxBlockFrames;
     std::uint64_t pos = v.pos;
     int i = 0;
     while (i < frames) {
@@ -633,9 +818,9 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
             int run = frames - i;
             if (step > 0) run = int(std::min<std::uint64_t>(std::uint64_t(run), (lastSafe - pos - 1) / step + 1));
             if constexpr (Ch == 1)
-                pos = InterpolateMono(d, pos, step, gain, s0 + i, mix + i, run);
+                pos = InterpolateMono(d, pos, step, gain, out0.At(i), mix + i, run, v.frames);
             else
-                pos = InterpolateStereo(d, pos, step, gain, s0 + i, s1 + i, run);
+                pos = InterpolateStereo(d, pos, step, gain, out0.p + i, s1 + i, run);
             i += run;
         } else {
             // The last frame: it leads into the first when looping, into silence otherwise.
@@ -644,9 +829,13 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
             for (int c = 0; c < Ch; ++c) {
                 const float a = d[std::size_t(idx) * Ch + std::size_t(c)];
                 const float b = v.loop ? d[c] : 0.0f;
-                (c == 0 ? s0 : s1)[i] = (a + (b - a) * f) * gain;
+                const float y = (a + (b - a) * f) * gain;
+                if (c == 0)
+                    out0.Put1(i, y);
+                else
+                    s1[i] = y;
+                if constexpr (Ch == 1) mix[i] += y;
             }
-            if constexpr (Ch == 1) mix[i] += s0[i];
             pos += step;
             ++i;
         }
@@ -661,15 +850,10 @@ template <int Ch> void AudioMixer::MixVoice(RenderVoice& v, SharedVoice& shared,
         }
     }
     v.pos = pos;
-    if constexpr (Ch == 2) {
-        for (int k = 0; k < i; ++k) {
-            mix[2 * k] += s0[k];
-            mix[2 * k + 1] += s1[k];
-        }
-    }
-    std::fill(s0 + i, s0 + frames, 0.0f);
+    for (int k = i; k < frames; ++k)
+        out0.Put1(k, 0.0f);
     if constexpr (Ch == 2) std::fill(s1 + i, s1 + frames, 0.0f);
-    WriteHistory(shared, s0, Ch == 2 ? s1 : nullptr, frames);
+    return i;
 }
 
 void AudioMixer::WriteHistory(SharedVoice& shared, const float* s0, const float* s1, int frames)

@@ -166,8 +166,12 @@ private:
         std::atomic<std::uint32_t> finished { 0 }; // serial of the last play that ran to its end
         std::atomic<std::uint64_t> historyEnd { 0 };
         std::atomic<bool> mono { true }; // a mono voice keeps channel 0 only
-        // Channels x HistorySlots, two samples to a slot, the earlier first in memory
-        std::unique_ptr<std::atomic<std::uint64_t>[]> history;
+        // Channels x HistorySlots, two samples to a slot, the earlier first in memory; each
+        // channel starts on a 4 KB boundary (see RenderBlock)
+        struct AlignedFree {
+            void operator()(std::atomic<std::uint64_t>* p) const;
+        };
+        std::unique_ptr<std::atomic<std::uint64_t>[], AlignedFree> history;
     };
 
     MainVoice* Main(VoiceId voice);
@@ -180,6 +184,9 @@ private:
     void DrainCapture();
     void RenderBlock(float* out, int frames);
     template <int Ch> void MixVoice(RenderVoice& v, SharedVoice& shared, float* __restrict mix, int frames);
+    template <int Ch, class Out>
+    int MixFrames(
+        RenderVoice& v, SharedVoice& shared, Out out0, float* __restrict s1, float* __restrict mix, int frames);
     void WriteHistory(SharedVoice& shared, const float* s0, const float* s1, int frames);
     void WriteSilence(SharedVoice& shared, int frames);
     void UpdateStep(RenderVoice& v) const;
@@ -209,8 +216,9 @@ private:
     std::vector<std::unique_ptr<SpscRing<CaptureChunk>>> _capture;
     std::unique_ptr<SpscRing<CaptureChunk>> _captureCopies; // made before _keepCopies is set
     std::atomic<bool> _keepCopies { false };
-    std::vector<float> _monoBus; // MaxBlockFrames
-    std::vector<float> _unheard; // MaxBlockFrames x Channels: where silent voices mix; never read
+    std::vector<float> _monoBusStorage, _unheardStorage;
+    float* _monoBus = nullptr; // MaxBlockFrames, placed in _monoBusStorage (see RenderBlock)
+    float* _unheard = nullptr; // MaxBlockFrames x Channels: where silent voices mix; never read
     std::vector<float> _voiceBlock; // one voice's samples of a block, channel by channel
 };
 

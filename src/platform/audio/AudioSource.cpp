@@ -117,6 +117,7 @@ void AudioSource::GetOutputData(std::span<float> out, int channel) const
 
 void AudioSource::OnEnable()
 {
+    if (_clip) ClipDecoder::Background(_clip); // a clip of a screen not shown at its load
     if (_playOnAwake && _clip) Play();
 }
 

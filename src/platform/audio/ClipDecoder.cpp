@@ -66,9 +66,10 @@ private:
     void Run()
     {
 #ifdef __linux__
-        // Below the main thread, as the picture decoders are: a clip is needed seconds later,
-        // at a tap, while the main thread is still loading and drawing the first frame.
-        constexpr int WorkerNiceness = 5;
+        // Further below the main thread than the picture decoders: a clip is needed seconds
+        // later, at a tap, and no frame waits for one. At five, the board's sounds decoding as
+        // its screen first shows took 3 ms from that screen's first frame on one core.
+        constexpr int WorkerNiceness = 10;
         const auto self = static_cast<id_t>(syscall(SYS_gettid));
         setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + WorkerNiceness);
 #endif

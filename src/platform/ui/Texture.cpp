@@ -292,6 +292,18 @@ std::size_t Texture::DecodedBytes()
     return bytes;
 }
 
+std::size_t Texture::DropUnheldDecodes()
+{
+    std::size_t dropped = 0;
+    for (const auto& [name, t] : Cache()) {
+        if (t.use_count() != 1 || !t->_decoding || !t->_queued || t->_packed.empty()) continue;
+        t->_decoding = TextureDecoder::Hold(t->_packed); // a worker still on the old job frees it
+        t->_queued = false;
+        ++dropped;
+    }
+    return dropped;
+}
+
 std::size_t Texture::ReleaseUnused(std::size_t budgetBytes, long long frame, long long idleFrames)
 {
     std::size_t decoded = DecodedBytes();

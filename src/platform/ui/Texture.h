@@ -86,6 +86,10 @@ public:
     // used first, until the decoded pictures fit `budgetBytes`. Returns the bytes let go.
     static std::size_t ReleaseUnused(std::size_t budgetBytes, long long frame, long long idleFrames);
     static std::size_t DecodedBytes(); // of the cached pictures whose pixels are in memory
+    // Pictures sent to the decoders that nothing holds any more but the cache (those of a scene
+    // replaced before it drew a frame) drop their decode, done or not, and wait again for a
+    // first use. Returns how many did.
+    static std::size_t DropUnheldDecodes();
 
     // Alpha 0..1 of texel (x, y), y counted from the bottom row. None when the texture is not
     // readable; 0 outside the texture.

@@ -127,3 +127,25 @@ TEST_F(SourceFixture, ASceneLoadOnlyChecksItsClipsAndTheWorkerDecodesThemAfterIt
     EXPECT_TRUE(clip->SamplesReady()); // nothing played it: the worker decoded it
     Resources::SetRoot(QUILL_SOURCE_ASSETS);
 }
+
+// The clip of a source on a screen not shown yet holds no samples until the screen shows.
+TEST_F(SourceFixture, AClipOfAnObjectNotShownDecodesWhenTheObjectIsSwitchedOn)
+{
+    quilltest::TempFolder dir("quill-audio-hidden");
+    std::filesystem::create_directories(dir / "assets" / "sound");
+    WriteFile(dir / "assets" / "sound" / "hum.ogg", OggVorbis(std::vector<float>(22050, 0.25f), 1, 22050));
+    Resources::SetRoot(dir / "assets");
+    WriteText(dir / "scene.json", R"({ "objects": [ { "name": "Hum", "active": false, "components": [
+        { "type": "AudioSource", "clip": "sound/hum", "playOnAwake": false } ] } ] })");
+    LoadResult ok = engine.LoadSceneFile(dir / "scene.json");
+    ASSERT_TRUE(ok) << ok.error;
+    SceneObject* hum = engine.FindIncludingInactive("Hum");
+    AudioClipPtr clip = hum->GetComponent<AudioSource>()->Clip();
+    engine.RunFrames(2, 0.01f);
+    ClipDecoder::WaitIdle();
+    EXPECT_FALSE(clip->SamplesReady());
+    hum->SetActive(true);
+    ClipDecoder::WaitIdle();
+    EXPECT_TRUE(clip->SamplesReady());
+    Resources::SetRoot(QUILL_SOURCE_ASSETS);
+}

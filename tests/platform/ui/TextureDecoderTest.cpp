@@ -454,6 +454,33 @@ TEST_F(ScenePictures, PicturesUnusedForAWhileLetTheirPixelsGoWhenOverTheBudget)
     EXPECT_FALSE(plain->ReleasePixels());
 }
 
+// A scene replaced before it drew a frame leaves decodes behind that nothing will draw (the
+// policy's background when the policy was accepted earlier): they are dropped, and a picture the
+// new scene shows keeps its pixels.
+TEST_F(ScenePictures, ADecodeOfAPictureNothingHoldsAnyMoreIsDroppedAndComesAgainAtItsUse)
+{
+    fs::create_directories(dir / "ui");
+    for (const char* name : { "a", "b" })
+        fs::copy_file(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", dir / "ui" / (std::string(name) + ".png"));
+    Resources::SetRoot(dir);
+    ASSERT_TRUE(Load(PictureScene({ Picture("Left", "\"ui/a\""), Picture("Kept", "\"ui/b\"") })).ok);
+    auto texture
+        = [&](const char* name) { return engine.Find(name)->GetComponent<Image>()->SharedSprite()->GetTexture(); };
+    const std::weak_ptr<Texture> left = texture("Left");
+    for (int i = 0; i < 100000 && !(texture("Left")->Settled() && texture("Kept")->Settled()); ++i)
+        std::this_thread::yield();
+    ASSERT_TRUE(texture("Left")->Settled() && texture("Kept")->Settled()); // both decoded on the workers
+
+    ASSERT_TRUE(Load(PictureScene({ Picture("Kept", "\"ui/b\"") })).ok); // Left's scene is gone
+    EXPECT_EQ(Texture::DropUnheldDecodes(), 1u);
+    EXPECT_TRUE(texture("Kept")->Settled());
+    const std::shared_ptr<Texture> again = left.lock(); // still in the cache, waiting for a use
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->Settled());
+    EXPECT_TRUE(SamePixels(fs::path(QUILL_TEST_DATA) / "ui" / "opaque4.png", *again));
+    EXPECT_EQ(Texture::DropUnheldDecodes(), 0u); // decoded for a use, it is no decode left behind
+}
+
 TEST_F(ScenePictures, WhatTheSceneShowsOnceLoadedDecodesAsItIsRead)
 {
     // The picture of an active object's enabled part goes to the workers from the load itself;
