@@ -297,6 +297,47 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     std::vector<const char*> columnValues(extraKeys.size());
     std::size_t duplicates = 0;
 
+    // Entries go into the table a few behind: an entry's slot is fetched from memory while the
+    // next entries are read, so the probe seldom waits for it. The entries behind are the last of
+    // `dictionary`; an entry's text is appended only once it is known not to be a duplicate, so
+    // the texts stay in load order.
+    constexpr std::size_t kBehind = 4;
+    const char* behindValues[kBehind] = {}; // the texts of the entries behind, by load position
+    std::size_t behind = 0;
+    auto insertOldest = [&] {
+        const std::size_t index = dictionary.size() - behind;
+        const char* value = behindValues[index % kBehind];
+        --behind;
+        Entry& e = dictionary[index];
+        std::size_t slot = e.hash & mask;
+        for (; _slots[slot].index >= 0; slot = (slot + 1) & mask) {
+            if (_slots[slot].hash != e.hash) continue;
+            if (comparer(dictionary[static_cast<std::size_t>(_slots[slot].index)].key, e.key)) {
+                ++duplicates;
+                // The later entries move down one place, and their texts with them.
+                dictionary.erase(dictionary.begin() + static_cast<std::ptrdiff_t>(index));
+                for (std::size_t i = index; i < dictionary.size(); ++i)
+                    behindValues[i % kBehind] = behindValues[(i + 1) % kBehind];
+                return;
+            }
+        }
+        _slots[slot] = Slot { static_cast<std::int32_t>(index), e.hash };
+        e.textStart = static_cast<std::uint32_t>(_texts.size());
+        AppendEscaped(_texts, value);
+        e.textLength = static_cast<std::uint32_t>(_texts.size() - e.textStart);
+    };
+    // The attribute named `code`, walked with the name compared in place.
+    auto attributeValue = [](pugi::xml_node node, std::string_view code) -> const char* {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* n = a.name();
+            std::size_t i = 0;
+            while (i < code.size() && n[i] == code[i]) // stops at the name's end, which no code holds
+                ++i;
+            if (i == code.size() && n[i] == '\0') return a.value();
+        }
+        return "";
+    };
+
     for (const pugi::xpath_node& found : selected) {
         pugi::xml_node entry = found.node();
         Key key;
@@ -324,29 +365,18 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
             key = Key(std::move(parts));
         }
 
-        const char* value = entry.attribute(language.c_str()).value();
-        if (*value == '\0') value = entry.attribute(DEFAULT_LANGUAGE_CODE).value();
+        const char* value = attributeValue(entry, language);
+        if (*value == '\0') value = attributeValue(entry, DEFAULT_LANGUAGE_CODE);
 
         const std::uint32_t hash = static_cast<std::uint32_t>(comparer(key));
-        std::size_t slot = hash & mask;
-        bool duplicate = false;
-        for (; _slots[slot].index >= 0; slot = (slot + 1) & mask) {
-            if (_slots[slot].hash != hash) continue;
-            if (comparer(dictionary[static_cast<std::size_t>(_slots[slot].index)].key, key)) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate) {
-            ++duplicates;
-            continue;
-        }
-        _slots[slot] = Slot { static_cast<std::int32_t>(dictionary.size()), hash };
-        const std::size_t start = _texts.size();
-        AppendEscaped(_texts, value);
-        dictionary.push_back(Entry { std::move(key), hash, static_cast<std::uint32_t>(start),
-            static_cast<std::uint32_t>(_texts.size() - start) });
+        __builtin_prefetch(&_slots[hash & mask]);
+        if (behind == kBehind) insertOldest();
+        behindValues[dictionary.size() % kBehind] = value;
+        dictionary.push_back(Entry { std::move(key), hash, 0, 0 });
+        ++behind;
     }
+    while (behind > 0)
+        insertOldest();
     // One line for all of them, with their number when there are several: a file of many
     // duplicates would otherwise flood the log.
     if (duplicates == 1) quill::Log::Info("В словаре локализации есть дубликаты! Они будут пропущены.");

@@ -102,6 +102,27 @@ TEST_F(DictionaryTest, DuplicateKeepsFirstAndLogsOnce)
     EXPECT_TRUE(log.Errors().empty());
 }
 
+// Duplicates close together and apart: the kept entries keep their own texts, in load order.
+TEST_F(DictionaryTest, DuplicatesAmongNeighboursLeaveTheOthersInOrder)
+{
+    const char* names[] = { "a", "b", "a", "c", "b", "d", "e", "f", "g", "a", "h", "h", "h", "i" };
+    std::string xml = "<root>";
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        xml += std::string("<") + names[i] + " EN=\"" + names[i] + std::to_string(i) + "\"/>";
+    xml += "</root>";
+    DTools::DLanguage::Set(SystemLanguage::English);
+    DTextSource& d = Make("Neighbours");
+    ASSERT_TRUE(d.InitFromText(xml, "Neighbours"));
+    const std::vector<std::string> kept = { "a0", "b1", "c3", "d5", "e6", "f7", "g8", "h10", "i13" };
+    std::vector<std::string> byIndex;
+    for (int i = 0; i < d.KeysTotal(); ++i)
+        byIndex.push_back(d.GetLocalText(i));
+    EXPECT_EQ(byIndex, kept);
+    for (const std::string& text : kept)
+        EXPECT_EQ(d.GetLocalText(text.substr(0, 1)), text);
+    EXPECT_EQ(log.Count("В словаре локализации есть дубликаты! Они будут пропущены. (5)"), 1);
+}
+
 // Large files of one kind: many duplicates give one line with their number; a first entry of
 // very many attributes (each a key column) still loads, every column in its place.
 TEST_F(DictionaryTest, ManyDuplicatesGiveOneLineAndManyColumnsLoad)
