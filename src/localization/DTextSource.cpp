@@ -1,5 +1,5 @@
-// The dictionary's build from the XML resource (column discovery, XPath selection of the
-// entries of one language, escaping, duplicates) and its look-ups.
+// The dictionary's build from the XML resource (column discovery, selection of the entries of
+// one language, escaping, duplicates) and its look-ups.
 #include "localization/DTextSource.h"
 
 #include "localization/DLanguage.h"
@@ -264,8 +264,16 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     }
     pugi::xml_node root = doc.document_element();
 
-    // The first entry fixes the columns: language codes and, in their order, the extra keys.
-    pugi::xml_node first = root.select_node("*[1]").node(); // the first of "*", without listing them all
+    // The entries are the root's element children, in document order. The first fixes the
+    // columns: language codes and, in their order, the extra keys. Those that carry the
+    // language's attribute are loaded. They are walked directly: a query would first list them
+    // all into a set of its own.
+    auto nextEntry = [](pugi::xml_node node) {
+        while (node && node.type() != pugi::node_element)
+            node = node.next_sibling();
+        return node;
+    };
+    pugi::xml_node first = nextEntry(root.first_child());
     for (pugi::xml_attribute a = first.first_attribute(); a; a = a.next_attribute()) {
         bool isCode = false;
         for (const auto& row : _SystemLanguagesToCodes)
@@ -277,12 +285,12 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
         known = known || code == language;
     if (language.empty() || !known) language = DEFAULT_LANGUAGE_CODE;
 
-    // `language` is one of the six codes here, so the query is always well formed.
-    pugi::xpath_node_set selected = root.select_nodes(("*[@" + language + "]").c_str());
-    selected.sort();
-    dictionary.reserve(selected.size());
+    std::size_t entries = 0; // an upper bound of the entries loaded
+    for (pugi::xml_node e = first; e; e = nextEntry(e.next_sibling()))
+        ++entries;
+    dictionary.reserve(entries);
     std::size_t slots = 8;
-    while (slots < selected.size() * 2)
+    while (slots < entries * 2)
         slots *= 2;
     _slots.assign(slots, Slot {});
     const std::size_t mask = slots - 1;
@@ -326,7 +334,7 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
         AppendEscaped(_texts, value);
         e.textLength = static_cast<std::uint32_t>(_texts.size() - e.textStart);
     };
-    // The attribute named `code`, walked with the name compared in place.
+    // The value of the attribute named `code`, the name compared in place; null when there is none.
     auto attributeValue = [](pugi::xml_node node, std::string_view code) -> const char* {
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* n = a.name();
@@ -335,11 +343,14 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
                 ++i;
             if (i == code.size() && n[i] == '\0') return a.value();
         }
-        return "";
+        return nullptr;
     };
 
-    for (const pugi::xpath_node& found : selected) {
-        pugi::xml_node entry = found.node();
+    for (pugi::xml_node entry = first; entry; entry = nextEntry(entry.next_sibling())) {
+        const char* value = attributeValue(entry, language);
+        if (!value) continue; // not an entry of this language
+        if (*value == '\0') value = attributeValue(entry, DEFAULT_LANGUAGE_CODE);
+        if (!value) value = "";
         Key key;
         if (extraKeys.empty()) {
             key = Key(std::string(entry.name()));
@@ -353,20 +364,17 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
             parts.reserve(1 + extraKeys.size());
             parts.emplace_back(entry.name());
             for (std::size_t c = 0; c < extraKeys.size(); ++c) {
-                const char* value = columnValues[columnOf.at(extraKeys[c])]; // a repeated column: its first
-                if (!value) {
+                const char* part = columnValues[columnOf.at(extraKeys[c])]; // a repeated column: its first
+                if (!part) {
                     quill::Log::Error("DTextSource: entry '" + std::string(entry.name()) + "' at " + name + ":"
                         + places.At(entry.offset_debug()) + " has no key attribute '" + extraKeys[c] + "'; skipped");
                     break;
                 }
-                parts.emplace_back(Escaped(value));
+                parts.emplace_back(Escaped(part));
             }
             if (parts.size() != 1 + extraKeys.size()) continue;
             key = Key(std::move(parts));
         }
-
-        const char* value = attributeValue(entry, language);
-        if (*value == '\0') value = attributeValue(entry, DEFAULT_LANGUAGE_CODE);
 
         const std::uint32_t hash = static_cast<std::uint32_t>(comparer(key));
         __builtin_prefetch(&_slots[hash & mask]);

@@ -123,6 +123,22 @@ TEST_F(DictionaryTest, DuplicatesAmongNeighboursLeaveTheOthersInOrder)
     EXPECT_EQ(log.Count("В словаре локализации есть дубликаты! Они будут пропущены. (5)"), 1);
 }
 
+// Only element children are entries, and one without the language's attribute is passed over
+// without a word, even when its key columns are missing too.
+TEST_F(DictionaryTest, EntriesAreTheElementChildrenThatCarryTheLanguage)
+{
+    const std::string xml = "<root>stray<![CDATA[<x EN='no'/>]]><a EN=\"one\" k=\"1\"/>text"
+                            "<b RU=\"ru only\" k=\"2\"/><d RU=\"no key\"/><c EN=\"\" RU=\"три\" k=\"3\"/></root>";
+    DTools::DLanguage::Set(SystemLanguage::English);
+    DTextSource& d = Make("Children");
+    ASSERT_TRUE(d.InitFromText(xml, "Children"));
+    EXPECT_EQ(d.ExtraKeys(), std::vector<std::string> { "k" });
+    ASSERT_EQ(d.KeysTotal(), 2);
+    EXPECT_EQ(d.GetLocalText("a", { "1" }), "one");
+    EXPECT_EQ(d.GetLocalText("c", { "3" }), ""); // present and empty: loaded, with no EN to fall back on
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 // Large files of one kind: many duplicates give one line with their number; a first entry of
 // very many attributes (each a key column) still loads, every column in its place.
 TEST_F(DictionaryTest, ManyDuplicatesGiveOneLineAndManyColumnsLoad)
