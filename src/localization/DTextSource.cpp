@@ -1,5 +1,5 @@
-// The dictionary's build from the XML resource (column discovery, XPath selection of the
-// entries of one language, escaping, duplicates) and its look-ups.
+// The dictionary's build from the XML resource (column discovery, selection of the entries of
+// one language, escaping, duplicates) and its look-ups.
 #include "localization/DTextSource.h"
 
 #include "localization/DLanguage.h"
@@ -264,8 +264,16 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     }
     pugi::xml_node root = doc.document_element();
 
-    // The first entry fixes the columns: language codes and, in their order, the extra keys.
-    pugi::xml_node first = root.select_node("*[1]").node(); // the first of "*", without listing them all
+    // The entries are the root's element children, in document order. The first fixes the
+    // columns: language codes and, in their order, the extra keys. Those that carry the
+    // language's attribute are loaded. They are walked directly: a query would first list them
+    // all into a set of its own.
+    auto nextEntry = [](pugi::xml_node node) {
+        while (node && node.type() != pugi::node_element)
+            node = node.next_sibling();
+        return node;
+    };
+    pugi::xml_node first = nextEntry(root.first_child());
     for (pugi::xml_attribute a = first.first_attribute(); a; a = a.next_attribute()) {
         bool isCode = false;
         for (const auto& row : _SystemLanguagesToCodes)
@@ -277,12 +285,12 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
         known = known || code == language;
     if (language.empty() || !known) language = DEFAULT_LANGUAGE_CODE;
 
-    // `language` is one of the six codes here, so the query is always well formed.
-    pugi::xpath_node_set selected = root.select_nodes(("*[@" + language + "]").c_str());
-    selected.sort();
-    dictionary.reserve(selected.size());
+    std::size_t entries = 0; // an upper bound of the entries loaded
+    for (pugi::xml_node e = first; e; e = nextEntry(e.next_sibling()))
+        ++entries;
+    dictionary.reserve(entries);
     std::size_t slots = 8;
-    while (slots < selected.size() * 2)
+    while (slots < entries * 2)
         slots *= 2;
     _slots.assign(slots, Slot {});
     const std::size_t mask = slots - 1;
@@ -297,8 +305,52 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
     std::vector<const char*> columnValues(extraKeys.size());
     std::size_t duplicates = 0;
 
-    for (const pugi::xpath_node& found : selected) {
-        pugi::xml_node entry = found.node();
+    // Entries go into the table a few behind: an entry's slot is fetched from memory while the
+    // next entries are read, so the probe seldom waits for it. The entries behind are the last of
+    // `dictionary`; an entry's text is appended only once it is known not to be a duplicate, so
+    // the texts stay in load order.
+    constexpr std::size_t kBehind = 4;
+    const char* behindValues[kBehind] = {}; // the texts of the entries behind, by load position
+    std::size_t behind = 0;
+    auto insertOldest = [&] {
+        const std::size_t index = dictionary.size() - behind;
+        const char* value = behindValues[index % kBehind];
+        --behind;
+        Entry& e = dictionary[index];
+        std::size_t slot = e.hash & mask;
+        for (; _slots[slot].index >= 0; slot = (slot + 1) & mask) {
+            if (_slots[slot].hash != e.hash) continue;
+            if (comparer(dictionary[static_cast<std::size_t>(_slots[slot].index)].key, e.key)) {
+                ++duplicates;
+                // The later entries move down one place, and their texts with them.
+                dictionary.erase(dictionary.begin() + static_cast<std::ptrdiff_t>(index));
+                for (std::size_t i = index; i < dictionary.size(); ++i)
+                    behindValues[i % kBehind] = behindValues[(i + 1) % kBehind];
+                return;
+            }
+        }
+        _slots[slot] = Slot { static_cast<std::int32_t>(index), e.hash };
+        e.textStart = static_cast<std::uint32_t>(_texts.size());
+        AppendEscaped(_texts, value);
+        e.textLength = static_cast<std::uint32_t>(_texts.size() - e.textStart);
+    };
+    // The value of the attribute named `code`, the name compared in place; null when there is none.
+    auto attributeValue = [](pugi::xml_node node, std::string_view code) -> const char* {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* n = a.name();
+            std::size_t i = 0;
+            while (i < code.size() && n[i] == code[i]) // stops at the name's end, which no code holds
+                ++i;
+            if (i == code.size() && n[i] == '\0') return a.value();
+        }
+        return nullptr;
+    };
+
+    for (pugi::xml_node entry = first; entry; entry = nextEntry(entry.next_sibling())) {
+        const char* value = attributeValue(entry, language);
+        if (!value) continue; // not an entry of this language
+        if (*value == '\0') value = attributeValue(entry, DEFAULT_LANGUAGE_CODE);
+        if (!value) value = "";
         Key key;
         if (extraKeys.empty()) {
             key = Key(std::string(entry.name()));
@@ -312,41 +364,27 @@ bool DTextSource::Build(std::string text, std::string_view sourceName)
             parts.reserve(1 + extraKeys.size());
             parts.emplace_back(entry.name());
             for (std::size_t c = 0; c < extraKeys.size(); ++c) {
-                const char* value = columnValues[columnOf.at(extraKeys[c])]; // a repeated column: its first
-                if (!value) {
+                const char* part = columnValues[columnOf.at(extraKeys[c])]; // a repeated column: its first
+                if (!part) {
                     quill::Log::Error("DTextSource: entry '" + std::string(entry.name()) + "' at " + name + ":"
                         + places.At(entry.offset_debug()) + " has no key attribute '" + extraKeys[c] + "'; skipped");
                     break;
                 }
-                parts.emplace_back(Escaped(value));
+                parts.emplace_back(Escaped(part));
             }
             if (parts.size() != 1 + extraKeys.size()) continue;
             key = Key(std::move(parts));
         }
 
-        const char* value = entry.attribute(language.c_str()).value();
-        if (*value == '\0') value = entry.attribute(DEFAULT_LANGUAGE_CODE).value();
-
         const std::uint32_t hash = static_cast<std::uint32_t>(comparer(key));
-        std::size_t slot = hash & mask;
-        bool duplicate = false;
-        for (; _slots[slot].index >= 0; slot = (slot + 1) & mask) {
-            if (_slots[slot].hash != hash) continue;
-            if (comparer(dictionary[static_cast<std::size_t>(_slots[slot].index)].key, key)) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate) {
-            ++duplicates;
-            continue;
-        }
-        _slots[slot] = Slot { static_cast<std::int32_t>(dictionary.size()), hash };
-        const std::size_t start = _texts.size();
-        AppendEscaped(_texts, value);
-        dictionary.push_back(Entry { std::move(key), hash, static_cast<std::uint32_t>(start),
-            static_cast<std::uint32_t>(_texts.size() - start) });
+        __builtin_prefetch(&_slots[hash & mask]);
+        if (behind == kBehind) insertOldest();
+        behindValues[dictionary.size() % kBehind] = value;
+        dictionary.push_back(Entry { std::move(key), hash, 0, 0 });
+        ++behind;
     }
+    while (behind > 0)
+        insertOldest();
     // One line for all of them, with their number when there are several: a file of many
     // duplicates would otherwise flood the log.
     if (duplicates == 1) quill::Log::Info("В словаре локализации есть дубликаты! Они будут пропущены.");

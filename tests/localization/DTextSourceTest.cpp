@@ -102,6 +102,43 @@ TEST_F(DictionaryTest, DuplicateKeepsFirstAndLogsOnce)
     EXPECT_TRUE(log.Errors().empty());
 }
 
+// Duplicates close together and apart: the kept entries keep their own texts, in load order.
+TEST_F(DictionaryTest, DuplicatesAmongNeighboursLeaveTheOthersInOrder)
+{
+    const char* names[] = { "a", "b", "a", "c", "b", "d", "e", "f", "g", "a", "h", "h", "h", "i" };
+    std::string xml = "<root>";
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        xml += std::string("<") + names[i] + " EN=\"" + names[i] + std::to_string(i) + "\"/>";
+    xml += "</root>";
+    DTools::DLanguage::Set(SystemLanguage::English);
+    DTextSource& d = Make("Neighbours");
+    ASSERT_TRUE(d.InitFromText(xml, "Neighbours"));
+    const std::vector<std::string> kept = { "a0", "b1", "c3", "d5", "e6", "f7", "g8", "h10", "i13" };
+    std::vector<std::string> byIndex;
+    for (int i = 0; i < d.KeysTotal(); ++i)
+        byIndex.push_back(d.GetLocalText(i));
+    EXPECT_EQ(byIndex, kept);
+    for (const std::string& text : kept)
+        EXPECT_EQ(d.GetLocalText(text.substr(0, 1)), text);
+    EXPECT_EQ(log.Count("В словаре локализации есть дубликаты! Они будут пропущены. (5)"), 1);
+}
+
+// Only element children are entries, and one without the language's attribute is passed over
+// without a word, even when its key columns are missing too.
+TEST_F(DictionaryTest, EntriesAreTheElementChildrenThatCarryTheLanguage)
+{
+    const std::string xml = "<root>stray<![CDATA[<x EN='no'/>]]><a EN=\"one\" k=\"1\"/>text"
+                            "<b RU=\"ru only\" k=\"2\"/><d RU=\"no key\"/><c EN=\"\" RU=\"три\" k=\"3\"/></root>";
+    DTools::DLanguage::Set(SystemLanguage::English);
+    DTextSource& d = Make("Children");
+    ASSERT_TRUE(d.InitFromText(xml, "Children"));
+    EXPECT_EQ(d.ExtraKeys(), std::vector<std::string> { "k" });
+    ASSERT_EQ(d.KeysTotal(), 2);
+    EXPECT_EQ(d.GetLocalText("a", { "1" }), "one");
+    EXPECT_EQ(d.GetLocalText("c", { "3" }), ""); // present and empty: loaded, with no EN to fall back on
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 // Large files of one kind: many duplicates give one line with their number; a first entry of
 // very many attributes (each a key column) still loads, every column in its place.
 TEST_F(DictionaryTest, ManyDuplicatesGiveOneLineAndManyColumnsLoad)

@@ -108,7 +108,26 @@ bool Resources::ReadFileInto(
     if (S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, O_RDONLY); // a regular file's reads never wait anyway
     text.clear();
     try {
-        if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+        // A regular file's bytes go straight into the text, not through the buffer; what a file
+        // grown since fstat adds comes through the buffer below, under the same limit.
+        if (S_ISREG(st.st_mode)) {
+            text.resize(static_cast<std::size_t>(st.st_size));
+            std::size_t got = 0;
+            while (got < text.size()) {
+                ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    return fail(std::string("read failed after ") + std::to_string(got) + " bytes ("
+                        + std::strerror(errno) + ")");
+                }
+                if (n == 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (got < text.size()) {
+                text.resize(got); // shrunk since fstat: the end was reached
+                return true;
+            }
+        }
         char buffer[65536];
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -45,6 +45,12 @@ TEST(Resources, AFileIsReadWholeOrRefusedWithItsReason)
     const fs::path dir = fs::path(testing::TempDir()) / "resources-read";
     fs::create_directories(dir);
     std::ofstream(dir / "ten.txt", std::ios::binary) << "0123456789";
+    std::ofstream(dir / "empty.txt", std::ios::binary).flush();
+    std::string big; // longer than one read's buffer, and not a multiple of it
+    for (int i = 0; big.size() < 200001; ++i)
+        big += std::to_string(i) + ",";
+    big.resize(200001);
+    std::ofstream(dir / "big.txt", std::ios::binary) << big;
     const struct {
         fs::path file;
         std::size_t limit;
@@ -53,6 +59,9 @@ TEST(Resources, AFileIsReadWholeOrRefusedWithItsReason)
     } cases[] = {
         { dir / "ten.txt", 10, "0123456789", "" },
         { dir / "ten.txt", 9, nullptr, "larger than 9 bytes, the limit for this kind of file" },
+        { dir / "empty.txt", 10, "", "" },
+        { dir / "big.txt", 200001, big.c_str(), "" },
+        { dir / "big.txt", 200000, nullptr, "larger than 200000 bytes, the limit for this kind of file" },
         { dir, 1000, nullptr, "it is a directory, not a file" },
         { dir / "absent.txt", 1000, nullptr, "No such file or directory" },
         { "/dev/zero", 100000, nullptr, "larger than 100000 bytes, the limit for this kind of file" }, // no size
@@ -68,6 +77,10 @@ TEST(Resources, AFileIsReadWholeOrRefusedWithItsReason)
             EXPECT_EQ(why, c.reason) << c.file;
         }
     }
+    // A regular file whose size says 0 and that has text all the same is read to its end.
+    std::optional<std::string> status = Resources::ReadFile("/proc/self/status", 1 << 20, nullptr);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->rfind("Name:", 0), 0u) << *status;
 }
 
 // Under a memory limit a read that runs out of memory is a failure that says so, never a text
